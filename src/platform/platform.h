@@ -1,0 +1,86 @@
+#pragma once
+// Every service the windows need from the system, behind one interface.
+// The windows reach the window system, the clipboard, the keyring and the
+// browser only through here; the data file goes through data/ini.h, which
+// uses the profile access of platform/profile.h.
+
+#include <QPoint>
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+class QWidget;
+
+namespace palquin::platform {
+
+class KeyStore;
+
+// A top-level window of the window system; 0 is "no window".
+using WindowHandle = quint32;
+
+enum class ClipboardKind {
+    Plain,   // an ID or other text
+    Secret,  // a Pass: marked so that clipboard history managers skip it
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The folder of the running executable, without a trailing separator.
+    virtual QString executableFolder() const = 0;
+
+    // --- Window system ---------------------------------------------------
+    // The window the user is working in; 0 when none is known.
+    virtual WindowHandle foregroundWindow() = 0;
+    // Brings `window` to the front and gives it the input focus. False when
+    // it is 0, gone, or did not come forward.
+    virtual bool bringToForeground(WindowHandle window) = 0;
+    // The top-level window under a point in screen pixels; 0 for none.
+    virtual WindowHandle windowAt(const QPoint& screenPos) = 0;
+    // The mouse pointer in screen pixels.
+    virtual QPoint pointerPosition() = 0;
+    virtual bool isWindow(WindowHandle window) = 0;
+    // The handle by which the window system knows one of our widgets
+    // (0 when it has none, as a widget not yet shown).
+    virtual WindowHandle handleOf(const QWidget* widget) = 0;
+    // Keeps a top-level window of ours above all others, or releases it.
+    virtual void setTopmost(QWidget* window, bool topmost) = 0;
+
+    // --- Keystrokes ------------------------------------------------------
+    // False where synthesised keystrokes cannot reach other programs
+    // (no X11 session); copying still works there.
+    virtual bool canPaste() const = 0;
+    // Sends Ctrl+V to the foreground window and returns once the window
+    // system has taken it. False when nothing was sent.
+    virtual bool sendPaste() = 0;
+
+    // --- Clipboard -------------------------------------------------------
+    virtual void clearClipboard() = 0;
+    virtual void setClipboardText(const QString& text, ClipboardKind kind) = 0;
+    virtual QString clipboardText() = 0;
+
+    // --- Clock -----------------------------------------------------------
+    // Milliseconds on a monotonic counter.
+    virtual quint32 tickCount() = 0;
+    virtual void sleepMs(int milliseconds) = 0;
+
+    // --- Running copy ----------------------------------------------------
+    // Claims the right to run for the program's folder. False when another
+    // running copy holds it. The claim ends with the process, however it ends.
+    virtual bool claimSoleCopy() = 0;
+
+    // --- Browser ---------------------------------------------------------
+    // Opens an http or https address in the user's default browser.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // --- Secrets ---------------------------------------------------------
+    // The per-user key that protects a stored Pass.
+    virtual KeyStore& keyStore() = 0;
+};
+
+// The platform of this process: the X11 one in the program, a fake in tests.
+Platform& current();
+void setCurrent(Platform* platform);
+
+}  // namespace palquin::platform
