@@ -1,0 +1,15 @@
+#pragma once
+// Window-system procedures of the main window.
+
+namespace palquin::widgets {
+class ListBox;
+}
+
+namespace palquin::mWinAPI {
+
+// Selects the item of `list` under the mouse pointer without running the
+// list's click handling. Over no item nothing changes; above or below the
+// list, it scrolls by one item. `delay` milliseconds are slept first.
+void SelectItemUnderCursor(widgets::ListBox* list, int delay);
+
+}  // namespace palquin::mWinAPI

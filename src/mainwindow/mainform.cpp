@@ -1,0 +1,709 @@
+#include "mainwindow/mainform.h"
+
+#include "data/ini.h"
+#include "data/layout.h"
+#include "data/pass.h"
+#include "mainwindow/mWinAPI.h"
+#include "mainwindow/mainform_design.h"
+#include "widgets/checkbox.h"
+#include "widgets/listbox.h"
+#include "widgets/look.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include <cmath>
+
+namespace palquin::mainwindow {
+
+using ini::ReadIni;
+using ini::WriteIni;
+namespace L = layout;
+namespace D = design;
+
+namespace {
+
+int toPixels(float twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
+
+void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// The reasons already told to the user in this run: each is told once.
+QSet<int>& toldProblems()
+{
+    static QSet<int> told;
+    return told;
+}
+
+const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
+const QString kPassCopied = QStringLiteral("Passコピー＞");
+const QString kNeedsX11 = QStringLiteral(
+    "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
+
+// The paste waits until the system's tick counter has moved on more than
+// this, so the target has taken the activation before the keystroke comes.
+constexpr quint32 kActivationWaitMs = 10;
+// How long the target has to come to the front before the paste is dropped:
+// a paste must never reach a window the user did not choose.
+constexpr quint32 kForegroundConfirmMs = 500;
+constexpr int kForegroundPollMs = 10;
+
+int buttonValue(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+mainform::mainform(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    buildControls();
+}
+
+mainform::~mainform() = default;
+
+void mainform::buildControls()
+{
+    setWindowTitle(D::kCaption);
+    setFont(widgets::gothicFont(9));
+    setBackground(this, D::kBackground, QPalette::Window);
+
+    Fra_Settei_ = new QFrame(this);
+    Fra_Settei_->setFrameShape(QFrame::NoFrame);
+    place(Fra_Settei_, D::kFraSettei);
+
+    temae_ = new widgets::CheckBox(D::kTemaeText, Fra_Settei_);
+    place(temae_, D::kTemae);
+    setBackground(temae_, D::kCheckBoxGrey, QPalette::Window);
+    jidou_ = new widgets::CheckBox(D::kJidouText, Fra_Settei_);
+    place(jidou_, D::kJidou);
+    setBackground(jidou_, D::kCheckBoxGrey, QPalette::Window);
+    Csettei_ = new QPushButton(D::kCsetteiText, Fra_Settei_);
+    place(Csettei_, D::kCsettei);
+    setBackground(Csettei_, D::kLightCyan, QPalette::Button);
+
+    Label2_ = new QLabel(D::kLabelIdText, this);
+    place(Label2_, D::kLabelId);
+    Label2_->adjustSize();
+    view_[0] = new QLineEdit(this);
+    place(view_[0], D::kViewId);
+    Lab_Pass_ = new QLabel(D::kLabPassText, this);
+    place(Lab_Pass_, D::kLabPass);
+    Lab_Pass_->adjustSize();
+    view_[1] = new QLineEdit(this);
+    place(view_[1], D::kViewPass);
+    widgets::maskLineEdit(view_[1]);
+    for (QLineEdit* box : view_) {
+        box->setFrame(true);
+        setViewColour(box == view_[0] ? 0 : 1, D::kPaleYellow);
+    }
+
+    LName_ = new widgets::ListBox(this);
+    place(LName_, D::kLName);
+    LName_->setClickHandler([this] { LName_Click(); });
+    list_ = new widgets::ListBox(this);
+    place(list_, D::kList);
+    list_->setFont(widgets::gothicFont(11.25));
+    list_->setMouseHandlers([this](int b) { list_MouseDown(b); },
+                            [this](int b) { list_MouseMove(b); },
+                            [this](int b) { list_MouseUp(b); },
+                            [this](int b) {
+                                // A right double-click's second press counts as
+                                // no press: its release pastes the Pass.
+                                if (b == 1)
+                                    list_DblClick();
+                            });
+    for (QLineEdit* box : view_) {
+        box->setMouseTracking(true);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+        box->installEventFilter(this);
+    }
+
+    Lab_ = new QLabel(D::kLabText, this);
+    place(Lab_, D::kLab);
+    setBackground(Lab_, D::kWhite, QPalette::Window);
+    Lab_->setEnabled(false);
+    Lab_->hide();
+    Lab_->setMouseTracking(true);
+    Lab_->installEventFilter(this);
+
+    Timer_ = new QTimer(this);
+    Timer_->setInterval(D::kTargetTimerMs);
+    connect(Timer_, &QTimer::timeout, this, &mainform::Timer_Timer);
+    Timer1_ = new QTimer(this);
+    connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
+
+    connect(temae_, &widgets::CheckBox::clicked_, this, &mainform::temae_Click);
+    connect(jidou_, &widgets::CheckBox::clicked_, this, &mainform::jidou_Click);
+
+    setTabOrder(temae_, jidou_);
+    setTabOrder(jidou_, Csettei_);
+    setTabOrder(Csettei_, view_[0]);
+    setTabOrder(view_[0], view_[1]);
+    setTabOrder(view_[1], LName_);
+    setTabOrder(LName_, list_);
+
+    resize(toPixels(D::kClientWidth), toPixels(D::kClientHeight));
+}
+
+void mainform::place(QWidget* widget, const QRectF& twips)
+{
+    widget->setGeometry(toPixels(float(twips.left())), toPixels(float(twips.top())),
+                        toPixels(float(twips.width())), toPixels(float(twips.height())));
+}
+
+void mainform::setViewColour(int n, const QColor& colour)
+{
+    QPalette palette = view_[n]->palette();
+    palette.setColor(QPalette::Base, colour);
+    view_[n]->setPalette(palette);
+}
+
+// --- Start-up -------------------------------------------------------------
+
+bool mainform::Form_Load()
+{
+    if (!platform::current().claimSoleCopy()) {
+        widgets::showNotice(this, D::kAlreadyRunning);
+        soleCopy_ = false;
+        close();
+        return false;
+    }
+    soleCopy_ = true;
+    rightPressed_ = false;
+
+    buildOwnWindows();
+    Timer1_->stop();
+    Timer_->start();
+
+    loadSettings();  // ends quietly at its first failing step
+    return true;
+}
+
+void mainform::buildOwnWindows()
+{
+    // Every control in the window's order; those the window system knows as
+    // windows give their handle, labels and timers leave their slot at 0.
+    const QList<QObject*> controls = {Fra_Settei_, temae_, jidou_, Csettei_, Label2_,
+                                      view_[0],    Lab_Pass_, view_[1], LName_, list_,
+                                      Lab_,        Timer_,    Timer1_};
+    const int n = int(controls.size());
+    ownWindows_ = QVector<platform::WindowHandle>(n + 2, 0);
+    int k = 1;
+    for (QObject* control : controls) {
+        auto* widget = qobject_cast<QWidget*>(control);
+        if (widget && !qobject_cast<QLabel*>(widget))
+            ownWindows_[k] = platform::current().handleOf(widget);
+        ++k;
+    }
+    ownWindows_[k] = platform::current().handleOf(this);
+    ownWindowLast_ = k;
+}
+
+bool mainform::loadSettings()
+{
+    currentGenre_ = 0;
+    hidden_ = false;
+
+    const auto jidou = L::parseWhole(ReadIni(L::kSettei, L::kJidou));
+    if (!jidou || !jidou_->setValue(*jidou))
+        return false;
+
+    const auto user = L::parseWhole(ReadIni(L::kSettei, L::kUser));
+    if (!user)
+        return false;
+    for (int i = 1; i <= *user; ++i)
+        LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
+    genresRead_ = true;
+
+    const auto syoki = L::parseWhole(ReadIni(L::kSettei, L::kSyoki));
+    if (!syoki)
+        return false;
+    int s = *syoki;
+    if (s + 1 > LName_->listCount())
+        s = 0;
+    if (!LName_->select(s))
+        return false;
+
+    currentGenre_ = LName_->listIndex() + 1;
+
+    savedLeft_ = ReadIni(L::kSettei, L::kLeft);
+    savedWidth_ = ReadIni(L::kSettei, L::kWidth);
+    savedHeight_ = ReadIni(L::kSettei, L::kHeight);
+    savedTop_ = ReadIni(L::kSettei, L::kTop);
+    const QString temae = ReadIni(L::kSettei, L::kTemae);
+
+    const auto left = L::parseTwips(savedLeft_);
+    if (!left)
+        return false;
+    setLeftTwips(*left);
+    const auto top = L::parseTwips(savedTop_);
+    if (!top)
+        return false;
+    setTopTwips(*top);
+    const auto width = L::parseTwips(savedWidth_);
+    if (!width)
+        return false;
+    setWidthTwips(*width);
+    const auto height = L::parseTwips(savedHeight_);
+    if (!height)
+        return false;
+    setHeightTwips(*height);
+
+    const auto onTop = L::parseTwips(temae);
+    if (onTop && *onTop == 1.0f)
+        temae_->setValue(1);
+    return true;
+}
+
+// --- Browsing ---------------------------------------------------------------
+
+void mainform::LName_Click()
+{
+    if (LName_->listIndex() + 1 == currentGenre_)
+        return;
+    list_->clearItems();
+    currentGenre_ = LName_->listIndex() + 1;
+    const QString section = L::genreSection(currentGenre_);
+    // A damaged count lists nothing: this window only reads, so nothing is lost.
+    const auto kazu = L::parseWhole(ReadIni(section, L::kKazu));
+    if (kazu) {
+        for (int i = 0; i <= *kazu; ++i)
+            list_->addItemText(ReadIni(section, L::entryNameKey(i)));
+    }
+    view_[0]->clear();
+    view_[1]->clear();
+}
+
+void mainform::ShowSelectedEntry()
+{
+    const QString section = L::genreSection(currentGenre_);
+    const int i = list_->listIndex();
+    shownId_ = ReadIni(section, L::entryIdKey(i));
+    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
+    shownPass_ = opened.pass;
+    if (opened.problem != pass::Problem::None && !toldProblems().contains(int(opened.problem))) {
+        toldProblems().insert(int(opened.problem));
+        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
+    }
+    view_[0]->setText(shownId_);
+    view_[1]->setText(shownPass_);
+    platform::current().clearClipboard();
+}
+
+// --- Check boxes and timers -------------------------------------------------
+
+void mainform::temae_Click()
+{
+    platform::current().setTopmost(this, temae_->value() == 1);
+}
+
+void mainform::jidou_Click()
+{
+    switch (jidou_->value()) {
+    case 1:
+        autoHide_ = true;
+        Timer1_->start(D::kAutoHideTestMs);
+        break;
+    case 0:
+        Timer1_->stop();
+        autoHide_ = false;
+        break;
+    default:  // greyed
+        break;
+    }
+}
+
+void mainform::Timer_Timer()
+{
+    const platform::WindowHandle h = platform::current().foregroundWindow();
+    if (h == 0 || h == platform::current().handleOf(this))
+        return;
+    targetWindow_ = h;
+}
+
+// --- Copying and pasting -----------------------------------------------------
+
+void mainform::copyId(const QString& id)
+{
+    platform::current().clearClipboard();
+    platform::current().setClipboardText(id, platform::ClipboardKind::Plain);
+    setWindowTitle(kIdCopied + platform::current().clipboardText());
+}
+
+void mainform::copyPass(const QString& pass)
+{
+    platform::current().clearClipboard();
+    platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
+    setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
+}
+
+void mainform::list_MouseDown(int button)
+{
+    if (button == 1) {
+        if (list_->listIndex() < 0)
+            return;
+        setViewColour(0, D::kPink);
+        ShowSelectedEntry();
+        copyId(shownId_);
+    } else if (button == 2) {
+        mWinAPI::SelectItemUnderCursor(list_, 0);
+        if (list_->listIndex() < 0)
+            return;
+        setViewColour(1, D::kPink);
+        ShowSelectedEntry();
+        copyPass(shownPass_);
+        rightPressed_ = true;
+    }
+    pressIndex_ = list_->listIndex();
+}
+
+void mainform::list_MouseMove(int button)
+{
+    if (button == 2)
+        mWinAPI::SelectItemUnderCursor(list_, 0);
+    if (list_->listIndex() < 0)
+        return;
+    if (button == 1) {
+        ShowSelectedEntry();
+        copyId(shownId_);
+    } else if (button == 2) {
+        ShowSelectedEntry();
+        copyPass(shownPass_);
+    }
+}
+
+void mainform::list_MouseUp(int button)
+{
+    if (button == 2) {
+        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+            PasteToTarget();
+        rightPressed_ = false;
+    }
+    setViewColour(0, D::kPaleYellow);
+    setViewColour(1, D::kPaleYellow);
+}
+
+void mainform::list_DblClick() { PasteToTarget(); }
+
+void mainform::view_Click(int n)
+{
+    if (n == 0)
+        copyId(view_[0]->text());
+    else
+        copyPass(view_[1]->text());
+}
+
+void mainform::view_MouseMove(int n)
+{
+    view_[n]->setSelection(0, 65535);
+    view_[n]->setFocus(Qt::MouseFocusReason);
+}
+
+void mainform::view_MouseUp(int n, int button)
+{
+    if (button != 2)
+        return;
+    platform::current().clearClipboard();
+    platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
+                                                                   : platform::ClipboardKind::Plain);
+    PasteToTarget();
+}
+
+void mainform::PasteToTarget()
+{
+    platform::Platform& system = platform::current();
+    if (!system.canPaste()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            widgets::showNoticeLater(this, kNeedsX11);
+        }
+        return;
+    }
+    if (!system.bringToForeground(targetWindow_))
+        return;
+    const quint32 start = system.tickCount();
+    while (system.tickCount() - start <= kActivationWaitMs) {
+    }
+    if (!targetCameForward())
+        return;
+    system.sendPaste();
+}
+
+bool mainform::targetCameForward()
+{
+    platform::Platform& system = platform::current();
+    const quint32 start = system.tickCount();
+    for (;;) {
+        if (system.foregroundWindow() == targetWindow_)
+            return true;
+        if (system.tickCount() - start > kForegroundConfirmMs)
+            return false;
+        system.sleepMs(kForegroundPollMs);
+    }
+}
+
+bool mainform::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int n = 0; n < 2; ++n) {
+        if (watched != view_[n])
+            continue;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            view_MouseMove(n);
+            return true;  // the whole text stays selected while the pointer moves
+        case QEvent::MouseButtonRelease: {
+            const bool inside = view_[n]->rect().contains(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && inside)
+                view_Click(n);
+            view_MouseUp(n, buttonValue(mouse->button()));
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == Lab_ && event->type() == QEvent::MouseMove && hidden_) {
+        Lab_MouseMove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Always on top and auto-hide ---------------------------------------------
+
+void mainform::Timer1_Timer()
+{
+    const platform::WindowHandle w =
+        platform::current().windowAt(platform::current().pointerPosition());
+    for (int k = 0; k <= ownWindowLast_; ++k) {
+        if (ownWindows_[k] == w)
+            return;
+    }
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        return;
+    savedLeft_ = L::twipsText(leftTwips());
+    savedTop_ = L::twipsText(topTwips());
+    savedWidth_ = L::twipsText(widthTwips());
+    savedHeight_ = L::twipsText(heightTwips());
+    EnterHiddenMode();
+}
+
+void mainform::EnterHiddenMode()
+{
+    Timer1_->stop();
+    if (!autoHide_)
+        return;
+    hidden_ = true;
+    setHeightTwips(D::kHiddenAskHeight);
+    setWidthTwips(D::kHiddenAskWidth);
+    setBorderSizable(false);
+    Fra_Settei_->hide();
+    Lab_->show();
+    Lab_->setEnabled(true);
+    Lab_->raise();
+}
+
+void mainform::Lab_MouseMove()
+{
+    hidden_ = false;
+    // The strip's fixed border would refuse the sizes below; a border style
+    // only ever stops the user, never the program.
+    setBorderSizable(true);
+    if (const auto height = L::parseTwips(savedHeight_))
+        setHeightTwips(*height);
+    if (const auto width = L::parseTwips(savedWidth_))
+        setWidthTwips(*width);
+    Fra_Settei_->show();
+    Lab_->hide();
+    Lab_->setEnabled(false);
+    Timer1_->start(D::kAutoHideTestMs);
+    raise();
+    activateWindow();
+}
+
+void mainform::setBorderSizable(bool sizable)
+{
+    // The strip cannot be resized; otherwise the least size is the layout
+    // rules' own, so a drag below it stops there instead of snapping back.
+    if (sizable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+}
+
+// --- Place and size -----------------------------------------------------------
+
+QSize mainform::frameExtra() const
+{
+    // Known once the window manager has framed the window; nothing before.
+    return frameGeometry().size() - size();
+}
+
+namespace {
+
+// The twips last asked for, while the window still has the pixels they
+// round to; otherwise the pixels as twips. So "1234.5" or "2900" read
+// back as they were set, and the least size does not chase its own rounding.
+float asTwips(float asked, int pixels)
+{
+    return (!std::isnan(asked) && toPixels(asked) == pixels) ? asked
+                                                             : float(pixels) * D::kTwipsPerPixel;
+}
+
+}  // namespace
+
+float mainform::leftTwips() const { return asTwips(askedLeft_, frameGeometry().x()); }
+float mainform::topTwips() const { return asTwips(askedTop_, frameGeometry().y()); }
+float mainform::widthTwips() const { return asTwips(askedWidth_, frameGeometry().width()); }
+float mainform::heightTwips() const { return asTwips(askedHeight_, frameGeometry().height()); }
+
+void mainform::setLeftTwips(float twips)
+{
+    askedLeft_ = twips;
+    move(toPixels(twips), frameGeometry().y());
+}
+
+void mainform::setTopTwips(float twips)
+{
+    askedTop_ = twips;
+    move(frameGeometry().x(), toPixels(twips));
+}
+
+void mainform::setWidthTwips(float twips)
+{
+    askedWidth_ = twips;
+    pendingOuterWidth_ = frameExtra().isNull() ? twips : 0;
+    resize(std::max(1, toPixels(twips) - frameExtra().width()), height());
+    applyLayoutRules();
+}
+
+void mainform::setHeightTwips(float twips)
+{
+    askedHeight_ = twips;
+    pendingOuterHeight_ = frameExtra().isNull() ? twips : 0;
+    resize(width(), std::max(1, toPixels(twips) - frameExtra().height()));
+    applyLayoutRules();
+}
+
+bool mainform::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+        !frameExtra().isNull() && (pendingOuterWidth_ > 0 || pendingOuterHeight_ > 0)) {
+        const float width = pendingOuterWidth_;
+        const float height = pendingOuterHeight_;
+        pendingOuterWidth_ = pendingOuterHeight_ = 0;
+        if (height > 0)
+            setHeightTwips(height);
+        if (width > 0)
+            setWidthTwips(width);
+    }
+    return handled;
+}
+
+void mainform::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayoutRules();
+}
+
+void mainform::applyLayoutRules()
+{
+    // The rules set sizes, which runs them again; one nested run finds
+    // nothing left to change.
+    if (layoutDepth_ > 2 || isMinimized())
+        return;
+    ++layoutDepth_;
+    if (hidden_) {
+        if (heightTwips() > D::kHiddenMaxHeight)
+            setHeightTwips(D::kHiddenMaxHeight);
+        if (widthTwips() > D::kHiddenMaxWidth)
+            setWidthTwips(D::kHiddenMaxWidth);
+    } else {
+        if (heightTwips() < D::kLeastHeight)
+            setHeightTwips(D::kLeastHeight);
+        if (widthTwips() < D::kLeastWidth)
+            setWidthTwips(D::kLeastWidth);
+        const float w = widthTwips();
+        const float h = heightTwips();
+        const float viewWidth = (w - D::kViewMargin) / 2;
+        const float labPassLeft = w / 2 - D::kLabPassOffset;
+        auto setLeft = [](QWidget* c, float left) { c->move(toPixels(left), c->y()); };
+        auto setWidth = [](QWidget* c, float width) {
+            c->resize(std::max(0, toPixels(width)), c->height());
+        };
+        auto setHeight = [](QWidget* c, float height) {
+            c->resize(c->width(), std::max(0, toPixels(height)));
+        };
+        setWidth(view_[0], viewWidth);
+        setWidth(view_[1], viewWidth);
+        setLeft(Lab_Pass_, labPassLeft);
+        setLeft(view_[1], labPassLeft + D::kPassBoxOffset);
+        setWidth(list_, w - D::kListMargin);
+        setLeft(Fra_Settei_, w / 2 - D::kFrameOffset);
+        setHeight(LName_, h - D::kListHeightMargin);
+        setHeight(list_, h - D::kListHeightMargin);
+    }
+    --layoutDepth_;
+}
+
+// --- Exit ---------------------------------------------------------------------
+
+void mainform::closeEvent(QCloseEvent* event)
+{
+    if (soleCopy_)
+        writeSettings();
+    Timer_->stop();
+    Timer1_->stop();
+    event->accept();
+}
+
+void mainform::writeSettings()
+{
+    if (isMinimized())
+        showNormal();
+    WriteIni(L::kSettei, L::kLeft, L::twipsText(leftTwips()));
+    WriteIni(L::kSettei, L::kTop, L::twipsText(topTwips()));
+    if (!hidden_) {
+        WriteIni(L::kSettei, L::kWidth, L::twipsText(widthTwips()));
+        WriteIni(L::kSettei, L::kHeight, L::twipsText(heightTwips()));
+    } else {
+        WriteIni(L::kSettei, L::kWidth, savedWidth_);
+        WriteIni(L::kSettei, L::kHeight, savedHeight_);
+    }
+    WriteIni(L::kSettei, L::kTemae, L::wholeText(temae_->value()));
+    // A genre list that start-up never filled says nothing of the file: keep
+    // the stored count, so a damaged key cannot hide every genre.
+    if (genresRead_ || ReadIni(L::kSettei, L::kUser).isEmpty())
+        WriteIni(L::kSettei, L::kUser, L::wholeText(LName_->listCount()));
+    WriteIni(L::kSettei, L::kJidou, L::wholeText(jidou_->value()));
+    WriteIni(L::kSettei, L::kSyoki, L::wholeText(LName_->listIndex()));
+}
+
+}  // namespace palquin::mainwindow

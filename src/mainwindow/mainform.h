@@ -1,0 +1,150 @@
+#pragma once
+// The main window: the genres, the entries of the chosen genre, the chosen
+// entry's ID and Pass; copying them and pasting into the target window.
+
+#include "platform/platform.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <cmath>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace palquin::widgets {
+class CheckBox;
+class ListBox;
+}
+
+namespace palquin::mainwindow {
+
+class mainform : public QWidget {
+    Q_OBJECT
+public:
+    explicit mainform(QWidget* parent = nullptr);
+    ~mainform() override;
+
+    // The start-up steps. False when another copy is running: the window has
+    // then told the user and closed itself without writing anything.
+    bool Form_Load();
+
+    void ShowSelectedEntry();
+    void PasteToTarget();
+    void EnterHiddenMode();
+
+    // The window's place and size in twips; width and height are the outer
+    // size, frame included.
+    float leftTwips() const;
+    float topTwips() const;
+    float widthTwips() const;
+    float heightTwips() const;
+    void setLeftTwips(float twips);
+    void setTopTwips(float twips);
+    void setWidthTwips(float twips);
+    void setHeightTwips(float twips);
+
+    // For tests and the other windows.
+    int currentGenre() const { return currentGenre_; }
+    bool soleCopy() const { return soleCopy_; }
+    bool hidden() const { return hidden_; }
+    bool autoHide() const { return autoHide_; }
+    const QString& shownId() const { return shownId_; }
+    const QString& shownPass() const { return shownPass_; }
+    platform::WindowHandle targetWindow() const { return targetWindow_; }
+    int pressIndex() const { return pressIndex_; }
+    bool rightPressed() const { return rightPressed_; }
+    const QVector<platform::WindowHandle>& ownWindows() const { return ownWindows_; }
+    widgets::ListBox* LName() const { return LName_; }
+    widgets::ListBox* list() const { return list_; }
+    QLineEdit* view(int n) const { return view_[n]; }
+    widgets::CheckBox* temae() const { return temae_; }
+    widgets::CheckBox* jidou() const { return jidou_; }
+    QPushButton* Csettei() const { return Csettei_; }
+    QLabel* Lab() const { return Lab_; }
+    QLabel* Lab_Pass() const { return Lab_Pass_; }
+    QFrame* Fra_Settei() const { return Fra_Settei_; }
+    QTimer* Timer() const { return Timer_; }
+    QTimer* Timer1() const { return Timer1_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildOwnWindows();
+    bool loadSettings();
+
+    void LName_Click();
+    void temae_Click();
+    void jidou_Click();
+    void Timer_Timer();
+    void Timer1_Timer();
+
+    void list_MouseDown(int button);
+    void list_MouseMove(int button);
+    void list_MouseUp(int button);
+    void list_DblClick();
+    void view_Click(int n);
+    void view_MouseMove(int n);
+    void view_MouseUp(int n, int button);
+    void Lab_MouseMove();
+
+    void copyId(const QString& id);
+    void copyPass(const QString& pass);
+    bool targetCameForward();
+    void setBorderSizable(bool sizable);
+
+    void applyLayoutRules();
+    void writeSettings();
+
+    void setViewColour(int n, const QColor& colour);
+    void place(QWidget* widget, const QRectF& twips);
+    QSize frameExtra() const;
+
+    // Fields
+    bool soleCopy_ = false;
+    int currentGenre_ = 0;
+    bool autoHide_ = false;
+    bool hidden_ = false;
+    QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
+    QString shownId_;
+    QString shownPass_;
+    int pressIndex_ = -1;
+    bool rightPressed_ = false;
+    QVector<platform::WindowHandle> ownWindows_;
+    int ownWindowLast_ = 0;
+    platform::WindowHandle targetWindow_ = 0;
+    // Whether start-up got as far as listing the stored genres; until then
+    // the genre list does not reflect the file and its count is not saved.
+    bool genresRead_ = false;
+    int layoutDepth_ = 0;
+    // An outer size asked for before the window manager framed the window:
+    // applied again once the frame is known, so the frame is not added to it.
+    float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
+    float pendingOuterWidth_ = 0;
+    float pendingOuterHeight_ = 0;
+
+    // Controls
+    QFrame* Fra_Settei_ = nullptr;
+    widgets::CheckBox* temae_ = nullptr;
+    widgets::CheckBox* jidou_ = nullptr;
+    QPushButton* Csettei_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLineEdit* view_[2] = {nullptr, nullptr};
+    QLabel* Lab_Pass_ = nullptr;
+    widgets::ListBox* LName_ = nullptr;
+    widgets::ListBox* list_ = nullptr;
+    QLabel* Lab_ = nullptr;
+    QTimer* Timer_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+};
+
+}  // namespace palquin::mainwindow

@@ -1,0 +1,66 @@
+#pragma once
+// The main window's design: places and sizes in twips (15 to a
+// device-independent pixel), colours and texts.
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+namespace palquin::mainwindow::design {
+
+inline constexpr float kTwipsPerPixel = 15.0f;
+
+inline const QString kCaption = QStringLiteral("Palquin（Pass管理）");
+inline const QString kProgramTitle = QStringLiteral("Palquin");
+inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
+
+// Client area at design.
+inline constexpr float kClientWidth = 2775;
+inline constexpr float kClientHeight = 2100;
+
+// left, top, width, height
+inline constexpr QRectF kFraSettei{0, 0, 2775, 255};
+inline constexpr QRectF kTemae{0, 0, 1095, 255};  // inside the frame
+inline constexpr QRectF kJidou{1080, 0, 855, 255};
+inline constexpr QRectF kCsettei{1920, 0, 855, 255};
+inline constexpr QRectF kLabelId{40, 340, 165, 180};
+inline constexpr QRectF kViewId{240, 280, 975, 255};
+inline constexpr QRectF kLabPass{1320, 340, 375, 180};
+inline constexpr QRectF kViewPass{1800, 280, 975, 255};
+inline constexpr QRectF kLName{0, 600, 1095, 1500};
+inline constexpr QRectF kList{1200, 600, 1575, 1410};
+inline constexpr QRectF kLab{0, 0, 1695, 375};
+
+inline const QString kTemaeText = QStringLiteral("常に手前");
+inline const QString kJidouText = QStringLiteral("隠れる");
+inline const QString kCsetteiText = QStringLiteral("設定");
+inline const QString kLabelIdText = QStringLiteral("ID");
+inline const QString kLabPassText = QStringLiteral("Pass");
+inline const QString kLabText = QStringLiteral("マウスをおいてね");
+
+// The background: the colour the system gives scroll bars.
+inline constexpr QColor kBackground{200, 200, 200};
+inline constexpr QColor kCheckBoxGrey{192, 192, 192};
+inline constexpr QColor kLightCyan{192, 255, 255};
+inline constexpr QColor kPaleYellow{255, 255, 192};
+inline constexpr QColor kPink{255, 192, 192};
+inline constexpr QColor kWhite{255, 255, 255};
+
+inline constexpr int kTargetTimerMs = 200;
+inline constexpr int kAutoHideTestMs = 500;
+
+// Layout rules after every change of size (outer size, twips).
+inline constexpr float kHiddenMaxHeight = 600;
+inline constexpr float kHiddenMaxWidth = 100;
+inline constexpr float kHiddenAskHeight = 660;
+inline constexpr float kHiddenAskWidth = 100;
+inline constexpr float kLeastHeight = 2505;
+inline constexpr float kLeastWidth = 2900;
+inline constexpr float kViewMargin = 900;
+inline constexpr float kLabPassOffset = 150;
+inline constexpr float kPassBoxOffset = 430;
+inline constexpr float kListMargin = 1325;
+inline constexpr float kFrameOffset = 1450;
+inline constexpr float kListHeightMargin = 1000;
+
+}  // namespace palquin::mainwindow::design

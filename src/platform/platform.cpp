@@ -1,0 +1,17 @@
+#include "platform/platform.h"
+
+namespace palquin::platform {
+
+namespace {
+Platform* g_current = nullptr;
+}
+
+Platform& current()
+{
+    Q_ASSERT_X(g_current, "platform::current", "no platform has been set");
+    return *g_current;
+}
+
+void setCurrent(Platform* platform) { g_current = platform; }
+
+}  // namespace palquin::platform

@@ -1,0 +1,56 @@
+#include "widgets/look.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace palquin::widgets {
+
+namespace {
+const QString kProgramTitle = QStringLiteral("Palquin");
+}
+
+QString masked(const QString& pass)
+{
+    // Per UTF-16 unit, as the line edit's own password echo counts.
+    return QString(pass.size(), kMaskChar);
+}
+
+void maskLineEdit(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(edit->styleSheet() +
+                        QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                            .arg(kMaskChar.unicode()));
+}
+
+QFont gothicFont(double pointSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+void showNotice(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void showNoticeLater(QWidget* parent, const QString& text)
+{
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, [owner, text] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok,
+                                    owner.data());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+}
+
+}  // namespace palquin::widgets

@@ -1,0 +1,30 @@
+#pragma once
+// What every window shares in look: the font, the mask of a Pass, message boxes.
+
+#include <QFont>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+namespace palquin::widgets {
+
+// The one mask character wherever a Pass is shown.
+inline constexpr QChar kMaskChar{0x25CF};  // ●
+
+// One mask character per character of the Pass.
+QString masked(const QString& pass);
+// Makes a line edit show its text masked with kMaskChar.
+void maskLineEdit(QLineEdit* edit);
+
+// The UI's Gothic face at the given size: the designed face where it is
+// installed, else an installed Japanese Gothic.
+QFont gothicFont(double pointSize);
+
+// A modal box with an OK button, no icon, titled with the program's title.
+void showNotice(QWidget* parent, const QString& text);
+// The same, not modal, for a notice raised inside a mouse gesture: it must
+// not run an event loop in the middle of the handler.
+void showNoticeLater(QWidget* parent, const QString& text);
+
+}  // namespace palquin::widgets

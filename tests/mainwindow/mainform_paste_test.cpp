@@ -1,0 +1,304 @@
+// Copying, pasting, auto-hide and the layout rules of the main window, with
+// the fake platform standing in for the window system.
+
+#include "data/ini.h"
+#include "mainwindow/mainform.h"
+#include "support/datafile.h"
+#include "widgets/listbox.h"
+#include "widgets/look.h"
+
+#include "widgets/checkbox.h"
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using palquin::mainwindow::mainform;
+using palquin::platform::ClipboardKind;
+using palquin::testing::DataFolder;
+
+namespace {
+
+constexpr palquin::platform::WindowHandle kBrowser = 0x5001;
+
+const QStringList kFile = {
+    "[settei]", "jidou=0", "user=1", "user1=web", "syoki=0",
+    "left=1500", "top=1500", "Width=4500", "Height=4500", "temae=0",
+    "[date1]", "kazu=3",
+    "date0=a", "date0U=id-a", "date0P=pa",
+    "date1=b", "date1U=id-b", "date1P=pbb",
+    "date2=c", "date2U=id-c", "date2P=pccc",
+    "date3=d", "date3U=id-d", "date3P=pdddd",
+};
+
+class MainformPaste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data.write(kFile);
+        data->existingWindows.insert(kBrowser);
+        form = std::make_unique<mainform>();
+        ASSERT_TRUE(form->Form_Load());
+        form->show();
+        // The user was typing in the browser: the target timer notes it.
+        data->foreground = kBrowser;
+        QTest::qWait(250);
+        data->foreground = data->handleOf(form.get());
+        ASSERT_EQ(form->targetWindow(), kBrowser);
+    }
+
+    QWidget* listArea() const { return form->list()->viewport(); }
+    QPoint itemCentre(int row) const
+    {
+        return form->list()->visualItemRect(form->list()->item(row)).center();
+    }
+    void pointerAt(int row)
+    {
+        data->pointer = listArea()->mapToGlobal(itemCentre(row));
+    }
+    void press(Qt::MouseButton button, int row)
+    {
+        pointerAt(row);
+        QTest::mousePress(listArea(), button, {}, itemCentre(row));
+    }
+    void release(Qt::MouseButton button, int row)
+    {
+        pointerAt(row);
+        QTest::mouseRelease(listArea(), button, {}, itemCentre(row));
+    }
+    void dragTo(Qt::MouseButtons held, int row)
+    {
+        pointerAt(row);
+        QMouseEvent move(QEvent::MouseMove, itemCentre(row), listArea()->mapToGlobal(itemCentre(row)),
+                         Qt::NoButton, held, {});
+        QApplication::sendEvent(listArea(), &move);
+    }
+    // What the window system delivers for a double-click: the second press
+    // arrives as a double-click event.
+    void doubleClick(Qt::MouseButton button, int row)
+    {
+        press(button, row);
+        release(button, row);
+        QTest::mouseDClick(listArea(), button, {}, itemCentre(row));
+        release(button, row);
+    }
+    QColor colour(int n) const { return form->view(n)->palette().color(QPalette::Base); }
+
+    DataFolder data;
+    std::unique_ptr<mainform> form;
+};
+
+const QColor kPink(255, 192, 192);
+const QColor kPaleYellow(255, 255, 192);
+
+}  // namespace
+
+TEST_F(MainformPaste, LeftDoubleClickCopiesTheIdAndPastesItIntoTheTarget)
+{
+    press(Qt::LeftButton, 1);
+    EXPECT_EQ(data->clipboard, "id-b");
+    EXPECT_EQ(data->clipboardKind, ClipboardKind::Plain);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ＩＤコピー＞id-b"));
+    EXPECT_EQ(colour(0), kPink);
+    release(Qt::LeftButton, 1);
+    EXPECT_EQ(colour(0), kPaleYellow);
+    EXPECT_EQ(data->pastesSent, 0);
+
+    doubleClick(Qt::LeftButton, 1);
+    EXPECT_EQ(data->broughtForward, QList<palquin::platform::WindowHandle>{kBrowser});
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "id-b");  // stays after the paste
+}
+
+TEST_F(MainformPaste, RightPressCopiesThePassMaskedAndItsReleasePastesNothing)
+{
+    press(Qt::RightButton, 2);
+    EXPECT_EQ(form->list()->listIndex(), 2);
+    EXPECT_EQ(data->clipboard, "pccc");
+    EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pccc"));
+    EXPECT_FALSE(form->windowTitle().contains("pccc"));
+    EXPECT_EQ(colour(1), kPink);
+    release(Qt::RightButton, 2);
+    EXPECT_EQ(colour(1), kPaleYellow);
+    EXPECT_EQ(data->pastesSent, 0);
+}
+
+TEST_F(MainformPaste, RightDragCopiesEachPassAndNeverPastes)
+{
+    press(Qt::RightButton, 0);
+    for (int row : {1, 2, 3}) {
+        dragTo(Qt::RightButton, row);
+        EXPECT_EQ(form->list()->listIndex(), row);
+        EXPECT_EQ(data->clipboard, form->shownPass());
+    }
+    EXPECT_EQ(data->clipboard, "pdddd");
+    release(Qt::RightButton, 3);
+    EXPECT_EQ(data->pastesSent, 0);
+}
+
+TEST_F(MainformPaste, RightReleaseWithoutItsPressPastesThePass)
+{
+    // The second press of a right double-click arrives as no press.
+    doubleClick(Qt::RightButton, 0);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "pa");
+}
+
+TEST_F(MainformPaste, RightPressBelowTheItemsKeepsTheSelection)
+{
+    press(Qt::LeftButton, 1);
+    release(Qt::LeftButton, 1);
+    const QPoint below(itemCentre(3).x(), listArea()->height() - 2);
+    data->pointer = listArea()->mapToGlobal(below);
+    QTest::mousePress(listArea(), Qt::RightButton, {}, below);
+    EXPECT_EQ(form->list()->listIndex(), 1);
+    EXPECT_EQ(data->clipboard, "pbb");
+}
+
+TEST_F(MainformPaste, PassBoxRightReleasePastesTheRealPassAndKeepsTheCaption)
+{
+    press(Qt::LeftButton, 3);
+    release(Qt::LeftButton, 3);
+    const QString caption = form->windowTitle();
+    QTest::mouseRelease(form->view(1), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(data->clipboard, "pdddd");
+    EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(form->windowTitle(), caption);
+}
+
+TEST_F(MainformPaste, ViewBoxClickCopiesItsText)
+{
+    press(Qt::LeftButton, 0);
+    release(Qt::LeftButton, 0);
+    QTest::mouseClick(form->view(1), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(data->clipboard, "pa");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pa"));
+    QTest::mouseClick(form->view(0), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ＩＤコピー＞id-a"));
+}
+
+// Pasting goes only where the user chose, and nowhere when it cannot be sure.
+TEST_F(MainformPaste, PastesOnlyOnceTheTargetIsInFront)
+{
+    doubleClick(Qt::LeftButton, 0);
+    ASSERT_EQ(data->pastesSent, 1);
+    EXPECT_GT(data->tickAtLastPaste - data->tickAtLastBring, 10u);
+
+    data->foreground = data->handleOf(form.get());
+    data->foregroundFollowsActivation = false;  // another window keeps the focus
+    doubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(data->pastesSent, 1);
+
+    data->foregroundFollowsActivation = true;
+    data->existingWindows.remove(kBrowser);  // the browser was closed
+    doubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(data->pastesSent, 1);
+}
+
+TEST_F(MainformPaste, WithoutAnX11SessionCopyingStillWorks)
+{
+    data->pasteSupported = false;
+    doubleClick(Qt::LeftButton, 2);
+    EXPECT_EQ(data->clipboard, "id-c");
+    EXPECT_EQ(data->pastesSent, 0);
+    EXPECT_TRUE(data->broughtForward.isEmpty());
+}
+
+TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
+{
+    form->jidou()->setCheckState(Qt::Checked);
+    ASSERT_TRUE(form->Timer1()->isActive());
+    const float width = form->widthTwips();
+    const float height = form->heightTwips();
+    const float left = form->leftTwips();
+
+    data->underPointer = data->handleOf(form.get());  // pointer over our window
+    QTest::qWait(600);
+    EXPECT_FALSE(form->hidden());
+
+    data->underPointer = 0x7777;  // the desktop
+    QTest::qWait(600);
+    ASSERT_TRUE(form->hidden());
+    EXPECT_FLOAT_EQ(form->heightTwips(), 600);
+    EXPECT_LE(form->widthTwips(), 100);
+    EXPECT_FLOAT_EQ(form->leftTwips(), left);
+    EXPECT_TRUE(form->Lab()->isVisible());
+    EXPECT_FALSE(form->Fra_Settei()->isVisible());
+    EXPECT_FALSE(form->Timer1()->isActive());
+
+    // Closing as a strip saves the size from before the hiding.
+    QMouseEvent touch(QEvent::MouseMove, QPointF(5, 5), form->Lab()->mapToGlobal(QPointF(5, 5)),
+                      Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(form->Lab(), &touch);
+    EXPECT_FALSE(form->hidden());
+    EXPECT_FLOAT_EQ(form->widthTwips(), width);
+    EXPECT_FLOAT_EQ(form->heightTwips(), height);
+    EXPECT_TRUE(form->Fra_Settei()->isVisible());
+    EXPECT_FALSE(form->Lab()->isVisible());
+    EXPECT_TRUE(form->Timer1()->isActive());
+}
+
+TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
+{
+    form->jidou()->setCheckState(Qt::Checked);
+    data->underPointer = 0x7777;
+    QTest::qWait(600);
+    ASSERT_TRUE(form->hidden());
+    form->close();
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "Width"), "4500");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "Height"), "4500");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "jidou"), "1");
+}
+
+TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
+{
+    form->temae()->setCheckState(Qt::Checked);
+    form->temae()->setCheckState(Qt::Unchecked);
+    ASSERT_EQ(data->topmostRequests.size(), 2);
+    EXPECT_TRUE(data->topmostRequests[0].second);
+    EXPECT_FALSE(data->topmostRequests[1].second);
+}
+
+// The layout after a change of size, in twips of the outer size.
+struct LayoutCase {
+    float askWidth, askHeight;
+    float width, height, viewWidth, labPassLeft, passLeft, listWidth, frameLeft, listHeight;
+};
+
+class MainformLayout : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    DataFolder data;
+};
+
+TEST_P(MainformLayout, PlacesTheControls)
+{
+    const LayoutCase& c = GetParam();
+    mainform form;
+    form.setWidthTwips(c.askWidth);
+    form.setHeightTwips(c.askHeight);
+    auto twips = [](int px) { return float(px) * 15; };
+    EXPECT_FLOAT_EQ(form.widthTwips(), c.width);
+    EXPECT_FLOAT_EQ(form.heightTwips(), c.height);
+    EXPECT_NEAR(twips(form.view(0)->width()), c.viewWidth, 8);
+    EXPECT_NEAR(twips(form.view(1)->width()), c.viewWidth, 8);
+    EXPECT_NEAR(twips(form.Lab_Pass()->x()), c.labPassLeft, 8);
+    EXPECT_NEAR(twips(form.view(1)->x()), c.passLeft, 8);
+    EXPECT_NEAR(twips(form.list()->width()), c.listWidth, 8);
+    EXPECT_NEAR(twips(form.Fra_Settei()->x()), c.frameLeft, 8);
+    EXPECT_NEAR(twips(form.LName()->height()), c.listHeight, 8);
+    EXPECT_NEAR(twips(form.list()->height()), c.listHeight, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MainformLayout,
+    ::testing::Values(
+        // Too small: snaps to the least size.
+        LayoutCase{2000, 1500, 2900, 2505, 1000, 1300, 1730, 1575, 0, 1505},
+        LayoutCase{4900, 3000, 4900, 3000, 2000, 2300, 2730, 3575, 1000, 2000}));

@@ -1,0 +1,286 @@
+// Start-up, browsing and the close of the main window, from small data files.
+
+#include "data/ini.h"
+#include "data/pass.h"
+#include "mainwindow/mainform.h"
+#include "support/datafile.h"
+#include "widgets/listbox.h"
+#include "widgets/look.h"
+
+#include <QApplication>
+#include "widgets/checkbox.h"
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using palquin::mainwindow::mainform;
+using palquin::testing::DataFolder;
+
+namespace {
+
+QStringList items(const palquin::widgets::ListBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->listCount(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+// Two genres; the first with two entries, the second empty.
+const QStringList kTwoGenres = {
+    "[settei]", "jidou=0", "user=2", "user1=仕事", "user2=趣味", "syoki=0",
+    "left=1500", "top=3000", "Width=4500", "Height=3000", "temae=0",
+    "[date1]", "kazu=1",
+    "date0=メール", "date0U=taro", "date0P=abc",
+    "date1=銀行", "date1U=t-1234", "date1P=pass2",
+    "[date2]", "kazu=-1",
+};
+
+QStringList with(QStringList lines, const QString& key, const QString& value)
+{
+    for (QString& line : lines) {
+        if (line.startsWith(key + "=")) {
+            line = key + "=" + value;
+            return lines;
+        }
+    }
+    lines.insert(1, key + "=" + value);
+    return lines;
+}
+
+QStringList without(QStringList lines, const QString& key)
+{
+    lines.removeIf([&](const QString& l) { return l.startsWith(key + "="); });
+    return lines;
+}
+
+std::unique_ptr<mainform> load()
+{
+    auto form = std::make_unique<mainform>();
+    EXPECT_TRUE(form->Form_Load());
+    return form;
+}
+
+}  // namespace
+
+class MainformStartup : public ::testing::Test {
+protected:
+    DataFolder data;
+};
+
+TEST_F(MainformStartup, FirstStartWithoutFileOpensEmptyAtDesignSizeAndWritesNothing)
+{
+    auto form = load();
+    EXPECT_EQ(form->LName()->listCount(), 0);
+    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(form->temae()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->jidou()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->currentGenre(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Palquin（Pass管理）"));
+    EXPECT_FALSE(data.exists());
+}
+
+TEST_F(MainformStartup, ListsGenresSelectsTheStoredOneAndRestoresPlace)
+{
+    data.write(with(kTwoGenres, "syoki", "1"));
+    auto form = load();
+    EXPECT_EQ(items(form->LName()), QStringList({"仕事", "趣味"}));
+    EXPECT_EQ(form->LName()->listIndex(), 1);
+    EXPECT_EQ(form->currentGenre(), 2);
+    EXPECT_EQ(form->list()->listCount(), 0);  // kazu -1
+    EXPECT_FLOAT_EQ(form->leftTwips(), 1500);
+    EXPECT_FLOAT_EQ(form->topTwips(), 3000);
+    EXPECT_FLOAT_EQ(form->widthTwips(), 4500);
+    EXPECT_FLOAT_EQ(form->heightTwips(), 3000);
+}
+
+// How far start-up gets on each damaged or unusual file.
+struct StopCase {
+    const char* name;
+    QStringList lines;
+    int genres;          // items in the genre list
+    int selected;        // its selected position
+    QStringList entries; // items in the entry list
+    bool placeRestored;  // left 1500 applied
+    bool onTop;          // temae checked
+};
+
+class MainformStartupStops : public ::testing::TestWithParam<StopCase> {
+protected:
+    DataFolder data;
+};
+
+TEST_P(MainformStartupStops, EndsQuietlyAtTheFailingStep)
+{
+    const StopCase& c = GetParam();
+    data.write(c.lines);
+    auto form = load();
+    EXPECT_EQ(form->LName()->listCount(), c.genres);
+    EXPECT_EQ(form->LName()->listIndex(), c.selected);
+    EXPECT_EQ(form->currentGenre(), c.selected + 1);
+    EXPECT_EQ(items(form->list()), c.entries);
+    EXPECT_EQ(form->leftTwips() == 1500, c.placeRestored);
+    EXPECT_EQ(form->temae()->checkState() == Qt::Checked, c.onTop);
+    EXPECT_EQ(data->topmostRequests.isEmpty(), !c.onTop);
+}
+
+const QStringList kFirstTwo = {"メール", "銀行"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MainformStartupStops,
+    ::testing::Values(
+        StopCase{"complete", with(kTwoGenres, "temae", "1"), 2, 0, kFirstTwo, true, true},
+        StopCase{"syokiBeyondGenres", with(with(kTwoGenres, "user", "2"), "syoki", "5"), 2, 0,
+                 kFirstTwo, true, false},
+        StopCase{"syokiNone", with(kTwoGenres, "syoki", "-1"), 2, -1, {}, true, false},
+        StopCase{"syokiBelowNone", with(kTwoGenres, "syoki", "-2"), 2, -1, {}, false, false},
+        StopCase{"noGenresIndexZero", with(with(kTwoGenres, "user", "0"), "syoki", "0"), 0, -1,
+                 {}, false, false},
+        StopCase{"jidouMissing", with(without(kTwoGenres, "jidou"), "temae", "1"), 0, -1, {},
+                 false, false},
+        StopCase{"jidouNotAState", with(kTwoGenres, "jidou", "3"), 0, -1, {}, false, false},
+        StopCase{"userNotANumber", with(kTwoGenres, "user", "two"), 0, -1, {}, false, false},
+        StopCase{"leftMissing", with(without(kTwoGenres, "left"), "temae", "1"), 2, 0, kFirstTwo,
+                 false, false},
+        StopCase{"kazuDamaged", with(kTwoGenres, "kazu", "x"), 2, 0, {}, true, false},
+        StopCase{"kazuBelowStoredEntries", with(kTwoGenres, "kazu", "0"), 2, 0, {"メール"},
+                 true, false},
+        StopCase{"kazuBeyondStoredEntries", with(kTwoGenres, "kazu", "2"), 2, 0,
+                 {"メール", "銀行", ""}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
+{
+    data.write(with(kTwoGenres, "jidou", "1"));
+    auto form = load();
+    EXPECT_TRUE(form->autoHide());
+    EXPECT_TRUE(form->Timer1()->isActive());
+}
+
+TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)
+{
+    data.write(kTwoGenres);
+    auto form = load();
+    form->list()->select(0);
+    form->ShowSelectedEntry();
+    ASSERT_EQ(form->view(0)->text(), "taro");
+
+    form->LName()->select(0);  // the genre already chosen: nothing changes
+    EXPECT_EQ(form->view(0)->text(), "taro");
+    EXPECT_EQ(items(form->list()), kFirstTwo);
+
+    form->LName()->select(1);
+    EXPECT_EQ(form->currentGenre(), 2);
+    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_TRUE(form->view(0)->text().isEmpty());
+    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_EQ(form->shownId(), "taro");  // kept until the next entry is shown
+}
+
+TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
+{
+    data.write(kTwoGenres);
+    auto form = load();
+    data->clipboard = "old";
+    form->list()->select(0);
+    form->ShowSelectedEntry();
+    EXPECT_EQ(form->shownId(), "taro");
+    EXPECT_EQ(form->shownPass(), "abc");  // a plain Pass from an old file
+    EXPECT_EQ(form->view(1)->text(), "abc");
+    EXPECT_EQ(form->view(1)->displayText(), palquin::widgets::masked("abc"));
+    EXPECT_EQ(form->view(1)->displayText(), QString(3, palquin::widgets::kMaskChar));
+    EXPECT_TRUE(data->clipboard.isEmpty());
+    EXPECT_GE(data->clipboardClears, 1);
+}
+
+TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
+{
+    data.write(kTwoGenres);
+    const auto stored = palquin::pass::ProtectPass("秘密のpass", nullptr);
+    ASSERT_TRUE(stored.has_value());
+    palquin::ini::WriteIni("date1", "date1P", *stored);
+
+    auto form = load();
+    form->list()->select(1);
+    form->ShowSelectedEntry();
+    EXPECT_EQ(form->shownPass(), "秘密のpass");
+
+    // The same stored text under a key of another user cannot be opened.
+    data->keys = palquin::platform::MemoryKeyStore();
+    palquin::pass::LoadKey();
+    form->list()->select(1);
+    form->ShowSelectedEntry();
+    EXPECT_TRUE(form->shownPass().isEmpty());
+    EXPECT_TRUE(form->view(1)->text().isEmpty());
+}
+
+TEST_F(MainformStartup, SecondCopyTellsTheUserAndLeavesTheFileAlone)
+{
+    data.write(kTwoGenres);
+    const QByteArray before = data.bytes();
+    data->anotherCopyRunning = true;
+
+    QString told;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            EXPECT_EQ(box->windowTitle(), "Palquin");
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            box->accept();
+        }
+    });
+    mainform form;
+    EXPECT_FALSE(form.Form_Load());
+    EXPECT_EQ(told, QStringLiteral("既に起動されています"));
+    EXPECT_FALSE(form.soleCopy());
+    form.close();
+    EXPECT_EQ(data.bytes(), before);
+}
+
+TEST_F(MainformStartup, CloseAfterFirstStartCreatesTheSettings)
+{
+    {
+        auto form = load();
+        form->close();
+    }
+    for (const char* key : {"left", "top", "Width", "Height"})
+        EXPECT_FALSE(palquin::ini::ReadIni("settei", key).isEmpty()) << key;
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "temae"), "0");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "user"), "0");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "jidou"), "0");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "syoki"), "-1");
+}
+
+TEST_F(MainformStartup, CloseAndRestartGivesBackGenreAndPlace)
+{
+    data.write(kTwoGenres);
+    {
+        auto form = load();
+        form->LName()->select(1);
+        form->setLeftTwips(600);
+        form->setWidthTwips(5100);
+        form->close();
+    }
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "syoki"), "1");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "user"), "2");
+    auto form = load();
+    EXPECT_EQ(form->currentGenre(), 2);
+    EXPECT_FLOAT_EQ(form->leftTwips(), 600);
+    EXPECT_FLOAT_EQ(form->widthTwips(), 5100);
+}
+
+TEST_F(MainformStartup, CloseAfterDamagedStartKeepsTheStoredGenreCount)
+{
+    data.write(with(kTwoGenres, "jidou", "x"));
+    {
+        auto form = load();
+        EXPECT_EQ(form->LName()->listCount(), 0);
+        form->close();
+    }
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "user"), "2");
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "user2"), "趣味");
+}
