@@ -1,7 +1,7 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
+#include "app/windows.h"
 #include "data/pass.h"
-#include "mainwindow/mainform.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
 
@@ -16,14 +16,12 @@ int main(int argc, char* argv[])
         palquin::platform::createSystemPlatform();
     palquin::platform::setCurrent(platform.get());
 
-    auto* window = new palquin::mainwindow::mainform;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!window->Form_Load())
-        return 0;
+    palquin::app::installWindowSwitch();
     // Read once, before any window needs a Pass; bounded in time, so a
     // keyring that hangs cannot keep the program from starting.
     palquin::pass::LoadKey();
-    window->show();
+    if (!palquin::app::openMainWindow())
+        return 0;
     const int status = app.exec();
     palquin::platform::setCurrent(nullptr);
     return status;

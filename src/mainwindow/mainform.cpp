@@ -30,6 +30,18 @@ namespace D = design;
 
 namespace {
 
+std::function<void()>& settingsOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+std::function<void()>& closeCompanions()
+{
+    static std::function<void()> closer;
+    return closer;
+}
+
 int toPixels(float twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
 
 void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
@@ -80,6 +92,16 @@ mainform::mainform(QWidget* parent)
 }
 
 mainform::~mainform() = default;
+
+void mainform::setSettingsOpener(std::function<void()> opener)
+{
+    settingsOpener() = std::move(opener);
+}
+
+void mainform::setCloseCompanions(std::function<void()> closer)
+{
+    closeCompanions() = std::move(closer);
+}
 
 void mainform::buildControls()
 {
@@ -152,6 +174,7 @@ void mainform::buildControls()
     Timer1_ = new QTimer(this);
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
+    connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
     connect(temae_, &widgets::CheckBox::clicked_, this, &mainform::temae_Click);
     connect(jidou_, &widgets::CheckBox::clicked_, this, &mainform::jidou_Click);
 
@@ -339,6 +362,13 @@ void mainform::Timer_Timer()
     if (h == 0 || h == platform::current().handleOf(this))
         return;
     targetWindow_ = h;
+}
+
+void mainform::Csettei_Click()
+{
+    close();
+    if (settingsOpener())
+        settingsOpener()();
 }
 
 // --- Copying and pasting -----------------------------------------------------
@@ -704,6 +734,8 @@ void mainform::writeSettings()
         WriteIni(L::kSettei, L::kUser, L::wholeText(LName_->listCount()));
     WriteIni(L::kSettei, L::kJidou, L::wholeText(jidou_->value()));
     WriteIni(L::kSettei, L::kSyoki, L::wholeText(LName_->listIndex()));
+    if (closeCompanions())
+        closeCompanions()();
 }
 
 }  // namespace palquin::mainwindow

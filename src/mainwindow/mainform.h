@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -28,6 +29,11 @@ class mainform : public QWidget {
 public:
     explicit mainform(QWidget* parent = nullptr);
     ~mainform() override;
+
+    // What "設定" opens once this window has closed; set by the program.
+    static void setSettingsOpener(std::function<void()> opener);
+    // What the close also closes (the about window); set by the program.
+    static void setCloseCompanions(std::function<void()> closer);
 
     // The start-up steps. False when another copy is running: the window has
     // then told the user and closed itself without writing anything.
@@ -87,6 +93,7 @@ private:
     void jidou_Click();
     void Timer_Timer();
     void Timer1_Timer();
+    void Csettei_Click();
 
     void list_MouseDown(int button);
     void list_MouseMove(int button);

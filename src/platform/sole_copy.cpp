@@ -37,6 +37,12 @@ QString privateRuntimeFolder()
 
 bool claimSoleCopy(const QString& folder)
 {
+    // The main window claims again each time it is built anew; the claim this
+    // process already holds stays its own.
+    static QString claimedFolder;
+    if (!claimedFolder.isNull() && claimedFolder == folder)
+        return true;
+
     const QString runtime = privateRuntimeFolder();
     if (runtime.isEmpty())
         return true;  // nowhere safe to keep the lock: never stop the user from working
@@ -53,8 +59,10 @@ bool claimSoleCopy(const QString& folder)
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        claimedFolder = folder;
         return true;
+    }
     const bool held = errno == EWOULDBLOCK;
     ::close(fd);
     return !held;

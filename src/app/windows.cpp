@@ -1,0 +1,34 @@
+#include "app/windows.h"
+
+#include "about/ver.h"
+#include "mainwindow/mainform.h"
+#include "settings/Jsettei.h"
+
+namespace palquin::app {
+
+void installWindowSwitch()
+{
+    mainwindow::mainform::setSettingsOpener([] { openSettingsWindow(); });
+    mainwindow::mainform::setCloseCompanions([] { about::close(); });
+    settings::Jsettei::setMainWindowOpener([] { openMainWindow(); });
+}
+
+mainwindow::mainform* openMainWindow()
+{
+    auto* window = new mainwindow::mainform;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->Form_Load())
+        return nullptr;
+    window->show();
+    return window;
+}
+
+void openSettingsWindow()
+{
+    auto* window = new settings::Jsettei;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->Form_Load();
+    window->show();
+}
+
+}  // namespace palquin::app
