@@ -1,0 +1,112 @@
+// The real key store when no keyring answers: it must say so, and give up
+// within its bound, since start-up waits on it before the first window.
+
+#include "platform/keystore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace palquin::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A socket that takes connections and never says a word, as a bus whose
+// peer hangs does.
+class SilentSocket {
+public:
+    explicit SilentSocket(const QString& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::strncpy(address.sun_path, native.constData(), sizeof(address.sun_path) - 1);
+        listening_ = fd_ >= 0 &&
+                     ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::listen(fd_, 8) == 0;
+    }
+    ~SilentSocket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+KeychainOptions bounded(std::chrono::milliseconds bound)
+{
+    KeychainOptions options;
+    options.service = QStringLiteral("palquin-bound-test");
+    options.readBound = bound;
+    options.writeBound = bound;
+    return options;
+}
+
+}  // namespace
+
+// Both in one test: the session bus is the process's, so the order matters.
+TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto store = createKeychainKeyStore(bounded(800ms));
+    QElapsedTimer clock;
+
+    {
+        SCOPED_TRACE("no bus at all");
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+        clock.start();
+        EXPECT_EQ(store->readKey().status, KeyStatus::Unreachable);
+        EXPECT_EQ(store->createKey().status, KeyStatus::Unreachable);
+        EXPECT_LT(clock.elapsed(), 800);
+    }
+    {
+        SCOPED_TRACE("a bus that never answers");
+        const QString path = dir.filePath(QStringLiteral("silent"));
+        SilentSocket silent(path);
+        ASSERT_TRUE(silent.listening());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(path));
+
+        clock.start();
+        const KeyResult read = store->readKey();
+        const qint64 firstWait = clock.elapsed();
+        EXPECT_EQ(read.status, KeyStatus::TimedOut);
+        EXPECT_TRUE(read.key.isNull());
+        EXPECT_GE(firstWait, 700);
+        EXPECT_LT(firstWait, 2000);
+
+        // The hung call is still queued in front: later ones, from any
+        // store, give up at once instead of each waiting out its bound.
+        clock.start();
+        EXPECT_EQ(store->createKey().status, KeyStatus::TimedOut);
+        EXPECT_EQ(createKeychainKeyStore(bounded(800ms))->readKey().status, KeyStatus::TimedOut);
+        EXPECT_LT(clock.elapsed(), 200);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // qtkeychain picks its backend by desktop: keep it on the Secret Service.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,180 @@
+// The Pass protection against a real keyring (gnome-keyring's secret service),
+// run by tests/scripts/with-keyring.sh in a session of its own.
+
+#include "data/pass.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/keystore.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace palquin;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The Secret Service's Secret struct (oayays), to hand gnome-keyring the
+// password of the test keyring.
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const Secret& s)
+{
+    out.beginStructure();
+    out << s.session << s.parameters << s.value << s.contentType;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, Secret& s)
+{
+    in.beginStructure();
+    in >> s.session >> s.parameters >> s.value >> s.contentType;
+    in.endStructure();
+    return in;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Secret)
+
+namespace {
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+class KeyringPlatform : public platform::FakePlatform {
+public:
+    std::unique_ptr<platform::KeyStore> store;
+    platform::KeyStore& keyStore() override { return *store; }
+};
+
+platform::KeychainOptions options()
+{
+    platform::KeychainOptions o;
+    o.service = QStringLiteral("palquin-e2e");
+    o.readBound = 5s;
+    o.writeBound = 5s;
+    return o;
+}
+
+QString lockLogin()
+{
+    QDBusInterface service(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage reply =
+        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLogin)}));
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+}
+
+// Unlocks without a prompt, as the user would at one.
+QString unlockLogin()
+{
+    QDBusInterface service(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                             QVariant::fromValue(QDBusVariant(QString())));
+    if (opened.type() == QDBusMessage::ErrorMessage || opened.arguments().size() != 2)
+        return opened.errorMessage();
+    Secret secret;
+    secret.session = opened.arguments().at(1).value<QDBusObjectPath>();
+    secret.value = qgetenv("PALQUIN_KEYRING_PASSWORD");
+    secret.contentType = QStringLiteral("text/plain");
+    QDBusInterface internal(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    const QDBusMessage unlocked = internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                                                QVariant::fromValue(QDBusObjectPath(kLogin)),
+                                                QVariant::fromValue(secret));
+    return unlocked.type() == QDBusMessage::ErrorMessage ? unlocked.errorMessage() : QString();
+}
+
+class Keyring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("PALQUIN_KEYRING_PASSWORD"))
+            << "run through tests/scripts/with-keyring.sh";
+        ASSERT_TRUE(dir_.isValid());
+        platform_.folder = dir_.path();
+        platform::setCurrent(&platform_);
+    }
+    void TearDown() override
+    {
+        pass::ForgetKey();
+        platform::setCurrent(nullptr);
+    }
+
+    // As a new run of the program: a fresh key store, the key read again.
+    bool restart()
+    {
+        pass::ForgetKey();
+        platform_.store = platform::createKeychainKeyStore(options());
+        return pass::LoadKey();
+    }
+
+    QTemporaryDir dir_;
+    KeyringPlatform platform_;
+};
+
+}  // namespace
+
+TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
+{
+    const QString first = QStringLiteral("最初の Pass");
+    const QString second = QStringLiteral("second pass");
+
+    // A new keyring holds no key; the first protect makes it.
+    EXPECT_FALSE(restart());
+    pass::Problem problem = pass::Problem::None;
+    const auto stored = pass::ProtectPass(first, &problem);
+    ASSERT_TRUE(stored) << int(problem);
+
+    ASSERT_TRUE(restart());
+    EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
+    const platform::KeyResult original = platform::createKeychainKeyStore(options())->readKey();
+    ASSERT_EQ(original.status, platform::KeyStatus::Ok);
+
+    // Locked, the keyring says "not found" and refuses to store anything.
+    ASSERT_EQ(lockLogin(), QString());
+    EXPECT_FALSE(restart());
+    const pass::Opened locked = pass::UnprotectPass(*stored);
+    EXPECT_EQ(locked.pass, QString());
+    EXPECT_EQ(locked.problem, pass::Problem::OpenNoKey);
+    EXPECT_FALSE(pass::ProtectPass(second, &problem));
+    EXPECT_EQ(problem, pass::Problem::ProtectKeyringError);
+
+    // Unlocked after that "not found", as at an unlock prompt: the next
+    // protect must find and use the key that was there all along.
+    ASSERT_EQ(unlockLogin(), QString());
+    const auto storedLater = pass::ProtectPass(second, &problem);
+    ASSERT_TRUE(storedLater) << int(problem);
+
+    ASSERT_TRUE(restart());
+    EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
+    EXPECT_EQ(pass::UnprotectPass(*storedLater).pass, second);
+    const platform::KeyResult now = platform::createKeychainKeyStore(options())->readKey();
+    ASSERT_EQ(now.status, platform::KeyStatus::Ok);
+    EXPECT_EQ(now.id, original.id);
+    EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qDBusRegisterMetaType<Secret>();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
