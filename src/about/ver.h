@@ -1,0 +1,50 @@
+#pragma once
+// The about window `ver`: the name, the version and the credit over the
+// program's artwork. A click anywhere on it closes it.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace palquin::about {
+
+class WrapLabel;
+
+class ver : public QWidget {
+    Q_OBJECT
+public:
+    explicit ver(QWidget* parent = nullptr);
+
+    // For tests.
+    WrapLabel* Label1() const { return Label1_; }
+    QLabel* Label2() const { return Label2_; }
+    QWidget* Picture1() const { return Picture1_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void place(QWidget* widget, const QRectF& twips);
+    void Label2_Click();
+    void Picture1_Click();
+
+    WrapLabel* Label1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QWidget* Picture1_ = nullptr;
+    // The control the left button went down on: a click is a press and a
+    // release on the same control.
+    QWidget* pressed_ = nullptr;
+};
+
+// What the other windows call. There is at most one about window.
+
+// Shows the window, modeless; one already open is brought to the front.
+void open();
+// Whether the window is open and visible.
+bool isVisible();
+// Closes the window; nothing when none is open.
+void close();
+
+}  // namespace palquin::about
