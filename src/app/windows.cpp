@@ -1,6 +1,5 @@
 #include "app/windows.h"
 
-#include "about/ver.h"
 #include "mainwindow/mainform.h"
 #include "settings/Jsettei.h"
 
@@ -9,7 +8,6 @@ namespace palquin::app {
 void installWindowSwitch()
 {
     mainwindow::mainform::setSettingsOpener([] { openSettingsWindow(); });
-    mainwindow::mainform::setCloseCompanions([] { about::close(); });
     settings::Jsettei::setMainWindowOpener([] { openMainWindow(); });
 }
 

@@ -9,7 +9,7 @@ class mainform;
 namespace palquin::app {
 
 // Wires "設定" of the main window and the close of the settings window to
-// each other, and the main window's close to the about window's.
+// each other.
 void installWindowSwitch();
 
 // A main window, loaded and shown; nullptr when another copy is running

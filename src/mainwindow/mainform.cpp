@@ -1,5 +1,7 @@
 #include "mainwindow/mainform.h"
 
+#include "about/artwork.h"
+#include "about/ver.h"
 #include "data/ini.h"
 #include "data/layout.h"
 #include "data/pass.h"
@@ -34,12 +36,6 @@ std::function<void()>& settingsOpener()
 {
     static std::function<void()> opener;
     return opener;
-}
-
-std::function<void()>& closeCompanions()
-{
-    static std::function<void()> closer;
-    return closer;
 }
 
 int toPixels(float twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
@@ -98,14 +94,11 @@ void mainform::setSettingsOpener(std::function<void()> opener)
     settingsOpener() = std::move(opener);
 }
 
-void mainform::setCloseCompanions(std::function<void()> closer)
-{
-    closeCompanions() = std::move(closer);
-}
 
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
+    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 
@@ -734,8 +727,7 @@ void mainform::writeSettings()
         WriteIni(L::kSettei, L::kUser, L::wholeText(LName_->listCount()));
     WriteIni(L::kSettei, L::kJidou, L::wholeText(jidou_->value()));
     WriteIni(L::kSettei, L::kSyoki, L::wholeText(LName_->listIndex()));
-    if (closeCompanions())
-        closeCompanions()();
+    about::close();
 }
 
 }  // namespace palquin::mainwindow

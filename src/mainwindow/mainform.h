@@ -32,8 +32,6 @@ public:
 
     // What "設定" opens once this window has closed; set by the program.
     static void setSettingsOpener(std::function<void()> opener);
-    // What the close also closes (the about window); set by the program.
-    static void setCloseCompanions(std::function<void()> closer);
 
     // The start-up steps. False when another copy is running: the window has
     // then told the user and closed itself without writing anything.
