@@ -207,6 +207,9 @@ bool mainform::Form_Load()
     soleCopy_ = true;
     rightPressed_ = false;
 
+    // The window system must know the window before its handle goes into
+    // the table of our own windows; it is shown only after the load.
+    winId();
     buildOwnWindows();
     Timer1_->stop();
     Timer_->start();

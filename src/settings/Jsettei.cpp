@@ -1,0 +1,362 @@
+#include "settings/Jsettei.h"
+
+#include "about/artwork.h"
+#include "about/ver.h"
+#include "data/ini.h"
+#include "data/layout.h"
+#include "data/pass.h"
+#include "platform/platform.h"
+#include "settings/Jsettei_design.h"
+#include "settings/ask.h"
+#include "settings/genre_store.h"
+#include "settings/text_limits.h"
+#include "settings/web_page.h"
+#include "widgets/listbox.h"
+#include "widgets/look.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+namespace palquin::settings {
+
+using ini::ReadIni;
+using ini::WriteIni;
+namespace L = layout;
+namespace D = design;
+
+namespace {
+
+std::function<void()>& mainWindowOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+int toPixels(double twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// Key code of a key press as the handlers take it: Enter, the main one or the
+// keypad's, is 13.
+int keyCodeOf(const QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return 13;
+    return event->key();
+}
+
+}  // namespace
+
+Jsettei::Jsettei(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    buildControls();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (!now)
+            cameFromOutside_ = true;
+        else if (now != windowHandle())
+            cameFromOutside_ = false;
+    });
+}
+
+Jsettei::~Jsettei() = default;
+
+void Jsettei::setMainWindowOpener(std::function<void()> opener)
+{
+    mainWindowOpener() = std::move(opener);
+}
+
+// --- Controls -------------------------------------------------------------
+
+void Jsettei::place(QWidget* widget, const QRectF& twips)
+{
+    widget->setGeometry(toPixels(twips.left()), toPixels(twips.top()), toPixels(twips.width()),
+                        toPixels(twips.height()));
+}
+
+QPushButton* Jsettei::button(const QString& text, const QRectF& twips)
+{
+    auto* b = new QPushButton(text, this);
+    b->setAutoDefault(false);
+    place(b, twips);
+    return b;
+}
+
+QPushButton* Jsettei::pinkButton(const QString& text, const QRectF& twips)
+{
+    QPushButton* b = button(text, twips);
+    setColour(b, QPalette::Button, D::kPink);
+    b->setAutoFillBackground(true);
+    return b;
+}
+
+QLineEdit* Jsettei::textBox(const QRectF& twips)
+{
+    auto* box = new QLineEdit(this);
+    place(box, twips);
+    setColour(box, QPalette::Base, D::kWhite);
+    setColour(box, QPalette::Text, D::kBlack);
+    box->installEventFilter(this);
+    return box;
+}
+
+void Jsettei::buildControls()
+{
+    setWindowTitle(D::kCaption);
+    setWindowIcon(about::programIcon());
+    setFont(widgets::gothicFont(D::kWindowPointSize));
+
+    // Made first, so that it lies behind the genre controls placed over it.
+    Frame1_ = new QGroupBox(D::kFrame1Text, this);
+    place(Frame1_, D::kFrame1);
+
+    LName_ = new widgets::ListBox(this);
+    place(LName_, D::kLName);
+    setColour(LName_, QPalette::Base, D::kWhite);
+    setColour(LName_, QPalette::Text, D::kBlack);
+    CLtuika_ = button(D::kCLtuikaText, D::kCLtuika);
+    CNamehenkou_ = button(D::kCNamehenkouText, D::kCNamehenkou);
+    CLsakujo_ = button(D::kCLsakujoText, D::kCLsakujo);
+    CLup_ = button(D::kUpText, D::kCLup);
+    CLdown_ = button(D::kDownText, D::kCLdown);
+    Ttuika_ = textBox(D::kTtuika);
+    Command1_ = button(D::kCommand1Text, D::kCommand1);
+    Cver_ = button(D::kCverText, D::kCver);
+    Command3_ = button(D::kCommand3Text, D::kCommand3);
+
+    Label1_ = new QLabel(D::kLabel1Text, this);
+    place(Label1_, D::kLabel1);
+    Label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    list_ = new widgets::ListBox(this);
+    place(list_, D::kList);
+    list_->setFont(widgets::gothicFont(D::kListPointSize));
+    setColour(list_, QPalette::Base, D::kWhite);
+    Cup_ = pinkButton(D::kUpText, D::kCup);
+    Cdown_ = pinkButton(D::kDownText, D::kCdown);
+    Callup_ = pinkButton(D::kCallupText, D::kCallup);
+    Calldown_ = pinkButton(D::kCalldownText, D::kCalldown);
+    Csakujo_ = pinkButton(D::kCsakujoText, D::kCsakujo);
+    Csclear_ = pinkButton(D::kCsclearText, D::kCsclear);
+
+    Label2_[3] = new QLabel(D::kLabel2_3Text, this);
+    place(Label2_[3], D::kLabel2_3);
+    Label2_[3]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2_[3]->setAutoFillBackground(true);
+    setColour(Label2_[3], QPalette::Window, D::kHeadingGrey);
+    setColour(Label2_[3], QPalette::WindowText, palette().color(QPalette::HighlightedText));
+
+    Label2_[0] = new QLabel(D::kLabel2_0Text, this);
+    place(Label2_[0], D::kLabel2_0);
+    Tuika_Name_ = textBox(D::kTuikaName);
+    Label2_[1] = new QLabel(D::kLabel2_1Text, this);
+    place(Label2_[1], D::kLabel2_1);
+    Tuika_ID_ = textBox(D::kTuikaId);
+    Ctuika_ = pinkButton(D::kCtuikaText, D::kCtuika);
+    Label2_[2] = new QLabel(D::kLabel2_2Text, this);
+    place(Label2_[2], D::kLabel2_2);
+    Tuika_Pass_ = textBox(D::kTuikaPass);
+    widgets::maskLineEdit(Tuika_Pass_);
+    Chenkou_ = pinkButton(D::kChenkouText, D::kChenkou);
+    Command2_ = pinkButton(D::kCommand2Text, D::kCommand2);
+    for (int n = 0; n < 3; ++n)
+        Label2_[n]->adjustSize();
+
+    // Nothing typed may be changed or cut on its way to the file.
+    limitToDataFile(Ttuika_);
+    limitToDataFile(Tuika_Name_);
+    limitToDataFile(Tuika_ID_);
+    limitToPass(Tuika_Pass_);
+
+    const QList<QWidget*> focusOrder = {
+        LName_,    CLtuika_, CNamehenkou_, CLsakujo_,   CLup_,        CLdown_,     Ttuika_,
+        list_,     Cup_,     Cdown_,       Callup_,     Calldown_,    Csakujo_,    Csclear_,
+        Tuika_Name_, Tuika_ID_, Tuika_Pass_, Command2_, Ctuika_,      Chenkou_,    Command1_,
+        Cver_,     Command3_};
+    for (int i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    LName_->setFocus();
+
+    LName_->setClickHandler([this] { LName_Click(); });
+    list_->setClickHandler([this] { list_Click(); });
+    connect(Command1_, &QPushButton::clicked, this, &Jsettei::Command1_Click);
+    connect(Cver_, &QPushButton::clicked, this, &Jsettei::Cver_Click);
+    connect(Command3_, &QPushButton::clicked, this, &Jsettei::Command3_Click);
+    connect(Ctuika_, &QPushButton::clicked, this, &Jsettei::Ctuika_Click);
+    connect(Chenkou_, &QPushButton::clicked, this, &Jsettei::Chenkou_Click);
+    connect(Csakujo_, &QPushButton::clicked, this, &Jsettei::Csakujo_Click);
+    connect(Csclear_, &QPushButton::clicked, this, &Jsettei::Csclear_Click);
+    connect(Command2_, &QPushButton::clicked, this, &Jsettei::Command2_Click);
+    connect(Cup_, &QPushButton::clicked, this, &Jsettei::Cup_Click);
+    connect(Cdown_, &QPushButton::clicked, this, &Jsettei::Cdown_Click);
+    connect(Callup_, &QPushButton::clicked, this, &Jsettei::Callup_Click);
+    connect(Calldown_, &QPushButton::clicked, this, &Jsettei::Calldown_Click);
+    connect(CLtuika_, &QPushButton::clicked, this, &Jsettei::CLtuika_Click);
+    connect(CNamehenkou_, &QPushButton::clicked, this, &Jsettei::CNamehenkou_Click);
+    connect(CLsakujo_, &QPushButton::clicked, this, &Jsettei::CLsakujo_Click);
+    connect(CLup_, &QPushButton::clicked, this, &Jsettei::CLup_Click);
+    connect(CLdown_, &QPushButton::clicked, this, &Jsettei::CLdown_Click);
+
+    setFixedSize(toPixels(D::kClientWidth), toPixels(D::kClientHeight));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
+}
+
+// --- Load, activation, the two lists ----------------------------------------
+
+QString Jsettei::genreSection() const { return L::genreSection(currentGenre_); }
+
+void Jsettei::Form_Load()
+{
+    currentGenre_ = 1;
+    entryChosen_ = false;
+    // A count that is there but no number lists nothing; the first start
+    // (no count yet) lists nothing as well, and genres can be made.
+    const int n = readGenreCount().value_or(0);
+    for (int i = 1; i <= n; ++i)
+        LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
+    if (!LName_->select(0))
+        currentGenre_ = 0;  // no genre to make current
+}
+
+bool Jsettei::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (!activatedOnce_ || !cameFromOutside_)
+            Form_Activate();
+        activatedOnce_ = true;
+        cameFromOutside_ = false;
+    }
+    return QWidget::event(event);
+}
+
+void Jsettei::Form_Activate()
+{
+    if (about::isVisible())
+        about::close();
+}
+
+void Jsettei::LName_Click()
+{
+    list_->clearItems();
+    entryChosen_ = false;
+    currentGenre_ = LName_->listIndex() + 1;
+    if (currentGenre_ < 1)
+        return;
+    const QString section = genreSection();
+    // A damaged count lists nothing, and every operation that needs it then
+    // writes nothing.
+    const auto kazu = readKazu(section);
+    if (!kazu)
+        return;
+    for (int i = 0; i <= *kazu; ++i)
+        list_->addItemText(ReadIni(section, L::entryNameKey(i)));
+}
+
+void Jsettei::list_Click()
+{
+    const int s = list_->listIndex();
+    if (s < 0 || currentGenre_ < 1)
+        return;
+    showStoredEntry(s);
+    entryChosen_ = true;
+}
+
+void Jsettei::showStoredEntry(int i)
+{
+    const QString section = genreSection();
+    const QString id = ReadIni(section, L::entryIdKey(i));
+    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
+    const QString name = ReadIni(section, L::entryNameKey(i));
+    Tuika_ID_->setText(id);
+    Tuika_Pass_->setText(opened.pass);
+    Tuika_Name_->setText(name);
+    // Not modal: this runs nested inside deletions and moves.
+    if (opened.problem != pass::Problem::None && !toldProblems_.contains(int(opened.problem))) {
+        toldProblems_.append(int(opened.problem));
+        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
+    }
+}
+
+std::optional<QString> Jsettei::protectTypedPass()
+{
+    pass::Problem problem = pass::Problem::None;
+    const auto stored = pass::ProtectPass(Tuika_Pass_->text(), &problem);
+    if (!stored)
+        widgets::showNotice(this, pass::problemMessage(problem));
+    return stored;
+}
+
+// --- Closing and the three buttons of the frame ------------------------------
+
+void Jsettei::Command1_Click() { close(); }
+
+void Jsettei::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        if (mainWindowOpener())
+            mainWindowOpener()();
+        writeBackList();
+    }
+    event->accept();
+}
+
+void Jsettei::writeBackList()
+{
+    // Without a current genre, or with a damaged count, `list` mirrors no
+    // section: writing it would change the file instead of restating it.
+    if (currentGenre_ < 1)
+        return;
+    const QString section = genreSection();
+    if (!readKazu(section))
+        return;
+    const int n = list_->listCount();
+    for (int i = 0; i < n; ++i)
+        WriteIni(section, L::entryNameKey(i), list_->itemText(i));
+    WriteIni(section, L::kKazu, L::wholeText(n - 1));
+}
+
+void Jsettei::Cver_Click() { about::open(); }
+
+void Jsettei::Command3_Click()
+{
+    const QUrl url = webPageAddress();
+    if (!url.isEmpty())
+        platform::current().openUrl(url);
+}
+
+// --- Keys --------------------------------------------------------------------
+
+bool Jsettei::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int keyCode = keyCodeOf(static_cast<QKeyEvent*>(event));
+        // The key is not consumed: the box handles it as it would anyway.
+        if (watched == Ttuika_)
+            Ttuika_KeyDown(keyCode);
+        else if (watched == Tuika_Name_ || watched == Tuika_ID_ || watched == Tuika_Pass_)
+            Tuika_KeyDown(static_cast<QLineEdit*>(watched), keyCode);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace palquin::settings

@@ -1,0 +1,163 @@
+#pragma once
+// The settings window: the editor of genres and entries. Every edit is
+// written to the data file at once, key by key; the two lists mirror it.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace palquin::widgets {
+class ListBox;
+}
+
+namespace palquin::settings {
+
+class Jsettei : public QWidget {
+    Q_OBJECT
+public:
+    explicit Jsettei(QWidget* parent = nullptr);
+    ~Jsettei() override;
+
+    // What the close opens: the main window, loaded afresh; set by the program.
+    static void setMainWindowOpener(std::function<void()> opener);
+
+    // Load: the genres listed, the first one current.
+    void Form_Load();
+
+    // Fields, for tests.
+    int currentGenre() const { return currentGenre_; }
+    bool entryChosen() const { return entryChosen_; }
+
+    // Controls, for tests.
+    QGroupBox* Frame1() const { return Frame1_; }
+    widgets::ListBox* LName() const { return LName_; }
+    QPushButton* CLtuika() const { return CLtuika_; }
+    QPushButton* CNamehenkou() const { return CNamehenkou_; }
+    QPushButton* CLsakujo() const { return CLsakujo_; }
+    QPushButton* CLup() const { return CLup_; }
+    QPushButton* CLdown() const { return CLdown_; }
+    QLineEdit* Ttuika() const { return Ttuika_; }
+    QPushButton* Command1() const { return Command1_; }
+    QPushButton* Cver() const { return Cver_; }
+    QPushButton* Command3() const { return Command3_; }
+    QLabel* Label1() const { return Label1_; }
+    widgets::ListBox* list() const { return list_; }
+    QPushButton* Cup() const { return Cup_; }
+    QPushButton* Cdown() const { return Cdown_; }
+    QPushButton* Callup() const { return Callup_; }
+    QPushButton* Calldown() const { return Calldown_; }
+    QPushButton* Csakujo() const { return Csakujo_; }
+    QPushButton* Csclear() const { return Csclear_; }
+    QLabel* Label2(int n) const { return Label2_[n]; }
+    QLineEdit* Tuika_Name() const { return Tuika_Name_; }
+    QLineEdit* Tuika_ID() const { return Tuika_ID_; }
+    QLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
+    QPushButton* Ctuika() const { return Ctuika_; }
+    QPushButton* Chenkou() const { return Chenkou_; }
+    QPushButton* Command2() const { return Command2_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void place(QWidget* widget, const QRectF& twips);
+    QPushButton* button(const QString& text, const QRectF& twips);
+    QPushButton* pinkButton(const QString& text, const QRectF& twips);
+    QLineEdit* textBox(const QRectF& twips);
+
+    // The current genre's section, D.
+    QString genreSection() const;
+    // The entry's keys of D into the input boxes, the Pass opened.
+    void showStoredEntry(int i);
+    // The Pass typed, protected; nothing (and the user told) when it cannot be.
+    std::optional<QString> protectTypedPass();
+
+    // Frame (the window's own handling)
+    void Form_Activate();
+    void LName_Click();
+    void list_Click();
+    void Command1_Click();
+    void Cver_Click();
+    void Command3_Click();
+    void writeBackList();
+
+    // Entries
+    void Ctuika_Click();
+    void Chenkou_Click();
+    void Csakujo_Click();
+    void Csclear_Click();
+    void Command2_Click();
+    void Tuika_KeyDown(QLineEdit* box, int keyCode);
+
+    // Entry order
+    void Cup_Click();
+    void Cdown_Click();
+    void Callup_Click();
+    void Calldown_Click();
+    bool entryMoveAllowed(bool up) const;
+    void holdEntry(int s);
+    void copyEntry(int from, int to);
+    void placeHeldEntry(int s, int to);
+
+    // Genres
+    void CLtuika_Click();
+    void CNamehenkou_Click();
+    void CLsakujo_Click();
+    void Ttuika_KeyDown(int keyCode);
+
+    // Genre order
+    void CLup_Click();
+    void CLdown_Click();
+    void exchangeGenres(int a);
+
+    // Fields
+    int currentGenre_ = 1;
+    bool entryChosen_ = false;
+    bool closed_ = false;
+    bool activatedOnce_ = false;
+    // The program had no focused window before this one was activated: the
+    // user came back from another program, which does not count.
+    bool cameFromOutside_ = false;
+    // The reasons a stored Pass could not be opened, each told once.
+    QList<int> toldProblems_;
+
+    // Controls
+    QGroupBox* Frame1_ = nullptr;
+    widgets::ListBox* LName_ = nullptr;
+    QPushButton* CLtuika_ = nullptr;
+    QPushButton* CNamehenkou_ = nullptr;
+    QPushButton* CLsakujo_ = nullptr;
+    QPushButton* CLup_ = nullptr;
+    QPushButton* CLdown_ = nullptr;
+    QLineEdit* Ttuika_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QPushButton* Cver_ = nullptr;
+    QPushButton* Command3_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    widgets::ListBox* list_ = nullptr;
+    QPushButton* Cup_ = nullptr;
+    QPushButton* Cdown_ = nullptr;
+    QPushButton* Callup_ = nullptr;
+    QPushButton* Calldown_ = nullptr;
+    QPushButton* Csakujo_ = nullptr;
+    QPushButton* Csclear_ = nullptr;
+    QLabel* Label2_[4] = {nullptr, nullptr, nullptr, nullptr};
+    QLineEdit* Tuika_Name_ = nullptr;
+    QLineEdit* Tuika_ID_ = nullptr;
+    QLineEdit* Tuika_Pass_ = nullptr;
+    QPushButton* Ctuika_ = nullptr;
+    QPushButton* Chenkou_ = nullptr;
+    QPushButton* Command2_ = nullptr;
+};
+
+}  // namespace palquin::settings

@@ -1,0 +1,139 @@
+// Entry editing: add, change, delete, clear the genre, empty the input boxes,
+// and Enter walking from box to box.
+
+#include "settings/Jsettei.h"
+
+#include "data/ini.h"
+#include "data/layout.h"
+#include "settings/Jsettei_design.h"
+#include "settings/ask.h"
+#include "settings/genre_store.h"
+#include "widgets/listbox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace palquin::settings {
+
+using ini::ReadIni;
+using ini::WriteIni;
+namespace L = layout;
+namespace D = design;
+
+namespace {
+
+bool anyEmpty(const QLineEdit* a, const QLineEdit* b, const QLineEdit* c)
+{
+    return a->text().isEmpty() || b->text().isEmpty() || c->text().isEmpty();
+}
+
+}  // namespace
+
+void Jsettei::Ctuika_Click()
+{
+    if (anyEmpty(Tuika_Name_, Tuika_ID_, Tuika_Pass_) || currentGenre_ < 1)
+        return;
+    const QString section = genreSection();
+    // A damaged count gives no index to write at; a full list has no room.
+    const auto kazu = readKazu(section);
+    if (!kazu || *kazu + 1 > kMaxItems - 1)
+        return;
+    // Sealed before the first write, so a Pass that cannot be stored leaves
+    // the genre as it was.
+    const auto storedPass = protectTypedPass();
+    if (!storedPass)
+        return;
+    const int k = *kazu + 1;
+    WriteIni(section, L::kKazu, L::wholeText(k));
+    WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
+    WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
+    WriteIni(section, L::entryPassKey(k), *storedPass);
+    list_->addItemText(Tuika_Name_->text());
+    Command2_Click();
+}
+
+void Jsettei::Chenkou_Click()
+{
+    if (!entryChosen_ || anyEmpty(Tuika_Name_, Tuika_ID_, Tuika_Pass_))
+        return;
+    const int s = list_->listIndex();
+    if (s < 0 || currentGenre_ < 1)
+        return;
+    const auto storedPass = protectTypedPass();
+    if (!storedPass)
+        return;
+    const QString section = genreSection();
+    WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
+    WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
+    WriteIni(section, L::entryPassKey(s), *storedPass);
+    list_->setItemText(s, Tuika_Name_->text());
+    Command2_Click();
+}
+
+void Jsettei::Csakujo_Click()
+{
+    if (!entryChosen_)
+        return;
+    if (!askOkCancel(this, D::kProgramTitle, D::kAskDeleteEntry, QMessageBox::NoIcon,
+                     QMessageBox::Ok))
+        return;
+    const int n = list_->listCount();
+    const int s = list_->listIndex();
+    if (n == 0 || s < 0)
+        return;
+
+    list_->removeItemAt(s);
+    const int t = s < n - 1 ? s : s - 1;
+    // Runs the entry list's click handling: the boxes show index t as the
+    // file stands before the shift; the shift below corrects them.
+    list_->select(t);
+    if (t < 0)
+        entryChosen_ = false;
+
+    const QString section = genreSection();
+    WriteIni(section, L::kKazu, L::wholeText(n - 2));
+    if (s == n - 1)
+        return;
+    for (int j = s + 1; j <= n - 1; ++j) {
+        const QString name = ReadIni(section, L::entryNameKey(j));
+        const QString id = ReadIni(section, L::entryIdKey(j));
+        const QString storedPass = ReadIni(section, L::entryPassKey(j));
+        WriteIni(section, L::entryNameKey(j - 1), name);
+        WriteIni(section, L::entryIdKey(j - 1), id);
+        WriteIni(section, L::entryPassKey(j - 1), storedPass);
+    }
+    showStoredEntry(s);
+}
+
+void Jsettei::Csclear_Click()
+{
+    if (currentGenre_ < 1)
+        return;
+    if (!askOkCancel(this, D::kProgramTitle, D::kAskClearGenre, QMessageBox::NoIcon,
+                     QMessageBox::Ok))
+        return;
+    list_->clearItems();
+    entryChosen_ = false;
+    WriteIni(genreSection(), L::kKazu, L::wholeText(-1));
+}
+
+void Jsettei::Command2_Click()
+{
+    Tuika_Name_->clear();
+    Tuika_ID_->clear();
+    Tuika_Pass_->clear();
+}
+
+void Jsettei::Tuika_KeyDown(QLineEdit* box, int keyCode)
+{
+    if (keyCode != 13 || box->text().isEmpty())
+        return;
+    if (box == Tuika_Name_)
+        Tuika_ID_->setFocus(Qt::TabFocusReason);
+    else if (box == Tuika_ID_)
+        Tuika_Pass_->setFocus(Qt::TabFocusReason);
+    else
+        Ctuika_->setFocus(Qt::TabFocusReason);  // focused, not pressed
+}
+
+}  // namespace palquin::settings

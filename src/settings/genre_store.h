@@ -1,0 +1,39 @@
+#pragma once
+// What the settings operations read and write beyond single keys: the bounds
+// of a genre (its `kazu`, the genre count) and the genre copy between slots.
+
+#include <QString>
+
+#include <optional>
+
+namespace palquin::settings {
+
+// List positions and counts are 16-bit: no list holds more items than this.
+inline constexpr int kMaxItems = 32767;
+
+// `kazu` of a genre section as a last entry index, -1 to kMaxItems - 1.
+// Nothing for a missing, non-numeric or out-of-range value: the genre is then
+// damaged and no operation trusts it as a bound.
+std::optional<int> parseKazu(const QString& text);
+std::optional<int> readKazu(const QString& section);
+
+// `settei`/`user` as a genre count, 0 to kMaxItems; a missing key (the first
+// start) is 0. Nothing for a value that is there but is no count.
+std::optional<int> readGenreCount();
+
+// A place that holds one genre: its name key and its data section.
+struct GenreSlot {
+    QString nameSection;
+    QString nameKey;
+    QString dataSection;
+};
+GenreSlot numberedSlot(int g);  // settei/user<g> and date<g>
+GenreSlot holdingSlot();        // save/user and save
+
+// Copies the slot's name, `kazu` as read and its entries 0 to `kazu`, every
+// value as stored (a Pass stays in its protected form). Keys of `to` above
+// that `kazu` are left as they are. With a damaged `kazu` at the source
+// nothing is written and the answer is false.
+bool genreCopy(const GenreSlot& from, const GenreSlot& to);
+
+}  // namespace palquin::settings

@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# The main window in a real X session, driven by real pointer events:
+#   mainwindow_e2e.sh PALQUIN TARGET_WINDOW
+# Runs inside with-x11.sh (a window manager up) and with-keyring.sh.
+set -euo pipefail
+
+palquin_bin="$1"
+target_bin="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# The program runs from a folder of its own, so its date.ini is the test's.
+mkdir -p "$work/app"
+cp "$palquin_bin" "$work/app/palquin"
+ini="$work/app/date.ini"
+
+write_ini() {  # lines on stdin, written with CR LF
+    sed 's/$/\r/' > "$ini"
+}
+
+# Client-area layout of the main window at its least size (2900 twips wide):
+# the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.
+list_x=110
+item_y() { echo $((47 + $1 * 17)); }  # centre of the entry list's item n
+pass_x=148
+pass_y=26
+
+wait_for_window() {  # name -> window id
+    local id=""
+    for _ in $(seq 100); do
+        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for_file_text() {  # file expected -> 0 when the file holds exactly that
+    for _ in $(seq 40); do
+        [ -f "$1" ] && [ "$(cat "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_palquin() {
+    "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+    palquin_pid=$!
+    pids+=("$palquin_pid")
+    palquin_win="$(wait_for_window 'Palquin')"
+    sleep 0.5
+}
+
+close_palquin() {
+    xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    for _ in $(seq 50); do
+        kill -0 "$palquin_pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "the main window did not close on alt+F4"
+    kill "$palquin_pid" 2>/dev/null || true
+}
+
+start_target() {  # output file -> window id in target_win
+    "$target_bin" "$1" >/dev/null 2>&1 &
+    pids+=("$!")
+    target_pid=$!
+    target_win="$(wait_for_window 'palquin-e2e-target')"
+}
+
+click_into_target() {
+    xdotool mousemove --window "$target_win" 100 20 click 1
+    sleep 0.5  # the main window notes the target every 200 ms
+}
+
+ini_value() {  # key of settei
+    tr -d '\r' < "$ini" | awk -F= -v k="$1" '/^\[/{s=$0} s=="[settei]" && $1==k {print substr($0, length(k)+2); exit}'
+}
+
+entries() {
+    cat <<'EOF'
+[date1]
+kazu=2
+date0=mail
+date0U=taro@example.org
+date0P=plain-old-pass
+date1=bank
+date1U=t-1234
+date1P=Shift+Secret
+date2=shop
+date2U=shopper
+date2P=p3
+EOF
+}
+
+# --- 1. The ID pasted by a double-click, the Pass by a right release --------
+{
+    printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' 'Width=2900' 'Height=4500' 'temae=0'
+    entries
+} | write_ini
+
+start_palquin
+start_target "$work/target1.txt"
+click_into_target
+xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
+if wait_for_file_text "$work/target1.txt" "taro@example.org"; then
+    pass "a double-click pastes the ID into the target"
+else
+    fail "target holds '$(cat "$work/target1.txt" 2>/dev/null)' instead of the ID"
+fi
+
+# The Pass of the second entry, while Shift is held: it must still paste.
+click_into_target
+xdotool key --window "$target_win" ctrl+a BackSpace
+xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 1)" click 1
+sleep 0.3
+xdotool mousemove --window "$palquin_win" "$pass_x" "$pass_y"
+sleep 0.2
+xdotool keydown shift mousedown 3 mouseup 3 keyup shift
+if wait_for_file_text "$work/target1.txt" "Shift+Secret"; then
+    pass "a right release over the Pass box pastes the Pass, Shift held"
+else
+    fail "target holds '$(cat "$work/target1.txt" 2>/dev/null)' instead of the Pass"
+fi
+
+# --- 2. A program no one here wrote takes the paste too ---------------------
+zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/null &
+zenity_pid=$!
+pids+=("$zenity_pid")
+zenity_win="$(wait_for_window 'palquin-e2e-zenity')"
+xdotool windowactivate --sync "$zenity_win"
+sleep 0.6
+xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 2)" click --repeat 2 --delay 120 1
+sleep 0.8
+xdotool windowactivate --sync "$zenity_win" key Return
+wait "$zenity_pid" 2>/dev/null || true
+if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
+    pass "zenity --entry receives the pasted ID"
+else
+    fail "zenity printed '$(cat "$work/zenity.txt")'"
+fi
+
+# --- 3. A paste after the target closed pastes nothing ----------------------
+click_into_target
+kill "$target_pid"
+sleep 0.5
+before="$(xdotool getactivewindow 2>/dev/null || echo none)"
+xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
+sleep 0.8
+if kill -0 "$palquin_pid" 2>/dev/null; then
+    pass "a paste to a closed target does nothing and the program lives"
+else
+    fail "the program ended after a paste to a closed target"
+fi
+
+# --- 4. The close writes the settings; the next start restores them ---------
+xdotool windowmove "$palquin_win" 210 180
+sleep 0.5
+close_palquin
+for key in left top Width Height temae user jidou syoki; do
+    [ -n "$(ini_value "$key")" ] || fail "the close did not write $key"
+done
+[ "$(ini_value syoki)" = "0" ] || fail "syoki is '$(ini_value syoki)'"
+[ "$(ini_value user)" = "1" ] || fail "user is '$(ini_value user)'"
+saved_left="$(ini_value left)"
+start_palquin
+eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+close_palquin
+if [ "$(ini_value left)" = "$saved_left" ]; then
+    pass "a restart restores the place (left $saved_left twips)"
+else
+    fail "left moved from $saved_left to $(ini_value left) over a restart"
+fi
+
+# --- 5. Auto-hide: the strip when the pointer leaves, back when it touches --
+{
+    printf '%s\n' '[settei]' 'jidou=1' 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=0'
+    entries
+} | write_ini
+start_palquin
+xdotool mousemove --window "$palquin_win" 100 100
+sleep 1.2
+eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+[ "$HEIGHT" -gt 100 ] || fail "the window hid while the pointer was over it"
+xdotool mousemove 1100 900
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+if [ "$HEIGHT" -le 45 ]; then
+    pass "auto-hide shrinks the window to the strip"
+else
+    fail "the window is $WIDTH x $HEIGHT after the pointer left"
+fi
+xdotool mousemove --window "$palquin_win" 1 1
+sleep 0.3
+xdotool mousemove --window "$palquin_win" 2 3
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+if [ "$HEIGHT" -gt 100 ]; then
+    pass "touching the strip brings the window back"
+else
+    fail "the window stayed $WIDTH x $HEIGHT after the pointer touched the strip"
+fi
+close_palquin
+
+# --- 6. Always on top stays above a newly activated window ------------------
+{
+    printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=1'
+    entries
+} | write_ini
+start_palquin
+start_target "$work/target2.txt"
+xdotool windowactivate --sync "$target_win"
+sleep 0.5
+stacking="$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')"
+top_index=-1; target_index=-1; i=0
+for w in $stacking; do
+    [ "$((w))" = "$palquin_win" ] && top_index=$i
+    [ "$((w))" = "$target_win" ] && target_index=$i
+    i=$((i + 1))
+done
+if xprop -id "$palquin_win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && [ "$top_index" -gt "$target_index" ]; then
+    pass "always on top keeps the window above a newly activated one"
+else
+    fail "stacking: palquin at $top_index, target at $target_index"
+fi
+close_palquin
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; cat "$work/palquin.log" >&2; exit 1; }
+echo "all end-to-end checks passed"

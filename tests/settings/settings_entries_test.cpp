@@ -1,0 +1,332 @@
+// Entry editing: add, change, delete with its shift, clear, emptying the
+// boxes, the keyring refusing, what the boxes accept and Enter from box to box.
+
+#include "settings_support.h"
+
+#include "data/pass.h"
+#include "platform/cp932.h"
+#include "widgets/listbox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using palquin::settings::Jsettei;
+using namespace palquin::testing;
+namespace pass = palquin::pass;
+
+namespace {
+
+class SettingsEntries : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        // Genre 1: five entries, entry 2 without its ID key, some Passes
+        // sealed, some plain from an older file.
+        e = {{"メール", "taro", sealed("pw-0")},
+             {"銀行", "t-1234", "plain-1"},
+             {"買い物", "", sealed("pw-2")},
+             {"ゲーム", "g3", sealed("pw-3")},
+             {"地図", "m4", "plain-4"}};
+        QStringList lines = {"[settei]", "user=4", "user1=ウェブ", "user2=消した", "user3=空",
+                             "user4=一つ"};
+        lines << genreLines(1, e);
+        // Genre 2 was cleared while it held three entries: the keys stay.
+        lines << genreLines(2, {{"古0", "o0", "op0"}, {"古1", "o1", "op1"}, {"古2", "o2", "op2"}});
+        lines[lines.indexOf("kazu=2")] = "kazu=-1";
+        lines << genreLines(3, {});
+        lines << genreLines(4, {{"唯一", "u0", sealed("pw-u")}});
+        open(lines);
+    }
+
+    void store(const QString& section, int i, const StoredEntry& entry)
+    {
+        model.set(section, QStringLiteral("date%1").arg(i), entry.name);
+        model.set(section, QStringLiteral("date%1U").arg(i), entry.id);
+        model.set(section, QStringLiteral("date%1P").arg(i), entry.pass);
+    }
+    QStringList boxes() const
+    {
+        return {form->Tuika_Name()->text(), form->Tuika_ID()->text(), form->Tuika_Pass()->text()};
+    }
+    static QString opened(const QString& stored) { return pass::UnprotectPass(stored).pass; }
+
+    std::vector<StoredEntry> e;
+};
+
+}  // namespace
+
+TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
+{
+    struct Case {
+        const char* name;
+        int genre, chosen, index;  // the new entry's index
+        QStringList before;        // the list before
+    };
+    const Case cases[] = {
+        {"empty genre", 2, -1, 0, {}},
+        {"cleared genre reuses index 0", 1, -1, 0, {}},
+        {"after the chosen entry's genre mates", 0, 1, 5, {"メール", "銀行", "買い物", "ゲーム", "地図"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseGenre(c.genre);
+        if (c.chosen >= 0)
+            chooseEntry(c.chosen);
+        fill("新しい", "new-id", "新しいPass");
+        form->Ctuika()->click();
+
+        const QString section = QStringLiteral("date%1").arg(c.genre + 1);
+        const QString storedPass = fileValue(section, QStringLiteral("date%1P").arg(c.index));
+        EXPECT_TRUE(pass::isProtected(storedPass));
+        EXPECT_EQ(opened(storedPass), "新しいPass");
+        model.set(section, "kazu", QString::number(c.index));
+        store(section, c.index, {"新しい", "new-id", storedPass});
+        expectFile();
+        EXPECT_EQ(items(form->list()), c.before + QStringList{"新しい"});
+        EXPECT_EQ(form->list()->listIndex(), c.chosen);
+        EXPECT_EQ(form->entryChosen(), c.chosen >= 0);
+        EXPECT_EQ(boxes(), QStringList({"", "", ""}));
+    }
+}
+
+TEST_F(SettingsEntries, ChangeRewritesOnlyTheChosenEntryAndSealsAPlainPass)
+{
+    chooseEntry(1);  // its Pass is plain, from an older file
+    EXPECT_EQ(boxes(), QStringList({"銀行", "t-1234", "plain-1"}));
+    form->Tuika_Name()->setText("銀行２");
+    form->Chenkou()->click();
+
+    const QString storedPass = fileValue("date1", "date1P");
+    EXPECT_TRUE(pass::isProtected(storedPass));
+    EXPECT_EQ(opened(storedPass), "plain-1");
+    store("date1", 1, {"銀行２", "t-1234", storedPass});
+    expectFile();
+    EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行２", "買い物", "ゲーム", "地図"}));
+    EXPECT_EQ(form->list()->listIndex(), 1);
+    EXPECT_TRUE(form->entryChosen());
+    EXPECT_EQ(boxes(), QStringList({"", "", ""}));
+
+    // The entry without an ID key gets one.
+    chooseEntry(2);
+    fill("買い物", "shop", "pw-2b");
+    form->Chenkou()->click();
+    store("date1", 2, {"買い物", "shop", fileValue("date1", "date2P")});
+    expectFile();
+    EXPECT_EQ(opened(fileValue("date1", "date2P")), "pw-2b");
+}
+
+TEST_F(SettingsEntries, DeleteShiftsTheEntriesBehindDownAsStored)
+{
+    struct Case {
+        int deleted;
+        std::vector<int> now;  // the former indexes now at 0 .. 3
+        int selected;
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4}, 0}, {1, {0, 2, 3, 4}, 1}, {4, {0, 1, 2, 3}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        SetUp();
+        chooseEntry(c.deleted);
+        const BoxSeen box = clickAnswering(form->Csakujo(), Answer::Ok);
+        EXPECT_TRUE(box.shown);
+        EXPECT_EQ(box.title, "Palquin");
+        EXPECT_EQ(box.text, "選択中の 認証Pass が消えます\nよろしいですか？");
+        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.defaultButton, QMessageBox::Ok);
+
+        model.set("date1", "kazu", "3");
+        QStringList listed;
+        for (int i = 0; i < 4; ++i) {
+            if (c.now[i] != i)
+                store("date1", i, e[c.now[i]]);  // a missing ID arrives as an empty key
+            listed << e[c.now[i]].name;
+        }
+        expectFile();  // index 4 keeps what it held: the last entry, or the deleted one
+        EXPECT_EQ(items(form->list()), listed);
+        EXPECT_EQ(form->list()->listIndex(), c.selected);
+        EXPECT_TRUE(form->entryChosen());
+        const StoredEntry& shown = e[c.now[c.selected]];
+        EXPECT_EQ(boxes(), QStringList({shown.name, shown.id, opened(shown.pass)}));
+    }
+}
+
+TEST_F(SettingsEntries, DeletingTheOnlyEntryEmptiesTheListAndAddReusesIndexZero)
+{
+    chooseGenre(3);
+    chooseEntry(0);
+    clickAnswering(form->Csakujo(), Answer::Ok);
+    model.set("date4", "kazu", "-1");
+    expectFile();
+    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(form->list()->listIndex(), -1);
+    EXPECT_FALSE(form->entryChosen());
+
+    fill("次", "next", "pw-next");
+    form->Ctuika()->click();
+    model.set("date4", "kazu", "0");
+    store("date4", 0, {"次", "next", fileValue("date4", "date0P")});
+    expectFile();
+    EXPECT_EQ(items(form->list()), QStringList{"次"});
+}
+
+TEST_F(SettingsEntries, ClearEmptiesTheGenreAndKeepsItsKeysAndTheBoxes)
+{
+    chooseEntry(2);
+    const BoxSeen box = clickAnswering(form->Csclear(), Answer::Ok);
+    EXPECT_EQ(box.title, "Palquin");
+    EXPECT_EQ(box.text, "選択中のジャンルの全ての 認証Pass が消えます\nよろしいですか？");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.defaultButton, QMessageBox::Ok);
+    model.set("date1", "kazu", "-1");
+    expectFile();
+    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_FALSE(form->entryChosen());
+    EXPECT_EQ(boxes(), QStringList({"買い物", "", "pw-2"}));
+}
+
+TEST_F(SettingsEntries, EmptyingTheBoxesKeepsTheChoiceAndAChangeThenDoesNothing)
+{
+    chooseEntry(3);
+    form->Command2()->click();
+    EXPECT_EQ(boxes(), QStringList({"", "", ""}));
+    EXPECT_EQ(form->list()->listIndex(), 3);
+    EXPECT_TRUE(form->entryChosen());
+    form->Chenkou()->click();
+    expectFile();
+}
+
+TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
+{
+    using Button = QPushButton* (Jsettei::*)() const;
+    for (Button button : {&Jsettei::Ctuika, &Jsettei::Chenkou}) {
+        pass::ForgetKey();
+        data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Unreachable;
+        chooseEntry(1);
+        fill("名前", "id", "秘密");
+        const BoxSeen box = clickAnswering((form.get()->*button)(), Answer::Ok);
+        EXPECT_TRUE(box.shown);
+        EXPECT_EQ(box.title, "Palquin");
+        EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectNoKeyring));
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // one box, answered
+        expectFile();
+        EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
+        EXPECT_EQ(boxes(), QStringList({"名前", "id", "秘密"}));
+    }
+}
+
+TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
+{
+    struct Case {
+        const char* name;
+        QLineEdit* (Jsettei::*box)() const;
+        QString text;
+        bool accepted;
+    };
+    const QString kanji127(127, QChar(0x6F22));  // 漢, two bytes each
+    const Case cases[] = {
+        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), true},
+        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), false},
+        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, true},
+        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", false},
+        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), false},
+        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", true},
+        {"not in the code page", &Jsettei::Tuika_Name, "café", false},
+        {"emoji in a name", &Jsettei::Ttuika, "猫😀", false},
+        {"yen sign", &Jsettei::Tuika_ID, "¥100", false},
+        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), true},
+        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), false},
+        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* box = (form.get()->*c.box)();
+        box->clear();
+        box->insert(c.text);  // the road of a paste
+        EXPECT_EQ(box->text(), c.accepted ? c.text : QString());
+    }
+
+    // Typing, one key at a time, stops at the same limits.
+    const auto type = [](QLineEdit* box, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box, &press);
+        }
+    };
+    struct Typed {
+        QLineEdit* (Jsettei::*box)() const;
+        QString before, typed, after;
+    };
+    const Typed typing[] = {
+        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b"},
+        {&Jsettei::Tuika_ID, "ab", "cé", "abc"},
+        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢"},
+        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x"},
+    };
+    for (const Typed& t : typing) {
+        SCOPED_TRACE(t.typed.toStdString());
+        QLineEdit* box = (form.get()->*t.box)();
+        box->setText(t.before);
+        box->end(false);
+        type(box, t.typed);
+        EXPECT_EQ(box->text(), t.after);
+    }
+
+    // A plain Pass from an older file longer than the limit can be
+    // shortened; storing it as it is says why it cannot be, and stores nothing.
+    const QString oldPass(pass::kMaxPassBytes + 10, 'o');
+    QLineEdit* passBox = form->Tuika_Pass();
+    passBox->setText(oldPass);
+    passBox->end(false);
+    QTest::keyClick(passBox, Qt::Key_Backspace);
+    EXPECT_EQ(passBox->text(), oldPass.chopped(1));
+    fill("n", "i", oldPass);
+    const BoxSeen box = clickAnswering(form->Ctuika(), Answer::Ok);
+    EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectTooLong));
+    expectFile();
+}
+
+TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        const char* name;
+        QLineEdit* (Jsettei::*box)() const;
+        QString text;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* (*expected)(Jsettei*);  // nullptr: the focus stays
+    };
+    auto id = [](Jsettei* f) -> QWidget* { return f->Tuika_ID(); };
+    auto passBox = [](Jsettei* f) -> QWidget* { return f->Tuika_Pass(); };
+    auto add = [](Jsettei* f) -> QWidget* { return f->Ctuika(); };
+    const Case cases[] = {
+        {"name", &Jsettei::Tuika_Name, "n", Qt::Key_Return, {}, id},
+        {"name, keypad Enter", &Jsettei::Tuika_Name, "n", Qt::Key_Enter, Qt::KeypadModifier, id},
+        {"name, Shift+Enter", &Jsettei::Tuika_Name, "n", Qt::Key_Return, Qt::ShiftModifier, id},
+        {"empty name", &Jsettei::Tuika_Name, "", Qt::Key_Return, {}, nullptr},
+        {"id", &Jsettei::Tuika_ID, "i", Qt::Key_Return, {}, passBox},
+        {"empty id", &Jsettei::Tuika_ID, "", Qt::Key_Enter, Qt::KeypadModifier, nullptr},
+        {"pass", &Jsettei::Tuika_Pass, "p", Qt::Key_Return, {}, add},
+        {"pass, Ctrl+Enter", &Jsettei::Tuika_Pass, "p", Qt::Key_Return, Qt::ControlModifier, add},
+        {"other key", &Jsettei::Tuika_Name, "n", Qt::Key_Space, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill("n", "i", "p");
+        QLineEdit* box = (form.get()->*c.box)();
+        box->setText(c.text);
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, c.key, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), c.expected ? c.expected(form.get()) : box);
+        expectFile();  // nothing added by the key
+        EXPECT_EQ(form->list()->listCount(), 5);
+    }
+}

@@ -1,0 +1,198 @@
+#include "settings_support.h"
+
+#include "data/ini.h"
+#include "data/pass.h"
+#include "platform/cp932.h"
+#include "widgets/listbox.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace palquin::testing {
+
+IniModel::IniModel(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        if (line.startsWith('[')) {
+            sections_.push_back({line.mid(1, line.size() - 2), {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || sections_.empty())
+            qFatal("IniModel: unexpected line %s", qPrintable(line));
+        sections_.back().keys.emplace_back(line.left(eq), line.mid(eq + 1));
+    }
+}
+
+void IniModel::set(const QString& section, const QString& key, const QString& value)
+{
+    for (Section& s : sections_) {
+        if (s.name != section)
+            continue;
+        for (auto& [k, v] : s.keys) {
+            if (k == key) {
+                v = value;
+                return;
+            }
+        }
+        s.keys.emplace_back(key, value);
+        return;
+    }
+    sections_.push_back({section, {{key, value}}});
+}
+
+QString IniModel::value(const QString& section, const QString& key) const
+{
+    for (const Section& s : sections_) {
+        if (s.name != section)
+            continue;
+        for (const auto& [k, v] : s.keys) {
+            if (k == key)
+                return v;
+        }
+    }
+    return QString();
+}
+
+bool IniModel::has(const QString& section, const QString& key) const
+{
+    for (const Section& s : sections_) {
+        for (const auto& kv : s.keys) {
+            if (s.name == section && kv.first == key)
+                return true;
+        }
+    }
+    return false;
+}
+
+QStringList IniModel::lines() const
+{
+    QStringList out;
+    for (const Section& s : sections_) {
+        out << '[' + s.name + ']';
+        for (const auto& [k, v] : s.keys)
+            out << k + '=' + v;
+    }
+    return out;
+}
+
+QStringList genreLines(int g, const std::vector<StoredEntry>& entries)
+{
+    QStringList out = {QStringLiteral("[date%1]").arg(g),
+                       QStringLiteral("kazu=%1").arg(int(entries.size()) - 1)};
+    for (int i = 0; i < int(entries.size()); ++i) {
+        out << QStringLiteral("date%1=%2").arg(i).arg(entries[i].name);
+        if (!entries[i].id.isEmpty())
+            out << QStringLiteral("date%1U=%2").arg(i).arg(entries[i].id);
+        out << QStringLiteral("date%1P=%2").arg(i).arg(entries[i].pass);
+    }
+    return out;
+}
+
+BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
+{
+    BoxSeen seen;
+    QTimer::singleShot(0, [&seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        switch (answer) {
+        case Answer::Ok:
+            box->button(QMessageBox::Ok)->click();
+            break;
+        case Answer::Cancel:
+            box->button(QMessageBox::Cancel)->click();
+            break;
+        case Answer::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        }
+    });
+    button->click();
+    QCoreApplication::processEvents();  // a box that never came: the answer lapses
+    return seen;
+}
+
+QStringList items(const widgets::ListBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->listCount(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+void SettingsTest::SetUp() { pass::ForgetKey(); }
+
+void SettingsTest::TearDown()
+{
+    form.reset();
+    pass::ForgetKey();
+}
+
+void SettingsTest::open(const QStringList& lines)
+{
+    data.write(lines);
+    model = IniModel(lines);
+    form = std::make_unique<settings::Jsettei>();
+    form->Form_Load();
+    form->show();
+}
+
+void SettingsTest::openWithoutFile()
+{
+    model = IniModel();
+    form = std::make_unique<settings::Jsettei>();
+    form->Form_Load();
+    form->show();
+}
+
+void SettingsTest::expectFile() const
+{
+    const QByteArray actual = data.bytes();
+    const QByteArray expected = model.bytes();
+    EXPECT_EQ(platform::cp932::decode(actual).toStdString(),
+              platform::cp932::decode(expected).toStdString());
+    EXPECT_TRUE(actual == expected) << "the bytes differ";
+}
+
+void SettingsTest::reloadModel()
+{
+    model = IniModel(platform::cp932::decode(data.bytes()).split("\r\n", Qt::SkipEmptyParts));
+}
+
+QString SettingsTest::fileValue(const QString& section, const QString& key) const
+{
+    return ini::ReadIni(section, key);
+}
+
+void SettingsTest::chooseGenre(int position) { ASSERT_TRUE(form->LName()->select(position)); }
+
+void SettingsTest::chooseEntry(int position) { ASSERT_TRUE(form->list()->select(position)); }
+
+void SettingsTest::fill(const QString& name, const QString& id, const QString& pass)
+{
+    form->Tuika_Name()->setText(name);
+    form->Tuika_ID()->setText(id);
+    form->Tuika_Pass()->setText(pass);
+}
+
+QString SettingsTest::sealed(const QString& pass)
+{
+    const auto stored = pass::ProtectPass(pass, nullptr);
+    if (!stored)
+        qFatal("cannot seal a Pass for the fixture");
+    return *stored;
+}
+
+}  // namespace palquin::testing

@@ -1,0 +1,93 @@
+#pragma once
+// What the settings window's tests share: the expected file, built from the
+// file written at the start by the writes an operation must make; a window
+// opened on a data file; message boxes answered from a zero timer.
+
+#include "settings/Jsettei.h"
+#include "support/datafile.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+
+namespace palquin::testing {
+
+// A data file as lines and its bytes after writes, as the Windows writer
+// makes them on a well-formed file: an existing key's line gets the value in
+// place, a new key goes after its section's last line, a new section at the end.
+class IniModel {
+public:
+    IniModel() = default;
+    explicit IniModel(const QStringList& lines);
+
+    void set(const QString& section, const QString& key, const QString& value);
+    QString value(const QString& section, const QString& key) const;
+    bool has(const QString& section, const QString& key) const;
+    QStringList lines() const;
+    QByteArray bytes() const { return DataFolder::encode(lines()); }
+
+private:
+    struct Section {
+        QString name;
+        std::vector<std::pair<QString, QString>> keys;
+    };
+    std::vector<Section> sections_;
+};
+
+// One entry as stored: display name, ID and the stored Pass text.
+struct StoredEntry {
+    QString name, id, pass;
+};
+
+// The lines of a genre section; an empty `id` of an entry leaves its U key out.
+QStringList genreLines(int g, const std::vector<StoredEntry>& entries);
+
+struct BoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+enum class Answer { Ok, Cancel, Escape };
+
+// Clicks `button` and answers the modal box it opens, if any; afterwards no
+// answer is left waiting for a later box.
+BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
+
+QStringList items(const widgets::ListBox* list);
+
+// The window opened on a file, as the program opens it.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void open(const QStringList& lines);
+    void openWithoutFile();
+    // The file holds exactly what the model says, byte for byte.
+    void expectFile() const;
+    // The model taken from the file as it is now.
+    void reloadModel();
+    QString fileValue(const QString& section, const QString& key) const;
+    void chooseGenre(int position);
+    void chooseEntry(int position);
+    void fill(const QString& name, const QString& id, const QString& pass);
+    // A stored Pass in protected form, for fixtures.
+    static QString sealed(const QString& pass);
+
+    DataFolder data;
+    IniModel model;
+    std::unique_ptr<settings::Jsettei> form;
+};
+
+}  // namespace palquin::testing
