@@ -13,6 +13,29 @@ namespace {
 constexpr int kReadBufferSize = 255;
 
 QString dataFilePath() { return IniFolder() + QStringLiteral("date.ini"); }
+
+bool isProfileBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
+}
+
+// The reader trims blanks at both ends of a value and takes off one pair of
+// matching outer quotes, so " a", "a " and "'a'" would come back changed. Such
+// a value goes to the file inside a pair of quotes of its own, which every
+// reader of the format (the Windows one too) takes off again.
+QString keptWhole(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const QChar last = value.back();
+    const bool quoted = value.size() >= 2 && first == last &&
+                        (first == QLatin1Char('"') || first == QLatin1Char('\''));
+    if (isProfileBlank(first) || isProfileBlank(last) || quoted)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
 }  // namespace
 
 QString IniFolder()
@@ -35,7 +58,7 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
 {
     return platform::profile::writeString(dataFilePath(), platform::cp932::encode(section),
                                           platform::cp932::encode(key),
-                                          platform::cp932::encode(value))
+                                          platform::cp932::encode(keptWhole(value)))
                ? 1
                : 0;
 }

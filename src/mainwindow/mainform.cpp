@@ -611,12 +611,14 @@ float mainform::heightTwips() const { return asTwips(askedHeight_, frameGeometry
 void mainform::setLeftTwips(float twips)
 {
     askedLeft_ = twips;
+    pendingPlace_ = frameExtra().isNull();
     move(toPixels(twips), frameGeometry().y());
 }
 
 void mainform::setTopTwips(float twips)
 {
     askedTop_ = twips;
+    pendingPlace_ = frameExtra().isNull();
     move(frameGeometry().x(), toPixels(twips));
 }
 
@@ -639,18 +641,36 @@ void mainform::setHeightTwips(float twips)
 bool mainform::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-        !frameExtra().isNull() && (pendingOuterWidth_ > 0 || pendingOuterHeight_ > 0)) {
-        const float width = pendingOuterWidth_;
-        const float height = pendingOuterHeight_;
-        pendingOuterWidth_ = pendingOuterHeight_ = 0;
-        if (height > 0)
-            setHeightTwips(height);
-        if (width > 0)
-            setWidthTwips(width);
-    }
+    if (event->type() == QEvent::Show && (pendingPlace_ || pendingOuterWidth_ > 0 ||
+                                          pendingOuterHeight_ > 0))
+        applyWhenFramed(0);
     return handled;
+}
+
+// The window manager frames a new window a moment after it is mapped and
+// tells nobody; look until the frame is known, for a bounded while.
+void mainform::applyWhenFramed(int attempt)
+{
+    constexpr int kPollMs = 20;
+    constexpr int kAttempts = 50;
+    if (frameExtra().isNull()) {
+        if (attempt < kAttempts)
+            QTimer::singleShot(kPollMs, this, [this, attempt] { applyWhenFramed(attempt + 1); });
+        else
+            pendingPlace_ = false, pendingOuterWidth_ = pendingOuterHeight_ = 0;
+        return;
+    }
+    const float width = pendingOuterWidth_;
+    const float height = pendingOuterHeight_;
+    const bool place = pendingPlace_;
+    pendingOuterWidth_ = pendingOuterHeight_ = 0;
+    pendingPlace_ = false;
+    if (place && !std::isnan(askedLeft_) && !std::isnan(askedTop_))
+        move(toPixels(askedLeft_), toPixels(askedTop_));
+    if (height > 0)
+        setHeightTwips(height);
+    if (width > 0)
+        setWidthTwips(width);
 }
 
 void mainform::resizeEvent(QResizeEvent* event)

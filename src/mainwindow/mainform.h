@@ -108,6 +108,7 @@ private:
     void setBorderSizable(bool sizable);
 
     void applyLayoutRules();
+    void applyWhenFramed(int attempt);
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
@@ -131,11 +132,13 @@ private:
     // the genre list does not reflect the file and its count is not saved.
     bool genresRead_ = false;
     int layoutDepth_ = 0;
-    // An outer size asked for before the window manager framed the window:
-    // applied again once the frame is known, so the frame is not added to it.
+    // A place or outer size asked for before the window manager framed the
+    // window: applied again once the frame is known, so the frame neither
+    // adds to the size nor shifts the place.
     float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
     float pendingOuterWidth_ = 0;
     float pendingOuterHeight_ = 0;
+    bool pendingPlace_ = false;
 
     // Controls
     QFrame* Fra_Settei_ = nullptr;

@@ -161,6 +161,17 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
         onDoubleClick_(buttonValue(event->button()));
 }
 
+// A list box here never loses its selection to the user: Ctrl+click on the
+// selected item would otherwise leave a current row with nothing selected.
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const
+{
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+    return flags;
+}
+
 void ListBox::focusInEvent(QFocusEvent* event)
 {
     // Qt makes the first item current when an empty selection gets the focus;
