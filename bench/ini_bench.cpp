@@ -1,0 +1,161 @@
+// The profile API per call, on data files of 10, 1,000 and 10,000 entries laid
+// out as the program stores them, each beside its floor on the same bytes:
+//   read:  readString from the kept index   vs  the one stat() it must make
+//   write: writeString replacing the file   vs  writing the same bytes to a
+//          new file and renaming it over the old one
+// Writes are synced once per batch, not per call; the last pair shows what a
+// batch of 30 writes costs with that sync against an fsync per write.
+
+#include "platform/cp932.h"
+#include "platform/profile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace palquin::platform;
+
+QByteArray number(int i) { return QByteArray::number(i); }
+
+// settei with a genre, then genre 1 with `entries` entries: display name,
+// ID and the stored (protected) Pass, some 100 ASCII characters.
+QByteArray dataFile(int entries)
+{
+    QByteArray text = "[settei]\r\nuser1=" + cp932::encode(u"仕事用") + "\r\njidou=1\r\n";
+    text += "[date1]\r\nkazu=" + number(entries - 1) + "\r\n";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = number(i);
+        text += "date" + n + "=" + cp932::encode(u"ログイン先 ") + "example-site-" + n
+                + ".co.jp\r\n";
+        text += "date" + n + "U=user." + n + "@mail.example.org\r\n";
+        text += "date" + n + "P=" + QByteArray(100 - n.size(), 'Q') + n + "\r\n";
+    }
+    return text;
+}
+
+struct DataFile {
+    QTemporaryDir folder;
+    QString path;
+    QByteArray native;
+    QByteArray bytes;
+};
+
+void writeAll(const QByteArray& path, const QByteArray& bytes, bool sync)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        std::abort();
+    if (sync)
+        ::fsync(fd);
+    ::close(fd);
+}
+
+// One file per size, made once and shared by the benchmarks.
+DataFile& fileOf(int entries)
+{
+    static std::map<int, std::unique_ptr<DataFile>> files;
+    auto& file = files[entries];
+    if (!file) {
+        file = std::make_unique<DataFile>();
+        file->path = file->folder.filePath(QStringLiteral("date.ini"));
+        file->native = file->path.toLocal8Bit();
+        file->bytes = dataFile(entries);
+        writeAll(file->native, file->bytes, false);
+    }
+    return *file;
+}
+
+void ReadString(benchmark::State& state)
+{
+    const int entries = int(state.range(0));
+    DataFile& file = fileOf(entries);
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < 64; ++i)
+        keys.push_back("date" + number(i * entries / 64) + "P");
+    profile::readString(file.path, "date1", "kazu");  // parse once: the cached path is measured
+    ::usleep(100'000);                       // past the window in which a young file is re-checked
+    size_t next = 0;
+    for (auto _ : state) {
+        QByteArray value = profile::readString(file.path, "date1", keys[next++ % keys.size()]);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetLabel(std::to_string(file.bytes.size() / 1024) + " KiB");
+}
+
+void StatFloor(benchmark::State& state)
+{
+    DataFile& file = fileOf(int(state.range(0)));
+    for (auto _ : state) {
+        struct stat st{};
+        benchmark::DoNotOptimize(::stat(file.native.constData(), &st));
+    }
+}
+
+void WriteString(benchmark::State& state)
+{
+    DataFile& file = fileOf(int(state.range(0)));
+    const QByteArray key = "date" + number(int(state.range(0)) / 2) + "U";
+    const QByteArray values[2] = {"user.a@mail.example.org", "user.b@mail.example.org"};
+    int turn = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(profile::writeString(file.path, "date1", key, values[turn++ % 2]));
+    profile::flushPendingWrites();
+    state.SetLabel(std::to_string(file.bytes.size() / 1024) + " KiB");
+}
+
+void WriteFloor(benchmark::State& state)
+{
+    DataFile& file = fileOf(int(state.range(0)));
+    const QByteArray temporary = file.native + ".floor";
+    for (auto _ : state) {
+        writeAll(temporary, file.bytes, false);
+        ::rename(temporary.constData(), file.native.constData());
+    }
+}
+
+constexpr int kBatch = 30;
+
+void WriteBatchThenFlush(benchmark::State& state)
+{
+    DataFile& file = fileOf(int(state.range(0)));
+    int batch = 0;
+    for (auto _ : state) {
+        const QByteArray value = "user." + number(batch++ % 2) + "@mail.example.org";
+        for (int i = 0; i < kBatch; ++i)
+            profile::writeString(file.path, "date1", "date" + number(i) + "U", value);
+        profile::flushPendingWrites();
+    }
+}
+
+void FsyncPerWriteFloor(benchmark::State& state)
+{
+    DataFile& file = fileOf(int(state.range(0)));
+    const QByteArray temporary = file.native + ".floor";
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            writeAll(temporary, file.bytes, true);
+            ::rename(temporary.constData(), file.native.constData());
+        }
+    }
+}
+
+BENCHMARK(ReadString)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(StatFloor)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(WriteString)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteFloor)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteBatchThenFlush)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FsyncPerWriteFloor)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Generates src/platform/profile/cp932_table.cpp from Microsoft's code page 932
+tables as recorded in tests/fixtures/cp932/{m2w,w2m}.tsv.gz.
+
+m2w.tsv: bytes, UTF-16 with flags 0, UTF-16 with MB_ERR_INVALID_CHARS, lead flag;
+         one row per single byte, and one per pair whose first byte is 80..FF.
+w2m.tsv: code point, bytes with flags 0, used-default, bytes with
+         WC_NO_BEST_FIT_CHARS, used-default; one row per BMP code point except
+         surrogates.
+
+The decoder keeps the lenient (flags 0) column, the encoder the column without
+best fit. Every assumption the decoder and encoder make about the tables is
+checked here, so a different table fails loudly instead of decoding wrongly.
+
+Usage: scripts/gen-cp932-table.py [--check]   (--check: fail if the committed
+source differs from what would be generated)
+"""
+import gzip
+import pathlib
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+FIXTURES = ROOT / "tests" / "fixtures" / "cp932"
+OUTPUT = ROOT / "src" / "platform" / "profile" / "cp932_table.cpp"
+QUESTION = 0x3F
+MIDDLE_DOT = 0x30FB  # what an invalid sequence decodes to
+
+
+def rows(name):
+    with gzip.open(FIXTURES / name, "rt", encoding="ascii") as f:
+        for line in f:
+            if not line.startswith("#"):
+                yield line.rstrip("\n").split("\t")
+
+
+def units(text):
+    return [int(u, 16) for u in text.split()]
+
+
+def load_decoding():
+    single = {}
+    pairs = {}
+    lead = {}
+    for cols in rows("m2w.tsv.gz"):
+        key, lenient, is_lead = cols[0], units(cols[1]), cols[3] == "1"
+        if len(key) == 2:
+            b = int(key, 16)
+            assert len(lenient) == 1, key
+            single[b] = lenient[0]
+            lead[b] = is_lead
+        else:
+            pairs[int(key, 16)] = lenient
+    assert len(single) == 256
+    for b in range(0x80):
+        assert single[b] == b and not lead[b], f"{b:02X} is not plain ASCII"
+    double = {}
+    for first in range(0x80, 0x100):
+        for second in range(0x100):
+            got = pairs[first << 8 | second]
+            if not lead[first]:
+                # A single byte followed by another: the two decode one by one.
+                assert got == [single[first], single[second]], f"{first:02X}{second:02X}"
+            elif second == 0:
+                # NUL is never swallowed: the lead byte alone gives U+30FB.
+                assert got == [MIDDLE_DOT, 0], f"{first:02X}00"
+            else:
+                assert len(got) == 1, f"{first:02X}{second:02X}"
+                double[first << 8 | second] = got[0]
+        if lead[first]:
+            assert single[first] == MIDDLE_DOT, f"lone lead {first:02X}"
+    return single, double, lead
+
+
+def load_encoding():
+    encoded = {}
+    for cols in rows("w2m.tsv.gz"):
+        cp, exact, used_default = int(cols[0], 16), cols[3], cols[4] == "1"
+        if used_default:
+            assert exact == "3F", cols
+            encoded[cp] = QUESTION
+        else:
+            assert len(exact) in (2, 4), cols
+            encoded[cp] = int(exact, 16)
+    for cp in range(0xD800, 0xE000):  # a lone UTF-16 unit of a pair: "?"
+        assert cp not in encoded
+        encoded[cp] = QUESTION
+    assert len(encoded) == 0x10000
+    return encoded
+
+
+def check_round_trip(single, double, lead, encoded):
+    # What the encoder emits must decode back to the code point it came from.
+    for cp, value in encoded.items():
+        if value == QUESTION and cp != QUESTION:
+            continue
+        if value < 0x100:
+            assert not lead[value] and single[value] == cp, f"U+{cp:04X}"
+        else:
+            assert lead[value >> 8] and double.get(value) == cp, f"U+{cp:04X}"
+
+
+def c_array(values, per_line=16, width=4):
+    out = []
+    for i in range(0, len(values), per_line):
+        out.append("    " + ", ".join(f"0x{v:0{width}X}" for v in values[i:i + per_line]) + ",")
+    return "\n".join(out)
+
+
+def generate():
+    single, double, lead = load_decoding()
+    encoded = load_encoding()
+    check_round_trip(single, double, lead, encoded)
+
+    leads = [b for b in range(0x100) if lead[b]]
+    slot = {b: i for i, b in enumerate(leads)}
+    lead_slot = [slot.get(b, -1) for b in range(0x100)]
+    double_rows = []
+    for b in leads:
+        double_rows += [MIDDLE_DOT if t == 0 else double[b << 8 | t] for t in range(0x100)]
+
+    empty_page = [QUESTION] * 0x100
+    pages = [empty_page]
+    page_of = []
+    for hi in range(0x100):
+        page = [encoded[hi << 8 | lo] for lo in range(0x100)]
+        if page == empty_page:
+            page_of.append(0)
+        else:
+            page_of.append(len(pages))
+            pages.append(page)
+    assert len(pages) < 0x100
+
+    lead_text = "\n".join("    " + ", ".join(f"{v:2d}" for v in lead_slot[i:i + 16]) + ","
+                          for i in range(0, 0x100, 16))
+    page_text = ",\n".join("  {\n" + c_array(p) + "\n  }" for p in pages)
+    return f"""// Generated by scripts/gen-cp932-table.py from tests/fixtures/cp932/*.tsv.gz.
+// Do not edit by hand: change the generator and run it again.
+#include "platform/profile/cp932_table.h"
+
+namespace palquin::platform::cp932::table {{
+
+const qint8 kLeadSlot[256] = {{
+{lead_text}
+}};
+
+const char16_t kSingle[256] = {{
+{c_array([single[b] for b in range(0x100)])}
+}};
+
+const char16_t kDouble[kLeadCount * 256] = {{
+{c_array(double_rows)}
+}};
+
+const quint8 kPageOf[256] = {{
+{c_array(page_of, width=2)}
+}};
+
+const quint16 kPages[{len(pages)}][256] = {{
+{page_text}
+}};
+
+}}  // namespace palquin::platform::cp932::table
+""", len(leads)
+
+
+def main():
+    text, lead_count = generate()
+    assert lead_count == 60, "cp932_table.h assumes 60 lead bytes"
+    if "--check" in sys.argv[1:]:
+        if OUTPUT.read_text(encoding="ascii") != text:
+            sys.exit(f"{OUTPUT} is not what the generator makes; run {sys.argv[0]}")
+        return
+    OUTPUT.write_text(text, encoding="ascii")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,115 @@
+#include "platform/profile/edit.h"
+
+#include "platform/profile/ini_text.h"
+
+namespace palquin::platform::profile {
+
+namespace {
+
+QByteArray entryLine(QByteArrayView key, QStringView value, FileEncoding encoding)
+{
+    return key.toByteArray() + encodeText(u"=", encoding) + encodeText(value, encoding);
+}
+
+// Whether text appended at the end starts a line of its own. Blanks after the
+// last line do not matter (a header is trimmed), but the last non-blank line
+// must have its line break, found by whole characters: a lead byte takes a
+// final LF into its character.
+bool lastLineIsEnded(const Document& document)
+{
+    return document.lineCount() == 0
+           || document.line(document.lineCount() - 1).end
+                  < textEnd(document.bytes(), document.encoding());
+}
+
+}  // namespace
+
+std::optional<Edit> planWrite(const Document& document, QStringView section, QStringView key,
+                              QStringView value)
+{
+    const FileEncoding encoding = document.encoding();
+    const QByteArray& bytes = document.bytes();
+    const QByteArray lineEnd = lineBreak(encoding);
+    const QStringView newValue = trimLeadingBlanks(value);
+    const QByteArray newKey = encodeText(trimLeadingBlanks(key), encoding);
+
+    const int s = document.findSection(foldName(section));
+    if (s < 0) {
+        // A new section goes at the end, with no blank line before it.
+        Edit edit;
+        edit.at = textEnd(bytes, encoding);
+        if (!lastLineIsEnded(document))
+            edit.inserted = lineEnd;
+        edit.inserted += encodeText(u"[", encoding)
+                         + encodeText(trimLeadingBlanks(section), encoding)
+                         + encodeText(u"]", encoding) + lineEnd
+                         + entryLine(newKey, newValue, encoding) + lineEnd;
+        return edit;
+    }
+
+    const QString foldedKey = foldName(key);
+    const int line = document.findKey(s, foldedKey);
+    if (line >= 0) {
+        const QString text = document.lineText(line);
+        const Entry entry = splitEntry(trimBlanks(text));
+        if (entry.value && *entry.value == newValue)
+            return std::nullopt;  // the file stays untouched
+        // The key keeps its spelling: take its bytes from the file.
+        const LineSpan& span = document.line(line);
+        const qsizetype keyBegin = advanceCharacters(bytes, span.begin,
+                                                     entry.key.data() - text.constData(), encoding);
+        const qsizetype keyEnd = advanceCharacters(bytes, keyBegin, entry.key.size(), encoding);
+        Edit edit;
+        edit.kind = Edit::Kind::ReplaceLine;
+        edit.at = span.begin;
+        edit.removed = span.end - span.begin;
+        edit.inserted = entryLine(QByteArrayView(bytes).sliced(keyBegin, keyEnd - keyBegin),
+                                  newValue, encoding);
+        edit.line = line;
+        return edit;
+    }
+
+    // A new key goes right after the section's last non-blank line.
+    const LineSpan& last = document.line(document.section(s).last);
+    const qsizetype breakLength = lineBreakLength(bytes, last.end, encoding);
+    Edit edit;
+    if (breakLength == 0) {
+        // The last line of the file, without a line break: give it one.
+        edit.at = last.end;
+        edit.inserted = lineEnd + entryLine(newKey, newValue, encoding) + lineEnd;
+        return edit;
+    }
+    edit.kind = Edit::Kind::InsertLine;
+    edit.at = last.end + breakLength;
+    edit.inserted = entryLine(newKey, newValue, encoding) + lineEnd;
+    edit.section = s;
+    edit.foldedKey = foldedKey;
+    return edit;
+}
+
+QByteArray editedBytes(const Document& document, const Edit& edit)
+{
+    const QByteArray& bytes = document.bytes();
+    return bytes.left(edit.at) + edit.inserted + bytes.mid(edit.at + edit.removed);
+}
+
+void applyEdit(Document& document, const Edit& edit)
+{
+    switch (edit.kind) {
+    case Edit::Kind::ReplaceLine:
+        document.replaceLine(edit.line, edit.inserted);
+        break;
+    case Edit::Kind::InsertLine: {
+        const QByteArray lineEnd = lineBreak(document.encoding());
+        document.insertLine(edit.section, edit.at,
+                            QByteArrayView(edit.inserted).chopped(lineEnd.size()), lineEnd,
+                            edit.foldedKey);
+        break;
+    }
+    case Edit::Kind::Rewrite:
+        document = Document(editedBytes(document, edit));
+        break;
+    }
+}
+
+}  // namespace palquin::platform::profile

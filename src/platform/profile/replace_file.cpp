@@ -1,0 +1,165 @@
+#include "platform/profile/replace_file.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace palquin::platform::profile {
+
+namespace {
+
+QByteArray fileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+QByteArray temporaryPrefix(const QByteArray& fileName) { return '.' + fileName + ".tmp-"; }
+
+bool writeAll(int fd, std::initializer_list<QByteArrayView> parts)
+{
+    std::vector<iovec> chunks;
+    for (const QByteArrayView part : parts) {
+        if (!part.isEmpty())
+            chunks.push_back({const_cast<char*>(part.data()), size_t(part.size())});
+    }
+    size_t next = 0;
+    while (next < chunks.size()) {
+        const int count = int(std::min<size_t>(chunks.size() - next, IOV_MAX));
+        const ssize_t written = ::writev(fd, chunks.data() + next, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;  // a full disk, a quota, a size limit...
+        }
+        size_t left = size_t(written);
+        while (next < chunks.size() && left >= chunks[next].iov_len)
+            left -= chunks[next++].iov_len;
+        if (left > 0) {
+            chunks[next].iov_base = static_cast<char*>(chunks[next].iov_base) + left;
+            chunks[next].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Opens a new temporary file beside the target; never one that exists.
+int createTemporary(const QByteArray& folder, const QByteArray& fileName, QByteArray* path)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *path = folder + '/' + temporaryPrefix(fileName) + QByteArray::number(::getpid()) + '-'
+                + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        const int fd = ::open(path->constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The folder as it was right after our last write there, per folder.
+QHash<QByteArray, FileStamp>& foldersAfterOurWrites()
+{
+    static pid_t owner = 0;
+    static QHash<QByteArray, FileStamp> folders;
+    if (owner != ::getpid()) {  // a forked child has written nothing yet
+        owner = ::getpid();
+        folders.clear();
+    }
+    return folders;
+}
+
+std::optional<FileStamp> folderStamp(const QByteArray& folder)
+{
+    struct stat st{};
+    if (::stat(folder.constData(), &st) != 0)
+        return std::nullopt;
+    return stampOf(st);
+}
+
+// Gives the new file the old one's mode and owner, or 0600 when there was
+// none (the umask may have narrowed it). `created` is the new file's stat.
+bool takeAttributes(int fd, const struct stat& created, const struct stat* previous)
+{
+    const mode_t mode = previous ? previous->st_mode & 07777 : 0600;
+    // The owner stays where permitted (root, or a group of ours); chown goes
+    // first since it may clear set-id bits that fchmod then restores.
+    if (previous && (previous->st_uid != created.st_uid || previous->st_gid != created.st_gid)) {
+        if (::fchown(fd, previous->st_uid, previous->st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), previous->st_gid);
+        return ::fchmod(fd, mode) == 0;
+    }
+    return (created.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
+}  // namespace
+
+Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
+                     std::initializer_list<QByteArrayView> parts, const struct stat* previous)
+{
+    const QByteArray fileName = fileNameOf(target);
+    removeStaleTemporaries(folder, fileName);
+
+    QByteArray temporary;
+    const int fd = createTemporary(folder, fileName, &temporary);
+    if (fd < 0)
+        return {};
+    struct stat written{};
+    // close() is checked before the rename: some file systems report a failed
+    // write only there.
+    const bool ok = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous)
+                    && writeAll(fd, parts);
+    if (::close(fd) != 0 || !ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return {};
+    }
+    if (const std::optional<FileStamp> stamp = folderStamp(folder))
+        foldersAfterOurWrites().insert(folder, *stamp);
+    // rename() changes the file's ctime, so the stamp is taken afterwards, and
+    // kept only if the name still leads to the inode we wrote.
+    Replaced replaced{true, std::nullopt};
+    struct stat now{};
+    off_t size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
+    if (::stat(target.constData(), &now) == 0 && now.st_dev == written.st_dev
+        && now.st_ino == written.st_ino && now.st_size == size)
+        replaced.stamp = stampOf(now);
+    return replaced;
+}
+
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& fileName)
+{
+    const auto& seen = foldersAfterOurWrites();
+    const auto known = seen.constFind(folder);
+    if (known != seen.cend() && folderStamp(folder) == *known)
+        return;
+
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = temporaryPrefix(fileName);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const qsizetype dash = name.indexOf('-', prefix.size());
+        bool isNumber = false;
+        const pid_t writer = pid_t(name.mid(prefix.size(), dash - prefix.size()).toLong(&isNumber));
+        if (dash < 0 || !isNumber || writer <= 0)
+            continue;
+        // A writer still running elsewhere may be about to rename its file.
+        // Our own pid here is a dead writer's that was reused: we have no
+        // write under way while we scan.
+        if (writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH))
+            ::unlinkat(::dirfd(dir), name.constData(), 0);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace palquin::platform::profile
