@@ -1,12 +1,14 @@
-// The profile API per call, on data files of 10, 1,000 and 10,000 entries laid
-// out as the program stores them, each beside its floor on the same bytes:
-//   read:  readString from the kept index   vs  the one stat() it must make
-//   write: writeString replacing the file   vs  writing the same bytes to a
+// ReadIni and WriteIni per call, on data files of 10, 1,000 and 10,000 entries
+// laid out as the program stores them, each beside its floor on the same bytes:
+//   read:  ReadIni from the kept index   vs  the one stat() it must make
+//   write: WriteIni replacing the file   vs  writing the same bytes to a
 //          new file and renaming it over the old one
 // Writes are synced once per batch, not per call; the last pair shows what a
 // batch of 30 writes costs with that sync against an fsync per write.
 
+#include "data/ini.h"
 #include "platform/cp932.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/profile.h"
 
 #include <QByteArray>
@@ -26,6 +28,15 @@ namespace {
 using namespace palquin::platform;
 
 QByteArray number(int i) { return QByteArray::number(i); }
+
+// The program's folder is the data file's folder of the benchmark at hand.
+FakePlatform& platformFor(const QTemporaryDir& folder)
+{
+    static FakePlatform fake;
+    fake.folder = folder.path();
+    setCurrent(&fake);
+    return fake;
+}
 
 // settei with a genre, then genre 1 with `entries` entries: display name,
 // ID and the stored (protected) Pass, some 100 ASCII characters.
@@ -75,18 +86,20 @@ DataFile& fileOf(int entries)
     return *file;
 }
 
-void ReadString(benchmark::State& state)
+void ReadIni(benchmark::State& state)
 {
     const int entries = int(state.range(0));
     DataFile& file = fileOf(entries);
-    std::vector<QByteArray> keys;
+    platformFor(file.folder);
+    std::vector<QString> keys;
     for (int i = 0; i < 64; ++i)
-        keys.push_back("date" + number(i * entries / 64) + "P");
-    profile::readString(file.path, "date1", "kazu");  // parse once: the cached path is measured
-    ::usleep(100'000);                       // past the window in which a young file is re-checked
+        keys.push_back(QStringLiteral("date%1P").arg(i * entries / 64));
+    const QString section = QStringLiteral("date1");
+    palquin::ini::ReadIni(section, QStringLiteral("kazu"));  // parse once: the cached path is measured
+    ::usleep(100'000);  // past the window in which a young file is re-checked
     size_t next = 0;
     for (auto _ : state) {
-        QByteArray value = profile::readString(file.path, "date1", keys[next++ % keys.size()]);
+        QString value = palquin::ini::ReadIni(section, keys[next++ % keys.size()]);
         benchmark::DoNotOptimize(value);
     }
     state.SetLabel(std::to_string(file.bytes.size() / 1024) + " KiB");
@@ -101,14 +114,17 @@ void StatFloor(benchmark::State& state)
     }
 }
 
-void WriteString(benchmark::State& state)
+void WriteIni(benchmark::State& state)
 {
     DataFile& file = fileOf(int(state.range(0)));
-    const QByteArray key = "date" + number(int(state.range(0)) / 2) + "U";
-    const QByteArray values[2] = {"user.a@mail.example.org", "user.b@mail.example.org"};
+    platformFor(file.folder);
+    const QString section = QStringLiteral("date1");
+    const QString key = QStringLiteral("date%1U").arg(int(state.range(0)) / 2);
+    const QString values[2] = {QStringLiteral("user.a@mail.example.org"),
+                               QStringLiteral("user.b@mail.example.org")};
     int turn = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(profile::writeString(file.path, "date1", key, values[turn++ % 2]));
+        benchmark::DoNotOptimize(palquin::ini::WriteIni(section, key, values[turn++ % 2]));
     profile::flushPendingWrites();
     state.SetLabel(std::to_string(file.bytes.size() / 1024) + " KiB");
 }
@@ -149,9 +165,9 @@ void FsyncPerWriteFloor(benchmark::State& state)
     }
 }
 
-BENCHMARK(ReadString)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(ReadIni)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(StatFloor)->Arg(10)->Arg(1000)->Arg(10000);
-BENCHMARK(WriteString)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteIni)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteFloor)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteBatchThenFlush)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FsyncPerWriteFloor)->Arg(1000)->Unit(benchmark::kMillisecond);
