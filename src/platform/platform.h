@@ -33,10 +33,12 @@ public:
     // --- Window system ---------------------------------------------------
     // The window the user is working in; 0 when none is known.
     virtual WindowHandle foregroundWindow() = 0;
-    // Brings `window` to the front and gives it the input focus. False when
-    // it is 0, gone, or did not come forward.
+    // Asks for `window` to come to the front with the input focus. False
+    // when it is 0, gone, or the request failed; whether it came forward is
+    // seen through foregroundWindow().
     virtual bool bringToForeground(WindowHandle window) = 0;
-    // The top-level window under a point in screen pixels; 0 for none.
+    // The top-level window under a point in screen pixels; the desktop's
+    // window over the bare desktop; 0 for none.
     virtual WindowHandle windowAt(const QPoint& screenPos) = 0;
     // The mouse pointer in screen pixels.
     virtual QPoint pointerPosition() = 0;

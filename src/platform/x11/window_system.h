@@ -1,0 +1,67 @@
+#pragma once
+// The X11 requests behind the platform: the active window, activation, the
+// window under a point, stacking state and synthesised keys. Positions here
+// are X11 pixels of the root window; the caller converts from Qt's.
+//
+// Xlib's headers stay out of here: their macros (None, Bool, KeyPress, ...)
+// collide with Qt's names.
+
+#include <QPoint>
+
+#include <memory>
+
+struct _XDisplay;
+
+namespace palquin::platform::x11 {
+
+using XWindow = unsigned long;  // Xlib's Window
+
+class ServerClock;
+
+class WindowSystem {
+public:
+    // The display Qt itself runs on; nullptr when Qt's platform is not X11.
+    static std::unique_ptr<WindowSystem> forQtDisplay();
+
+    explicit WindowSystem(_XDisplay* display);
+    ~WindowSystem();
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    // The client window (the one Qt and other toolkits create) that has the
+    // focus; 0 when none.
+    XWindow activeWindow();
+    // Asks for `window` to be activated. False when it is gone or the request
+    // failed; whether the window manager complies is seen later, through
+    // activeWindow().
+    bool activate(XWindow window);
+    // The client window of the top-level window under a point; the root
+    // window over the bare desktop; 0 when the display fails.
+    XWindow windowAt(QPoint rootPos);
+    QPoint pointer();
+    bool exists(XWindow window);
+    // Puts a top-level window into or out of the window manager's "above"
+    // layer; without a window manager that keeps it, only raises it.
+    void keepAbove(XWindow window, bool above);
+
+    bool canSendKeys() const { return hasXTest_; }
+    // Releases every modifier key still down, then types Ctrl+V, and returns
+    // once the server has processed the events.
+    bool sendCtrlV();
+
+private:
+    bool wmSupports(unsigned long atom);
+    bool hasWmState(XWindow window);
+    XWindow clientBelow(XWindow topLevel, int depth = 0);
+    XWindow topLevelOf(XWindow window);
+    unsigned char keycodeOf(unsigned long keysym);
+
+    _XDisplay* display_;
+    XWindow root_;
+    bool hasXTest_ = false;
+    std::unique_ptr<ServerClock> clock_;
+    struct Atoms;
+    std::unique_ptr<Atoms> atoms_;
+};
+
+}  // namespace palquin::platform::x11

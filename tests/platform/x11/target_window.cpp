@@ -1,0 +1,68 @@
+// The other program of the X11 tests: a window with a text field to paste
+// into, or a one-shot reader of the clipboard. It runs as a process of its
+// own, so that the clipboard crosses between programs as it does for the user.
+//
+//   target_window window X Y   shows the field at X,Y; reports "window ID"
+//                              once it is on screen and "text HEX" (UTF-8)
+//                              at every change of the field
+//   target_window clipboard    reports "formats A,B,...", "hint HEX" and
+//                              "text HEX" of the clipboard, then ends
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+void report(const char* key, const QByteArray& value)
+{
+    std::printf("%s %s\n", key, value.constData());
+    std::fflush(stdout);
+}
+
+int readClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    report("formats", data ? data->formats().join(QLatin1Char(',')).toUtf8() : QByteArray());
+    report("hint", data ? data->data(QStringLiteral("x-kde-passwordManagerHint")).toHex()
+                        : QByteArray());
+    report("text", QGuiApplication::clipboard()->text().toUtf8().toHex());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("clipboard"))
+        return readClipboard();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("paste target"));
+    auto* field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.setGeometry(args.value(2).toInt(), args.value(3).toInt(), 260, 80);
+    QObject::connect(field, &QLineEdit::textChanged, field,
+                     [](const QString& text) { report("text", text.toUtf8().toHex()); });
+    window.show();
+    field->setFocus();
+    // Reported once the window is mapped, so that the test can act on it.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll] {
+        if (window.windowHandle() && window.windowHandle()->isExposed()) {
+            report("window", QByteArray::number(quint64(window.winId())));
+            poll->stop();
+        }
+    });
+    poll->start(10);
+    return app.exec();
+}
