@@ -45,9 +45,16 @@ wait_for_window() {  # name -> window id
     return 1
 }
 
-wait_for_file_text() {  # file expected -> 0 when the file holds exactly that
+# The target reports "text HEX" (UTF-8) at every change of its field.
+target_text() {  # report file -> the field's text now
+    local hex
+    hex="$(grep '^text ' "$1" 2>/dev/null | tail -n1 | cut -d' ' -f2 || true)"
+    printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')"
+}
+
+wait_for_target_text() {  # report file, expected -> 0 when the field holds exactly that
     for _ in $(seq 40); do
-        [ -f "$1" ] && [ "$(cat "$1")" = "$2" ] && return 0
+        [ "$(target_text "$1")" = "$2" ] && return 0
         sleep 0.1
     done
     return 1
@@ -72,11 +79,17 @@ close_palquin() {
     kill "$palquin_pid" 2>/dev/null || true
 }
 
-start_target() {  # output file -> window id in target_win
-    "$target_bin" "$1" >/dev/null 2>&1 &
-    pids+=("$!")
+start_target() {  # report file -> window id in target_win
+    "$target_bin" window 600 400 >"$1" 2>/dev/null &
     target_pid=$!
-    target_win="$(wait_for_window 'palquin-e2e-target')"
+    pids+=("$target_pid")
+    for _ in $(seq 100); do
+        target_win="$(grep '^window ' "$1" 2>/dev/null | cut -d' ' -f2 || true)"
+        [ -n "$target_win" ] && return 0
+        sleep 0.1
+    done
+    fail "the target window did not appear"
+    exit 1
 }
 
 click_into_target() {
@@ -115,10 +128,10 @@ start_palquin
 start_target "$work/target1.txt"
 click_into_target
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
-if wait_for_file_text "$work/target1.txt" "taro@example.org"; then
+if wait_for_target_text "$work/target1.txt" "taro@example.org"; then
     pass "a double-click pastes the ID into the target"
 else
-    fail "target holds '$(cat "$work/target1.txt" 2>/dev/null)' instead of the ID"
+    fail "target holds '$(target_text "$work/target1.txt")' instead of the ID"
 fi
 
 # The Pass of the second entry, while Shift is held: it must still paste.
@@ -129,10 +142,10 @@ sleep 0.3
 xdotool mousemove --window "$palquin_win" "$pass_x" "$pass_y"
 sleep 0.2
 xdotool keydown shift mousedown 3 mouseup 3 keyup shift
-if wait_for_file_text "$work/target1.txt" "Shift+Secret"; then
+if wait_for_target_text "$work/target1.txt" "Shift+Secret"; then
     pass "a right release over the Pass box pastes the Pass, Shift held"
 else
-    fail "target holds '$(cat "$work/target1.txt" 2>/dev/null)' instead of the Pass"
+    fail "target holds '$(target_text "$work/target1.txt")' instead of the Pass"
 fi
 
 # --- 2. A program no one here wrote takes the paste too ---------------------
@@ -174,14 +187,14 @@ for key in left top Width Height temae user jidou syoki; do
 done
 [ "$(ini_value syoki)" = "0" ] || fail "syoki is '$(ini_value syoki)'"
 [ "$(ini_value user)" = "1" ] || fail "user is '$(ini_value user)'"
-saved_left="$(ini_value left)"
+saved="$(ini_value left) $(ini_value top) $(ini_value Width) $(ini_value Height)"
 start_palquin
-eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
 close_palquin
-if [ "$(ini_value left)" = "$saved_left" ]; then
-    pass "a restart restores the place (left $saved_left twips)"
+now="$(ini_value left) $(ini_value top) $(ini_value Width) $(ini_value Height)"
+if [ "$now" = "$saved" ]; then
+    pass "a restart restores the place and size ($saved twips)"
 else
-    fail "left moved from $saved_left to $(ini_value left) over a restart"
+    fail "place and size went from $saved to $now over a restart"
 fi
 
 # --- 5. Auto-hide: the strip when the pointer leaves, back when it touches --
