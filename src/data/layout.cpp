@@ -15,11 +15,18 @@ QString wholeText(int n) { return QString::number(n); }
 
 QString twipsText(float twips)
 {
-    // Seven significant digits is what a single-precision number holds; 'g'
-    // drops the trailing zeros and the point of a whole number.
     if (twips == 0.0f)
         return QStringLiteral("0");
-    return QString::number(double(twips), 'g', 7);
+    // A whole number as it is; anything else in the fewest digits that read
+    // back as the same single-precision number ("1234.5", "966.6667").
+    if (std::fabs(twips) < 1e9f && std::nearbyint(twips) == twips)
+        return QString::number(qint64(twips));
+    for (int digits = 7; digits < 9; ++digits) {
+        const QString text = QString::number(double(twips), 'g', digits);
+        if (text.toFloat() == twips)
+            return text;
+    }
+    return QString::number(double(twips), 'g', 9);
 }
 
 namespace {

@@ -1,0 +1,43 @@
+// The number texts of the data file, both ways.
+
+#include "data/layout.h"
+
+#include <gtest/gtest.h>
+
+using namespace palquin::layout;
+
+TEST(Layout, NamesCarryTheirNumbers)
+{
+    EXPECT_EQ(genreSection(3), "date3");
+    EXPECT_EQ(genreNameKey(12), "user12");
+    EXPECT_EQ(entryNameKey(0), "date0");
+    EXPECT_EQ(entryIdKey(0), "date0U");
+    EXPECT_EQ(entryPassKey(10), "date10P");
+}
+
+TEST(Layout, TwipsAreSinglePrecisionText)
+{
+    const std::pair<float, const char*> cases[] = {
+        {2775, "2775"}, {1234.5f, "1234.5"}, {-120, "-120"}, {0, "0"},
+        {2900.0f / 3, "966.6667"}, {16777216, "16777216"},
+    };
+    for (const auto& [twips, text] : cases) {
+        EXPECT_EQ(twipsText(twips), text);
+        EXPECT_EQ(parseTwips(text), twips) << text;
+    }
+}
+
+TEST(Layout, WholeNumbers)
+{
+    const std::pair<const char*, std::optional<qint16>> cases[] = {
+        {"-1", -1}, {"0", 0}, {" 12 ", 12}, {"2.5", 2}, {"3.5", 4}, {"32767", 32767},
+        {"32768", std::nullopt}, {"-32769", std::nullopt}, {"1e9", std::nullopt},
+        {"", std::nullopt}, {"two", std::nullopt}, {"1x", std::nullopt},
+        {"nan", std::nullopt}, {"inf", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseWhole(text), value) << text;
+    EXPECT_FALSE(parseTwips("").has_value());
+    EXPECT_FALSE(parseTwips("1e39").has_value());
+    EXPECT_EQ(wholeText(-1), "-1");
+}
