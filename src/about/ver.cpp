@@ -3,6 +3,7 @@
 #include "about/artwork.h"
 #include "about/ver_design.h"
 #include "about/wraplabel.h"
+#include "widgets/twips.h"
 #include "widgets/look.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,7 @@ namespace D = design;
 
 namespace {
 
-int toPixels(float twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
+using widgets::toPixels;
 
 // The open about window; cleared when it closes, though Qt deletes it later.
 QPointer<ver>& current()
@@ -62,16 +63,16 @@ ver::ver(QWidget* parent)
     QFont face = widgets::gothicFont(D::kLabel1PointSize);
     face.setBold(true);
     Label1_->setFont(face);
-    place(Label1_, D::kLabel1);
+    widgets::placeTwips(Label1_, D::kLabel1);
 
     Label2_ = new QLabel(this);
     Label2_->setObjectName(QStringLiteral("Label2"));
-    place(Label2_, D::kLabel2);
+    widgets::placeTwips(Label2_, D::kLabel2);
     Label2_->installEventFilter(this);
 
     Picture1_ = new IconBox(this);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
-    place(Picture1_, D::kPicture1);
+    widgets::placeTwips(Picture1_, D::kPicture1);
     Picture1_->installEventFilter(this);
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -80,12 +81,6 @@ ver::ver(QWidget* parent)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-}
-
-void ver::place(QWidget* widget, const QRectF& twips)
-{
-    widget->setGeometry(toPixels(twips.left()), toPixels(twips.top()),
-                        toPixels(twips.width()), toPixels(twips.height()));
 }
 
 void ver::paintEvent(QPaintEvent*)

@@ -26,7 +26,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void place(QWidget* widget, const QRectF& twips);
     void Label2_Click();
     void Picture1_Click();
 

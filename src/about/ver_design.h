@@ -8,8 +8,6 @@
 
 namespace palquin::about::design {
 
-inline constexpr float kTwipsPerPixel = 15.0f;
-
 inline const QString kTitle = QStringLiteral("バージョン情報");
 
 // The name, 21 blanks that push the rest onto the second line, then the

@@ -10,6 +10,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,13 +39,11 @@ std::function<void()>& settingsOpener()
     return opener;
 }
 
-int toPixels(float twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
+using widgets::toPixels;
 
 void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
+    widgets::setColour(widget, role, colour);
     widget->setAutoFillBackground(true);
 }
 
@@ -104,28 +103,28 @@ void mainform::buildControls()
 
     Fra_Settei_ = new QFrame(this);
     Fra_Settei_->setFrameShape(QFrame::NoFrame);
-    place(Fra_Settei_, D::kFraSettei);
+    widgets::placeTwips(Fra_Settei_, D::kFraSettei);
 
     temae_ = new widgets::CheckBox(D::kTemaeText, Fra_Settei_);
-    place(temae_, D::kTemae);
+    widgets::placeTwips(temae_, D::kTemae);
     setBackground(temae_, D::kCheckBoxGrey, QPalette::Window);
     jidou_ = new widgets::CheckBox(D::kJidouText, Fra_Settei_);
-    place(jidou_, D::kJidou);
+    widgets::placeTwips(jidou_, D::kJidou);
     setBackground(jidou_, D::kCheckBoxGrey, QPalette::Window);
     Csettei_ = new QPushButton(D::kCsetteiText, Fra_Settei_);
-    place(Csettei_, D::kCsettei);
+    widgets::placeTwips(Csettei_, D::kCsettei);
     setBackground(Csettei_, D::kLightCyan, QPalette::Button);
 
     Label2_ = new QLabel(D::kLabelIdText, this);
-    place(Label2_, D::kLabelId);
+    widgets::placeTwips(Label2_, D::kLabelId);
     Label2_->adjustSize();
     view_[0] = new QLineEdit(this);
-    place(view_[0], D::kViewId);
+    widgets::placeTwips(view_[0], D::kViewId);
     Lab_Pass_ = new QLabel(D::kLabPassText, this);
-    place(Lab_Pass_, D::kLabPass);
+    widgets::placeTwips(Lab_Pass_, D::kLabPass);
     Lab_Pass_->adjustSize();
     view_[1] = new QLineEdit(this);
-    place(view_[1], D::kViewPass);
+    widgets::placeTwips(view_[1], D::kViewPass);
     widgets::maskLineEdit(view_[1]);
     for (QLineEdit* box : view_) {
         box->setFrame(true);
@@ -133,10 +132,10 @@ void mainform::buildControls()
     }
 
     LName_ = new widgets::ListBox(this);
-    place(LName_, D::kLName);
+    widgets::placeTwips(LName_, D::kLName);
     LName_->setClickHandler([this] { LName_Click(); });
     list_ = new widgets::ListBox(this);
-    place(list_, D::kList);
+    widgets::placeTwips(list_, D::kList);
     list_->setFont(widgets::gothicFont(11.25));
     list_->setMouseHandlers([this](int b) { list_MouseDown(b); },
                             [this](int b) { list_MouseMove(b); },
@@ -154,7 +153,7 @@ void mainform::buildControls()
     }
 
     Lab_ = new QLabel(D::kLabText, this);
-    place(Lab_, D::kLab);
+    widgets::placeTwips(Lab_, D::kLab);
     setBackground(Lab_, D::kWhite, QPalette::Window);
     Lab_->setEnabled(false);
     Lab_->hide();
@@ -181,17 +180,9 @@ void mainform::buildControls()
     resize(toPixels(D::kClientWidth), toPixels(D::kClientHeight));
 }
 
-void mainform::place(QWidget* widget, const QRectF& twips)
-{
-    widget->setGeometry(toPixels(float(twips.left())), toPixels(float(twips.top())),
-                        toPixels(float(twips.width())), toPixels(float(twips.height())));
-}
-
 void mainform::setViewColour(int n, const QColor& colour)
 {
-    QPalette palette = view_[n]->palette();
-    palette.setColor(QPalette::Base, colour);
-    view_[n]->setPalette(palette);
+    widgets::setColour(view_[n], QPalette::Base, colour);
 }
 
 // --- Start-up -------------------------------------------------------------
@@ -602,7 +593,7 @@ namespace {
 float asTwips(float asked, int pixels)
 {
     return (!std::isnan(asked) && toPixels(asked) == pixels) ? asked
-                                                             : float(pixels) * D::kTwipsPerPixel;
+                                                             : float(pixels) * widgets::kTwipsPerPixel;
 }
 
 }  // namespace

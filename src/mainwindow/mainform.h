@@ -112,7 +112,6 @@ private:
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
-    void place(QWidget* widget, const QRectF& twips);
     QSize frameExtra() const;
 
     // Fields

@@ -8,8 +8,6 @@
 
 namespace palquin::mainwindow::design {
 
-inline constexpr float kTwipsPerPixel = 15.0f;
-
 inline const QString kCaption = QStringLiteral("Palquin（Pass管理）");
 inline const QString kProgramTitle = QStringLiteral("Palquin");
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");

@@ -13,6 +13,7 @@
 #include "settings/web_page.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/twips.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -41,14 +42,8 @@ std::function<void()>& mainWindowOpener()
     return opener;
 }
 
-int toPixels(double twips) { return int(std::lround(twips / D::kTwipsPerPixel)); }
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
+using widgets::setColour;
+using widgets::toPixels;
 
 // Key code of a key press as the handlers take it: Enter, the main one or the
 // keypad's, is 13.
@@ -83,17 +78,11 @@ void Jsettei::setMainWindowOpener(std::function<void()> opener)
 
 // --- Controls -------------------------------------------------------------
 
-void Jsettei::place(QWidget* widget, const QRectF& twips)
-{
-    widget->setGeometry(toPixels(twips.left()), toPixels(twips.top()), toPixels(twips.width()),
-                        toPixels(twips.height()));
-}
-
 QPushButton* Jsettei::button(const QString& text, const QRectF& twips)
 {
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);
-    place(b, twips);
+    widgets::placeTwips(b, twips);
     return b;
 }
 
@@ -108,7 +97,7 @@ QPushButton* Jsettei::pinkButton(const QString& text, const QRectF& twips)
 QLineEdit* Jsettei::textBox(const QRectF& twips)
 {
     auto* box = new QLineEdit(this);
-    place(box, twips);
+    widgets::placeTwips(box, twips);
     setColour(box, QPalette::Base, D::kWhite);
     setColour(box, QPalette::Text, D::kBlack);
     box->installEventFilter(this);
@@ -123,10 +112,10 @@ void Jsettei::buildControls()
 
     // Made first, so that it lies behind the genre controls placed over it.
     Frame1_ = new QGroupBox(D::kFrame1Text, this);
-    place(Frame1_, D::kFrame1);
+    widgets::placeTwips(Frame1_, D::kFrame1);
 
     LName_ = new widgets::ListBox(this);
-    place(LName_, D::kLName);
+    widgets::placeTwips(LName_, D::kLName);
     setColour(LName_, QPalette::Base, D::kWhite);
     setColour(LName_, QPalette::Text, D::kBlack);
     CLtuika_ = button(D::kCLtuikaText, D::kCLtuika);
@@ -140,11 +129,11 @@ void Jsettei::buildControls()
     Command3_ = button(D::kCommand3Text, D::kCommand3);
 
     Label1_ = new QLabel(D::kLabel1Text, this);
-    place(Label1_, D::kLabel1);
+    widgets::placeTwips(Label1_, D::kLabel1);
     Label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     list_ = new widgets::ListBox(this);
-    place(list_, D::kList);
+    widgets::placeTwips(list_, D::kList);
     list_->setFont(widgets::gothicFont(D::kListPointSize));
     setColour(list_, QPalette::Base, D::kWhite);
     Cup_ = pinkButton(D::kUpText, D::kCup);
@@ -155,21 +144,21 @@ void Jsettei::buildControls()
     Csclear_ = pinkButton(D::kCsclearText, D::kCsclear);
 
     Label2_[3] = new QLabel(D::kLabel2_3Text, this);
-    place(Label2_[3], D::kLabel2_3);
+    widgets::placeTwips(Label2_[3], D::kLabel2_3);
     Label2_[3]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2_[3]->setAutoFillBackground(true);
     setColour(Label2_[3], QPalette::Window, D::kHeadingGrey);
     setColour(Label2_[3], QPalette::WindowText, palette().color(QPalette::HighlightedText));
 
     Label2_[0] = new QLabel(D::kLabel2_0Text, this);
-    place(Label2_[0], D::kLabel2_0);
+    widgets::placeTwips(Label2_[0], D::kLabel2_0);
     Tuika_Name_ = textBox(D::kTuikaName);
     Label2_[1] = new QLabel(D::kLabel2_1Text, this);
-    place(Label2_[1], D::kLabel2_1);
+    widgets::placeTwips(Label2_[1], D::kLabel2_1);
     Tuika_ID_ = textBox(D::kTuikaId);
     Ctuika_ = pinkButton(D::kCtuikaText, D::kCtuika);
     Label2_[2] = new QLabel(D::kLabel2_2Text, this);
-    place(Label2_[2], D::kLabel2_2);
+    widgets::placeTwips(Label2_[2], D::kLabel2_2);
     Tuika_Pass_ = textBox(D::kTuikaPass);
     widgets::maskLineEdit(Tuika_Pass_);
     Chenkou_ = pinkButton(D::kChenkouText, D::kChenkou);

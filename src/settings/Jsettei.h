@@ -70,7 +70,6 @@ protected:
 
 private:
     void buildControls();
-    void place(QWidget* widget, const QRectF& twips);
     QPushButton* button(const QString& text, const QRectF& twips);
     QPushButton* pinkButton(const QString& text, const QRectF& twips);
     QLineEdit* textBox(const QRectF& twips);

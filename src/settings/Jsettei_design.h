@@ -8,8 +8,6 @@
 
 namespace palquin::settings::design {
 
-inline constexpr float kTwipsPerPixel = 15.0f;
-
 inline const QString kCaption = QStringLiteral("設定");
 
 // Client area.

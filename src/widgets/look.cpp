@@ -11,6 +11,13 @@ namespace {
 const QString kProgramTitle = QStringLiteral("Palquin");
 }
 
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
 QString masked(const QString& pass)
 {
     // Per UTF-16 unit, as the line edit's own password echo counts.

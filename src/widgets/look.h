@@ -1,13 +1,18 @@
 #pragma once
 // What every window shares in look: the font, the mask of a Pass, message boxes.
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QLineEdit;
 class QWidget;
 
 namespace palquin::widgets {
+
+// Gives a widget one colour of its palette.
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
 // The one mask character wherever a Pass is shown.
 inline constexpr QChar kMaskChar{0x25CF};  // ●

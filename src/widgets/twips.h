@@ -1,0 +1,17 @@
+#pragma once
+// The windows are designed in twips; the screen takes device-independent
+// pixels, 15 twips to one, so Qt's high-DPI scaling keeps the proportions.
+
+#include <QRectF>
+
+class QWidget;
+
+namespace palquin::widgets {
+
+inline constexpr float kTwipsPerPixel = 15.0f;
+
+int toPixels(double twips);
+// Gives a control its design place and size.
+void placeTwips(QWidget* widget, const QRectF& twips);
+
+}  // namespace palquin::widgets
