@@ -4,25 +4,8 @@
 # Runs inside with-x11.sh (a window manager up) and with-keyring.sh.
 set -euo pipefail
 
-palquin_bin="$1"
 target_bin="$2"
-work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# The program runs from a folder of its own, so its date.ini is the test's.
-mkdir -p "$work/app"
-cp "$palquin_bin" "$work/app/palquin"
-ini="$work/app/date.ini"
+source "$(dirname "$0")/e2e_lib.sh"
 
 write_ini() {  # lines on stdin, written with CR LF
     sed 's/$/\r/' > "$ini"
@@ -34,16 +17,6 @@ list_x=110
 item_y() { echo $((47 + $1 * 17)); }  # centre of the entry list's item n
 pass_x=148
 pass_y=26
-
-wait_for_window() {  # name -> window id
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 
 # The target reports "text HEX" (UTF-8) at every change of its field.
 target_text() {  # report file -> the field's text now
@@ -95,10 +68,6 @@ start_target() {  # report file -> window id in target_win
 click_into_target() {
     xdotool mousemove --window "$target_win" 100 20 click 1
     sleep 0.5  # the main window notes the target every 200 ms
-}
-
-ini_value() {  # key of settei
-    tr -d '\r' < "$ini" | awk -F= -v k="$1" '/^\[/{s=$0} s=="[settei]" && $1==k {print substr($0, length(k)+2); exit}'
 }
 
 entries() {
@@ -183,14 +152,14 @@ xdotool windowmove "$palquin_win" 210 180
 sleep 0.5
 close_palquin
 for key in left top Width Height temae user jidou syoki; do
-    [ -n "$(ini_value "$key")" ] || fail "the close did not write $key"
+    [ -n "$(value settei "$key")" ] || fail "the close did not write $key"
 done
-[ "$(ini_value syoki)" = "0" ] || fail "syoki is '$(ini_value syoki)'"
-[ "$(ini_value user)" = "1" ] || fail "user is '$(ini_value user)'"
-saved="$(ini_value left) $(ini_value top) $(ini_value Width) $(ini_value Height)"
+[ "$(value settei syoki)" = "0" ] || fail "syoki is '$(value settei syoki)'"
+[ "$(value settei user)" = "1" ] || fail "user is '$(value settei user)'"
+saved="$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)"
 start_palquin
 close_palquin
-now="$(ini_value left) $(ini_value top) $(ini_value Width) $(ini_value Height)"
+now="$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)"
 if [ "$now" = "$saved" ]; then
     pass "a restart restores the place and size ($saved twips)"
 else
@@ -252,5 +221,4 @@ else
 fi
 close_palquin
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; cat "$work/palquin.log" >&2; exit 1; }
-echo "all end-to-end checks passed"
+finish

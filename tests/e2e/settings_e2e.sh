@@ -5,40 +5,7 @@
 # Runs inside with-x11.sh (a window manager up) and with-keyring.sh.
 set -euo pipefail
 
-palquin_bin="$1"
-work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-settings-e2e.XXXXXX")"
-palquin_pid=""
-cleanup() {
-    [ -n "$palquin_pid" ] && kill "$palquin_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-check() {  # what, actual, expected
-    if [ "$2" = "$3" ]; then echo "ok: $1"; else fail "$1: '$2' instead of '$3'"; fi
-}
-
-mkdir -p "$work/app"
-cp "$palquin_bin" "$work/app/palquin"
-ini="$work/app/date.ini"
-
-value() {  # section key
-    tr -d '\r' < "$ini" | awk -F= -v s="[$1]" -v k="$2" \
-        '/^\[/{in_s = ($0 == s); next} in_s && $1 == k {print substr($0, length(k) + 2); exit}'
-}
-
-wait_for_window() {  # title regex -> window id
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/e2e_lib.sh"
 
 # Centre of a control of the settings window, from its design place in
 # twips (left top width height): 15 twips to a pixel.
@@ -55,6 +22,7 @@ printf '%s\r\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
 
 "$work/app/palquin" >"$work/palquin.log" 2>&1 &
 palquin_pid=$!
+pids+=("$palquin_pid")
 main_win="$(wait_for_window '^Palquin')" || { echo "no main window" >&2; exit 1; }
 sleep 0.5
 
@@ -145,5 +113,4 @@ for _ in $(seq 50); do
 done
 check "the main window's close kept both genres" "$(value settei user)" "2"
 
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
-echo "all settings end-to-end checks passed"
+finish
