@@ -1,5 +1,6 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
+#include "about/artwork.h"
 #include "app/windows.h"
 #include "data/pass.h"
 #include "platform/platform.h"
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
+    QApplication::setDesktopFileName(QStringLiteral("palquin"));
+    QApplication::setWindowIcon(palquin::about::programIcon());
 
     std::unique_ptr<palquin::platform::Platform> platform =
         palquin::platform::createSystemPlatform();
