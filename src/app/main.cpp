@@ -2,7 +2,6 @@
 
 #include "about/artwork.h"
 #include "app/windows.h"
-#include "data/pass.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
 
@@ -20,9 +19,6 @@ int main(int argc, char* argv[])
     palquin::platform::setCurrent(platform.get());
 
     palquin::app::installWindowSwitch();
-    // Read once, before any window needs a Pass; bounded in time, so a
-    // keyring that hangs cannot keep the program from starting.
-    palquin::pass::LoadKey();
     if (!palquin::app::openMainWindow())
         return 0;
     const int status = app.exec();

@@ -1,5 +1,6 @@
 #include "app/windows.h"
 
+#include "data/pass.h"
 #include "mainwindow/mainform.h"
 #include "settings/Jsettei.h"
 
@@ -17,6 +18,14 @@ mainwindow::mainform* openMainWindow()
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->Form_Load())
         return nullptr;
+    // Once a run, after a second copy has been turned away and before any
+    // Pass is shown; bounded in time, so a keyring that hangs cannot keep
+    // the program from starting.
+    static bool keyRead = false;
+    if (!keyRead) {
+        keyRead = true;
+        pass::LoadKey();
+    }
     window->show();
     return window;
 }

@@ -94,6 +94,26 @@ EOF
 } | write_ini
 
 start_palquin
+
+# A second copy tells the user and ends, leaving the file as it was.
+cp "$ini" "$work/before.ini"
+"$work/app/palquin" >/dev/null 2>&1 &
+second=$!
+pids+=("$second")
+if box="$(wait_for_window '^Palquin$')"; then
+    xdotool windowactivate --sync "$box" key Return
+    for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$second" 2>/dev/null; then
+        fail "the second copy did not end after its notice"
+    elif cmp -s "$ini" "$work/before.ini" && kill -0 "$palquin_pid" 2>/dev/null; then
+        pass "a second copy is turned away; the first and the file are untouched"
+    else
+        fail "the second copy changed the file or ended the first"
+    fi
+else
+    fail "the second copy showed no notice"
+fi
+
 start_target "$work/target1.txt"
 click_into_target
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
