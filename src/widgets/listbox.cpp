@@ -16,7 +16,9 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(this, &QListWidget::currentRowChanged, this, [this] { userChangedRow(); });
+    // After the selection, not the current row: a click makes the row current
+    // first and selects it after, and the handling reads the selection.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { userChangedRow(); });
 }
 
 void ListBox::setClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
@@ -187,7 +189,7 @@ void ListBox::focusInEvent(QFocusEvent* event)
 
 void ListBox::userChangedRow()
 {
-    if (quiet_ > 0 || !clickHandler_)
+    if (quiet_ > 0 || !clickHandler_ || listIndex() < 0)
         return;
     clickHandler_();
 }

@@ -11,6 +11,7 @@
 #include "widgets/checkbox.h"
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,23 @@ TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)
     EXPECT_TRUE(form->view(0)->text().isEmpty());
     EXPECT_TRUE(form->view(1)->text().isEmpty());
     EXPECT_EQ(form->shownId(), "taro");  // kept until the next entry is shown
+}
+
+TEST_F(MainformStartup, GenresChangeByMouseAndByKeyboard)
+{
+    data.write(kTwoGenres);
+    auto form = load();
+    form->show();
+    QWidget* area = form->LName()->viewport();
+    const QRect second = form->LName()->visualItemRect(form->LName()->item(1));
+    QTest::mouseClick(area, Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(form->currentGenre(), 2);
+    EXPECT_EQ(form->list()->listCount(), 0);
+
+    form->LName()->setFocus();
+    QTest::keyClick(form->LName(), Qt::Key_Up);
+    EXPECT_EQ(form->currentGenre(), 1);
+    EXPECT_EQ(items(form->list()), kFirstTwo);
 }
 
 TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
