@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 
@@ -40,6 +41,15 @@ std::function<void()>& settingsOpener()
 }
 
 using widgets::toPixels;
+
+// A size from a damaged file can run to millions of pixels, and the window
+// system would allocate a backing store to match: like Windows, no window
+// grows beyond the desktop.
+QSize largestWindow(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    return screen ? screen->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
 {
@@ -238,8 +248,10 @@ bool mainform::loadSettings()
     if (!jidou || !jidou_->setValue(*jidou))
         return false;
 
+    // Below none is no count: the genres stay unread, and the close keeps the
+    // stored value instead of turning it into a count of 0.
     const auto user = L::parseWhole(ReadIni(L::kSettei, L::kUser));
-    if (!user)
+    if (!user || *user < 0)
         return false;
     for (int i = 1; i <= *user; ++i)
         LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
@@ -485,12 +497,13 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
     for (int n = 0; n < 2; ++n) {
         if (watched != view_[n])
             continue;
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseMove:
             view_MouseMove(n);
             return true;  // the whole text stays selected while the pointer moves
         case QEvent::MouseButtonRelease: {
+            // Only here is the event known to be a mouse event.
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
             const bool inside = view_[n]->rect().contains(mouse->position().toPoint());
             if (mouse->button() == Qt::LeftButton && inside)
                 view_Click(n);
@@ -621,7 +634,8 @@ void mainform::setWidthTwips(float twips)
 {
     askedWidth_ = twips;
     pendingOuterWidth_ = frameExtra().isNull() ? twips : 0;
-    resize(std::max(1, toPixels(twips) - frameExtra().width()), height());
+    const int outer = std::min(toPixels(twips), largestWindow(this).width());
+    resize(std::max(1, outer - frameExtra().width()), height());
     applyLayoutRules();
 }
 
@@ -629,7 +643,8 @@ void mainform::setHeightTwips(float twips)
 {
     askedHeight_ = twips;
     pendingOuterHeight_ = frameExtra().isNull() ? twips : 0;
-    resize(width(), std::max(1, toPixels(twips) - frameExtra().height()));
+    const int outer = std::min(toPixels(twips), largestWindow(this).height());
+    resize(width(), std::max(1, outer - frameExtra().height()));
     applyLayoutRules();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/look.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -51,7 +52,10 @@ void showNotice(QWidget* parent, const QString& text)
 void showNoticeLater(QWidget* parent, const QString& text)
 {
     QPointer<QWidget> owner(parent);
-    QTimer::singleShot(0, [owner, text] {
+    // A notice belongs to its window: one closed before the notice comes up
+    // takes it along, instead of leaving a box behind that no window owns.
+    QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
+    QTimer::singleShot(0, context, [owner, text] {
         auto* box = new QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok,
                                     owner.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
