@@ -1,14 +1,24 @@
 # make run   installs what is missing, builds and starts the program
-# make test  installs what is missing, builds and runs every test
+# make test  installs what is missing, builds and runs every test: the default
+#            build's tests, the unit and widget tests again under AddressSanitizer
+#            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
+#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each)
+# make sanitize-test   only the sanitizer step; make fuzz-smoke  only the fuzzers' short run
+# make fuzz FUZZ_SECONDS=600   the long run: every fuzzer FUZZ_SECONDS long, one after
+#            the other; what it finds is kept in build-fuzz/artifacts/ (fuzz/README.md)
 JOBS ?= $(shell nproc)
+FUZZ_SMOKE_SECONDS ?= 15
+FUZZ_SECONDS ?= 600
 
-.PHONY: run test deps build bench clean
+.PHONY: run test deps build bench clean sanitize-build sanitize-test fuzz-build fuzz-smoke fuzz
 
 run: build
 	./build/bin/palquin
 
 test: build
 	ctest --preset default -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize-test
+	$(MAKE) --no-print-directory fuzz-smoke
 
 deps:
 	bash scripts/install-deps.sh
@@ -20,5 +30,34 @@ build: deps
 bench: build
 	bash bench/run.sh
 
+sanitize-build: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+
+sanitize-test: sanitize-build
+	ctest --preset sanitize -j $(JOBS)
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	bash fuzz/run.sh $(FUZZ_SMOKE_SECONDS)
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build build-sanitize build-fuzz
+
+# make install PREFIX=folder  builds and installs the program into a folder of
+# its own: the program at its top (date.ini is made beside it), the launcher
+# entry in share/applications and the icons in share/icons/hicolor.
+ifneq ($(filter install,$(MAKECMDGOALS)),)
+ifeq ($(strip $(PREFIX)),)
+$(error usage: make install PREFIX=folder, for example PREFIX=$$HOME/.local/share/palquin)
+endif
+endif
+.PHONY: install
+install: build
+	cmake --install build --strip --prefix "$(PREFIX)"

@@ -14,12 +14,39 @@ QByteArray entryLine(QByteArrayView key, QStringView value, FileEncoding encodin
 // Whether text appended at the end starts a line of its own. Blanks after the
 // last line do not matter (a header is trimmed), but the last non-blank line
 // must have its line break, found by whole characters: a lead byte takes a
-// final LF into its character.
+// final LF into its character. So must a last line that a NUL made blank (as
+// in a file whose end was padded with NULs): the reader skips what follows it.
 bool lastLineIsEnded(const Document& document)
 {
-    return document.lineCount() == 0
-           || document.line(document.lineCount() - 1).end
-                  < textEnd(document.bytes(), document.encoding());
+    const QByteArray& bytes = document.bytes();
+    const FileEncoding encoding = document.encoding();
+    const qsizetype end = textEnd(bytes, encoding);
+    qsizetype at = textBegin(bytes, encoding);
+    if (document.lineCount() > 0) {
+        const LineSpan& last = document.line(document.lineCount() - 1);
+        if (last.end == end)
+            return false;
+        at = last.end + lineBreakLength(bytes, last.end, encoding);
+    }
+    while (at < end) {
+        const qsizetype lineEnd = findLineEnd(bytes, at, encoding);
+        if (lineEnd == end)
+            return !decodeText(QByteArrayView(bytes).sliced(at, lineEnd - at), encoding)
+                        .contains(QChar(0));
+        at = lineEnd + lineBreakLength(bytes, lineEnd, encoding);
+    }
+    return true;
+}
+
+// Whether the reader takes `line` for an entry of the key. A key holding '='
+// reads as a shorter key, and a line starting with '[' that gains a ']' is a
+// header: the Windows writer writes them so, and so do we, but the index can
+// then only be rebuilt from the bytes.
+bool readsAsEntryOf(const QByteArray& line, FileEncoding encoding, const QString& foldedKey)
+{
+    const QString text = decodeText(line, encoding);
+    const QStringView trimmed = trimBlanks(untilNul(text));
+    return !headerName(trimmed) && foldName(splitEntry(trimmed).key) == foldedKey;
 }
 
 }  // namespace
@@ -66,6 +93,8 @@ std::optional<Edit> planWrite(const Document& document, QStringView section, QSt
         edit.inserted = entryLine(QByteArrayView(bytes).sliced(keyBegin, keyEnd - keyBegin),
                                   newValue, encoding);
         edit.line = line;
+        if (!readsAsEntryOf(edit.inserted, encoding, foldedKey))
+            edit.kind = Edit::Kind::Rewrite;
         return edit;
     }
 
@@ -79,9 +108,12 @@ std::optional<Edit> planWrite(const Document& document, QStringView section, QSt
         edit.inserted = lineEnd + entryLine(newKey, newValue, encoding) + lineEnd;
         return edit;
     }
-    edit.kind = Edit::Kind::InsertLine;
     edit.at = last.end + breakLength;
-    edit.inserted = entryLine(newKey, newValue, encoding) + lineEnd;
+    const QByteArray entry = entryLine(newKey, newValue, encoding);
+    edit.inserted = entry + lineEnd;
+    if (!readsAsEntryOf(entry, encoding, foldedKey))
+        return edit;  // a Rewrite
+    edit.kind = Edit::Kind::InsertLine;
     edit.section = s;
     edit.foldedKey = foldedKey;
     return edit;

@@ -11,6 +11,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace palquin::platform::x11 {
 
@@ -85,6 +88,22 @@ std::vector<unsigned long> readProperty(Display* display, XWindow window, Atom p
     }
     if (data)
         XFree(data);
+    return items;
+}
+
+// The same as readProperty, from a reply to a request already sent.
+std::vector<unsigned long> propertyReply(xcb_connection_t* connection,
+                                         xcb_get_property_cookie_t cookie, Atom type)
+{
+    xcb_generic_error_t* error = nullptr;  // a gone window: no value
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, &error);
+    std::vector<unsigned long> items;
+    if (reply && reply->type == type && reply->format == 32) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        items.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    std::free(error);
     return items;
 }
 
@@ -166,11 +185,14 @@ std::unique_ptr<WindowSystem> WindowSystem::forQtDisplay()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->display())
         return nullptr;
-    return std::make_unique<WindowSystem>(x11->display());
+    return std::make_unique<WindowSystem>(x11->display(), x11->connection());
 }
 
-WindowSystem::WindowSystem(Display* display)
-    : display_(display), root_(DefaultRootWindow(display)), atoms_(std::make_unique<Atoms>())
+WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
+    : display_(display),
+      connection_(connection),
+      root_(DefaultRootWindow(display)),
+      atoms_(std::make_unique<Atoms>())
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor);
@@ -261,8 +283,55 @@ XWindow WindowSystem::topLevelOf(XWindow window)
     return 0;
 }
 
+// What activeWindow reads while a window manager keeps _NET_ACTIVE_WINDOW, in
+// the same order, but sent at once: the main window asks five times a second.
+// The check window's own mark is asked of the check window seen last time,
+// and everything again when the root names another. Nothing when this does
+// not show a window manager that keeps the hint: the caller then reads it all
+// as before. Errors come back with the replies, so no trap is needed.
+std::optional<XWindow> WindowSystem::activeWindowFromWm()
+{
+    xcb_connection_t* c = connection_;
+    const auto ask = [&](XWindow window, Atom property, Atom type, uint32_t max) {
+        return xcb_get_property(c, 0, xcb_window_t(window), xcb_atom_t(property), xcb_atom_t(type),
+                                0, max);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const XWindow guess = lastWmCheck_;
+        const auto check = ask(root_, atoms_->netSupportingWmCheck, XA_WINDOW, 1);
+        std::optional<xcb_get_property_cookie_t> self;
+        if (guess)
+            self = ask(guess, atoms_->netSupportingWmCheck, XA_WINDOW, 1);
+        const auto supported = ask(root_, atoms_->netSupported, XA_ATOM, 4096);
+        const auto active = ask(root_, atoms_->netActiveWindow, XA_WINDOW, 1);
+        const auto checkItems = propertyReply(c, check, XA_WINDOW);
+        const auto selfItems =
+            self ? propertyReply(c, *self, XA_WINDOW) : std::vector<unsigned long>();
+        const auto supportedItems = propertyReply(c, supported, XA_ATOM);
+        const auto activeItems = propertyReply(c, active, XA_WINDOW);
+        if (checkItems.empty() || checkItems[0] == 0) {
+            lastWmCheck_ = 0;
+            return std::nullopt;
+        }
+        if (checkItems[0] != guess) {
+            lastWmCheck_ = checkItems[0];
+            continue;
+        }
+        if (selfItems.empty() || selfItems[0] != guess
+            || std::find(supportedItems.begin(), supportedItems.end(), atoms_->netActiveWindow)
+                   == supportedItems.end())
+            return std::nullopt;
+        return activeItems.empty() ? 0 : activeItems[0];
+    }
+    return std::nullopt;
+}
+
 XWindow WindowSystem::activeWindow()
 {
+    if (connection_) {
+        if (const std::optional<XWindow> active = activeWindowFromWm())
+            return *active;
+    }
     ErrorTrap trap(display_);
     if (wmSupports(atoms_->netActiveWindow)) {
         const auto active = readProperty(display_, root_, atoms_->netActiveWindow, XA_WINDOW, 1);

@@ -9,8 +9,10 @@
 #include <QPoint>
 
 #include <memory>
+#include <optional>
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace palquin::platform::x11 {
 
@@ -23,7 +25,9 @@ public:
     // The display Qt itself runs on; nullptr when Qt's platform is not X11.
     static std::unique_ptr<WindowSystem> forQtDisplay();
 
-    explicit WindowSystem(_XDisplay* display);
+    // `connection` is the display's own XCB connection, when there is one:
+    // reading the active window then takes one round trip instead of six.
+    explicit WindowSystem(_XDisplay* display, xcb_connection_t* connection = nullptr);
     ~WindowSystem();
     WindowSystem(const WindowSystem&) = delete;
     WindowSystem& operator=(const WindowSystem&) = delete;
@@ -51,13 +55,16 @@ public:
 
 private:
     bool wmSupports(unsigned long atom);
+    std::optional<XWindow> activeWindowFromWm();
     bool hasWmState(XWindow window);
     XWindow clientBelow(XWindow topLevel, int depth = 0);
     XWindow topLevelOf(XWindow window);
     unsigned char keycodeOf(unsigned long keysym);
 
     _XDisplay* display_;
+    xcb_connection_t* connection_ = nullptr;
     XWindow root_;
+    XWindow lastWmCheck_ = 0;  // the window manager's check window, as last seen
     bool hasXTest_ = false;
     std::unique_ptr<ServerClock> clock_;
     struct Atoms;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# bench/figures.sh [BUILD_DIR]
+# Every figure of the program beside its floor, measured in one run, printed
+# as one table: figure, program, floor, ratio (program / floor).
+#   1 start-up to the main window's first frame    vs a bare Qt window
+#   2 the heaviest settings edits (settings_bench)  vs as many write+rename
+#   3 ReadIni and WriteIni per call (ini_bench)      vs stat, write+rename
+#   4 idle CPU in the auto-hide strip                vs the bare window idling
+#   5 resident memory after start-up                 vs the bare window
+# BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
+# (Xvfb, openbox) with a keyring of their own; see bench/figures_session.sh.
+# Environment: FIGURES_RUNS (start-ups of each, default 9), FIGURES_IDLE
+# (idle seconds, at most 60, default 50), FIGURES_REPS (benchmark
+# repetitions, default 5). The repetitions of a benchmark and of its floor
+# run interleaved, so that a change of load on the machine meets both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(cd "${1:-build}" && pwd)"
+runs="${FIGURES_RUNS:-9}"
+idle="${FIGURES_IDLE:-50}"
+reps="${FIGURES_REPS:-5}"
+[ "$idle" -le 60 ] || { echo "figures.sh: FIGURES_IDLE is at most 60" >&2; exit 2; }
+out="$(mktemp -d "${TMPDIR:-/tmp}/palquin-figures.XXXXXX")"
+trap 'rm -rf "$out"' EXIT
+
+echo "load before: $(uptime)"
+bench_csv() {  # program [flags] -> CSV of the medians on stdout
+    QT_QPA_PLATFORM=offscreen "$build/bench/$1" "${@:2}" --benchmark_repetitions="$reps" \
+        --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+        --benchmark_format=csv 2>"$out/$1.log"
+}
+# An edit's time depends on the disk's write-back of the files replaced
+# before it: two seconds of each per repetition even that out.
+bench_csv settings_bench --benchmark_min_time=2 >"$out/settings.csv"
+bench_csv ini_bench >"$out/ini.csv"
+bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
+    bash bench/figures_session.sh "$build" "$runs" "$idle" >"$out/session.txt" 2>"$out/session.log" || {
+    cat "$out/session.log" >&2
+    exit 1
+}
+grep -v 'dbus-daemon' "$out/session.log" >&2 || true
+echo "load after:  $(uptime)"
+echo
+
+# name -> median real time in ns, from the CSV files.
+awk -F, '
+    FNR == 1 { next }
+    {
+        name = $1; gsub(/"/, "", name)
+        # The medians; a single repetition has none, and its one row counts.
+        if (name ~ /_(mean|stddev|cv)$/) next
+        sub(/_median$/, "", name); sub(/\/process_time\/real_time$/, "", name)
+        scale = ($5 == "ns") ? 1 : ($5 == "us") ? 1e3 : ($5 == "ms") ? 1e6 : 1e9
+        printf "bench.%s %.1f\ncpu.%s %.1f\n", name, $3 * scale, name, $4 * scale
+    }' "$out/settings.csv" "$out/ini.csv" >>"$out/session.txt"
+
+awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
+    { v[$1] = $2 }
+    function time(ns) {
+        if (ns >= 1e6) return sprintf("%.1f ms", ns / 1e6)
+        if (ns >= 1e3) return sprintf("%.1f us", ns / 1e3)
+        return sprintf("%.0f ns", ns)
+    }
+    function ratio(a, b) { return (b > 0) ? sprintf("%.2f", a / b) : "n/a (floor 0)" }
+    function row(figure, program, floor, r) {
+        printf "| %-44s | %-14s | %-14s | %-18s |\n", figure, program, floor, r
+    }
+    # Wall time; the ratio of CPU time beside it, steadier while the disk is
+    # shared with other work.
+    function pair(figure, a, b,    c, d) {
+        c = a; d = b; sub(/^bench\./, "cpu.", c); sub(/^bench\./, "cpu.", d)
+        row(figure, time(v[a]), time(v[b]), ratio(v[a], v[b]) " (cpu " ratio(v[c], v[d]) ")")
+    }
+    END {
+        row("Figure", "Program", "Floor", "Ratio")
+        print "|----------------------------------------------|----------------|----------------|--------------------|"
+        row("1 Start-up to first frame (median of " runs ")", v["startup_ms.palquin"] " ms",
+            v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
+        row("1 CPU used by the first frame", v["startup_cpu_ms.palquin"] " ms",
+            v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
+        pair("2 Delete first genre (20x100)", "bench.DeleteFirstGenre", "bench.Floor/DeleteFirstGenre")
+        pair("2 Move genre down", "bench.MoveGenreDown", "bench.Floor/MoveGenreDown")
+        pair("2 Move genre up", "bench.MoveGenreUp", "bench.Floor/MoveGenreUp")
+        pair("2 Entry to the top (100 entries)", "bench.EntryToTop", "bench.Floor/EntryToTop")
+        n = split("10 1000 10000", sizes, " ")
+        for (i = 1; i <= n; ++i)
+            pair("3 ReadIni, " sizes[i] " entries", "bench.ReadIni/" sizes[i], "bench.StatFloor/" sizes[i])
+        for (i = 1; i <= n; ++i)
+            pair("3 WriteIni, " sizes[i] " entries", "bench.WriteIni/" sizes[i], "bench.WriteFloor/" sizes[i])
+        pair("3 30 WriteIni and one sync, 1000 entries", "bench.WriteBatchThenFlush/1000",
+             "bench.FsyncPerWriteFloor/1000")
+        row("4 Idle CPU " idle " s, utime+stime", v["idle_stat_ms.palquin"] " ms",
+            v["idle_stat_ms.bare"] " ms", ratio(v["idle_stat_ms.palquin"], v["idle_stat_ms.bare"]))
+        row("4 Idle CPU " idle " s, scheduler ns account", v["idle_sched_ms.palquin"] " ms",
+            v["idle_sched_ms.bare"] " ms", ratio(v["idle_sched_ms.palquin"], v["idle_sched_ms.bare"]))
+        row("4 Idle wakeups " idle " s", v["idle_wakeups.palquin"], v["idle_wakeups.bare"],
+            ratio(v["idle_wakeups.palquin"], v["idle_wakeups.bare"]))
+        row("4b Idle CPU vs a bare 200 ms X poll", v["idle_sched_ms.palquin"] " ms",
+            v["idle_sched_ms.poll"] " ms", ratio(v["idle_sched_ms.palquin"], v["idle_sched_ms.poll"]))
+        row("5 VmRSS after start-up", v["rss_kib.palquin"] " KiB", v["rss_kib.bare"] " KiB",
+            ratio(v["rss_kib.palquin"], v["rss_kib.bare"]))
+        row("5 PSS after start-up", v["pss_kib.palquin"] " KiB", v["pss_kib.bare"] " KiB",
+            ratio(v["pss_kib.palquin"], v["pss_kib.bare"]))
+        printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets).\n", reps
+        printf "Height of the program\047s strip during the idle run: %s px.\n", v["idle_strip_height.palquin"]
+    }' "$out/session.txt"

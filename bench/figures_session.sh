@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The figures of the running program, each beside the bare Qt window's:
+# start-up to the first frame, resident memory after start-up, and idle CPU
+# with auto-hide on. Runs inside a private X session with a window manager and
+# a keyring of its own; bench/figures.sh starts it as
+#
+#   with-keyring.sh with-x11.sh figures_session.sh BUILD_DIR [RUNS] [IDLE_SECONDS]
+#
+# and reads the "key value" lines it prints (times in ms, memory in KiB).
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+runs="${2:-9}"
+idle_seconds="${3:-50}"
+tools="$build/bench"
+work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-figures.XXXXXX")"
+kept=()
+cleanup() {
+    local pid
+    for pid in "${kept[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program runs from a folder of its own, so its date.ini is this one: a
+# few genres of tens of entries, the Passes sealed with the keyring's key.
+mkdir -p "$work/app"
+cp "$build/bin/palquin" "$work/app/palquin"
+"$tools/seed_data" "$work/app/date.ini" 4 12 1
+palquin=("$work/app/palquin")
+
+# Prints the line of first_frame; $1 is keep (leave the program running) or once.
+start() {
+    local mode="$1"; shift
+    if [ "$mode" = keep ]; then
+        "$tools/first_frame" --keep -- "$@"
+    else
+        "$tools/first_frame" -- "$@"
+    fi
+}
+field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
+
+# The kernel's account of every thread of a process.
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
+}
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+pss_kib() {
+    if [ -r "/proc/$1/smaps_rollup" ]; then
+        awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"
+    else
+        echo 0
+    fi
+}
+# Ends a program first_frame left running; it is no child of ours, so its
+# end shows as its going or as a zombie nobody has reaped yet.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    while [ -r "/proc/$1/stat" ] && [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; do
+        sleep 0.05
+    done
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# --- Start-up and memory ---------------------------------------------------
+# One start of each first, unmeasured, so both find their libraries in the
+# page cache; it also tells the size the bare window takes.
+first="$(start once "${palquin[@]}")"
+size=("$(field width "$first")" "$(field height "$first")")
+bare=("$tools/bare_window" "${size[@]}")
+start once "${bare[@]}" >/dev/null
+
+: >"$work/start.palquin"; : >"$work/start.bare"
+for _ in $(seq "$runs"); do
+    for who in palquin bare; do
+        if [ "$who" = palquin ]; then line="$(start keep "${palquin[@]}")"
+        else line="$(start keep "${bare[@]}")"; fi
+        pid="$(field pid "$line")"
+        kept+=("$pid")
+        sleep 1.5  # start-up done: the window shown, its first timers run
+        printf '%s %s %s %s\n' "$(field painted_ms "$line")" "$(field cpu_ms "$line")" \
+            "$(rss_kib "$pid")" "$(pss_kib "$pid")" >>"$work/start.$who"
+        stop "$pid"
+    done
+done
+for who in palquin bare; do
+    echo "startup_ms.$who $(awk '{ print $1 }' "$work/start.$who" | median)"
+    echo "startup_cpu_ms.$who $(awk '{ print $2 }' "$work/start.$who" | median)"
+    echo "rss_kib.$who $(awk '{ print $3 }' "$work/start.$who" | median)"
+    echo "pss_kib.$who $(awk '{ print $4 }' "$work/start.$who" | median)"
+    echo "startup_runs.$who $(wc -l <"$work/start.$who")"
+done
+
+# --- Idle with auto-hide ---------------------------------------------------
+# All at once, through the same minute: the program, the bare window, and the
+# bare window polling the active window at 200 ms as the program's timer does.
+# The pointer rests over the program's window, then away from all: the
+# program shrinks to its strip.
+line="$(start keep "${palquin[@]}")"
+p_pid="$(field pid "$line")"; p_win="$(field window "$line")"; kept+=("$p_pid")
+line="$(start keep "${bare[@]}" 700 100)"
+b_pid="$(field pid "$line")"; kept+=("$b_pid")
+line="$(start keep "$tools/bare_window" --poll "${size[@]}" 700 550)"
+q_pid="$(field pid "$line")"; kept+=("$q_pid")
+xdotool mousemove --window "$((p_win))" 50 50
+sleep 1
+xdotool mousemove 1200 1000
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$((p_win))")"
+echo "idle_strip_height.palquin $HEIGHT"
+[ "$HEIGHT" -le 45 ] || echo "figures_session.sh: the program is not in its strip ($HEIGHT px high)" >&2
+
+declare -A before after
+sample() {  # into the array named $1
+    local -n into="$1"
+    local who pid
+    for who in palquin bare poll; do
+        case "$who" in palquin) pid="$p_pid" ;; bare) pid="$b_pid" ;; poll) pid="$q_pid" ;; esac
+        into[$who]="$(cpu_ticks "$pid") $(cpu_ns "$pid") $(switches "$pid")"
+    done
+}
+sample before
+sleep "$idle_seconds"
+sample after
+hz="$(getconf CLK_TCK)"
+echo "idle_seconds $idle_seconds"
+for who in palquin bare poll; do
+    read -r t0 n0 s0 <<<"${before[$who]}"
+    read -r t1 n1 s1 <<<"${after[$who]}"
+    echo "idle_stat_ms.$who $(( (t1 - t0) * 1000 / hz ))"
+    awk -v a="$n0" -v b="$n1" -v w="$who" 'BEGIN { printf "idle_sched_ms.%s %.2f\n", w, (b - a) / 1e6 }'
+    echo "idle_wakeups.$who $(( s1 - s0 ))"
+done

@@ -1,0 +1,68 @@
+// seed_data FILE GENRES ENTRIES [JIDOU]: writes a data file as the program
+// keeps it, GENRES genres of ENTRIES entries each, every Pass sealed with the
+// key of the session's keyring (made there when it has none), so that a start
+// of the program reads a real key and real sealed text.
+
+#include "data/pass.h"
+#include "platform/cp932.h"
+#include "platform/platform.h"
+#include "platform/system_platform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: seed_data FILE GENRES ENTRIES [JIDOU]\n");
+        return 2;
+    }
+    const int genres = args.at(2).toInt();
+    const int entries = args.at(3).toInt();
+    const QString jidou = args.value(4, QStringLiteral("0"));
+
+    auto platform = palquin::platform::createSystemPlatform();
+    palquin::platform::setCurrent(platform.get());
+    palquin::pass::LoadKey();
+
+    QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=") + jidou,
+                         QStringLiteral("user=%1").arg(genres)};
+    const QStringList names = {QStringLiteral("仕事"), QStringLiteral("買い物"),
+                               QStringLiteral("銀行"), QStringLiteral("趣味"),
+                               QStringLiteral("その他")};
+    for (int g = 1; g <= genres; ++g)
+        lines << QStringLiteral("user%1=%2").arg(g).arg(names.at((g - 1) % names.size()));
+    lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500") << QStringLiteral("top=1500")
+          << QStringLiteral("Width=4500") << QStringLiteral("Height=6000")
+          << QStringLiteral("temae=0");
+    for (int g = 1; g <= genres; ++g) {
+        lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
+        for (int i = 0; i < entries; ++i) {
+            palquin::pass::Problem problem{};
+            const QString pass = QStringLiteral("Pw%1-%2#secret").arg(g).arg(i);
+            const auto sealed = palquin::pass::ProtectPass(pass, &problem);
+            if (!sealed) {
+                std::fprintf(stderr, "seed_data: %s\n",
+                             qPrintable(palquin::pass::problemMessage(problem)));
+                return 1;
+            }
+            const QString genre = names.at((g - 1) % names.size());
+            lines << QStringLiteral("date%1=%2 のサイト %1").arg(i).arg(genre)
+                  << QStringLiteral("date%1U=user%2.%1@example.org").arg(i).arg(g)
+                  << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
+        }
+    }
+    QFile file(args.at(1));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    file.write(palquin::platform::cp932::encode(lines.join(QStringLiteral("\r\n")) +
+                                                QStringLiteral("\r\n")));
+    palquin::platform::setCurrent(nullptr);
+    return file.flush() ? 0 : 1;
+}
