@@ -37,8 +37,9 @@ using palquin::settings::Jsettei;
 
 namespace {
 
-// A step that takes longer than this has hung, whatever the file.
-constexpr qint64 kStepBoundMs = 10000;
+// A step that takes longer than this has hung, whatever the file and however
+// slow the machine or the sanitizer build: a guard against hangs, not a speed goal.
+constexpr qint64 kStepBoundMs = 60000;
 
 QString sealedPass(const QString& pass)
 {

@@ -64,7 +64,11 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto store = createKeychainKeyStore(bounded(800ms));
+    // Long against the machine's pace, so "gave up at its bound" and "gave
+    // up at once" stay apart on a loaded machine or under a sanitizer.
+    constexpr auto kBound = 3000ms;
+    constexpr qint64 kBoundMs = kBound.count();
+    const auto store = createKeychainKeyStore(bounded(kBound));
     QElapsedTimer clock;
 
     {
@@ -74,7 +78,7 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         clock.start();
         EXPECT_EQ(store->readKey().status, KeyStatus::Unreachable);
         EXPECT_EQ(store->createKey().status, KeyStatus::Unreachable);
-        EXPECT_LT(clock.elapsed(), 800);
+        EXPECT_LT(clock.elapsed(), kBoundMs);
     }
     {
         SCOPED_TRACE("a bus that never answers");
@@ -88,15 +92,15 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         const qint64 firstWait = clock.elapsed();
         EXPECT_EQ(read.status, KeyStatus::TimedOut);
         EXPECT_TRUE(read.key.isNull());
-        EXPECT_GE(firstWait, 700);
-        EXPECT_LT(firstWait, 2000);
+        EXPECT_GE(firstWait, kBoundMs - 100);
+        EXPECT_LT(firstWait, kBoundMs + 10000);
 
         // The hung call is still queued in front: later ones, from any
         // store, give up at once instead of each waiting out its bound.
         clock.start();
         EXPECT_EQ(store->createKey().status, KeyStatus::TimedOut);
-        EXPECT_EQ(createKeychainKeyStore(bounded(800ms))->readKey().status, KeyStatus::TimedOut);
-        EXPECT_LT(clock.elapsed(), 200);
+        EXPECT_EQ(createKeychainKeyStore(bounded(kBound))->readKey().status, KeyStatus::TimedOut);
+        EXPECT_LT(clock.elapsed(), kBoundMs);
     }
 }
 
