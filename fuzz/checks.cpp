@@ -158,7 +158,6 @@ QString folded(const QString& name)
 struct Script {
     QByteArray file;
     std::vector<QList<QByteArray>> operations;
-    bool hasOperations = false;
 };
 
 Script parseScript(QByteArrayView input)
@@ -178,7 +177,6 @@ Script parseScript(QByteArrayView input)
         return script;
     }
     script.file = input.first(split).toByteArray();
-    script.hasOperations = true;
     for (const QByteArray& line : input.sliced(opsBegin).toByteArray().split('\n')) {
         if (line.isEmpty())
             continue;
@@ -232,10 +230,16 @@ void addProbesOf(const QByteArray& file, std::vector<Name>* probes)
                 section = t.sliced(1, close - 1);
                 continue;
             }
+            if (t.isEmpty())
+                continue;
             if (probes->size() >= kMaxProbes)
                 return;
             const qsizetype eq = t.indexOf(u'=');
-            probes->push_back({section, eq < 0 ? t : t.first(eq)});
+            const Name probe{section, eq < 0 ? t : t.first(eq)};
+            if (std::none_of(probes->cbegin(), probes->cend(), [&](const Name& known) {
+                    return known.section == probe.section && known.key == probe.key;
+                }))
+                probes->push_back(probe);
         }
     }
 }
