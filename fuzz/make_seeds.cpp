@@ -10,6 +10,7 @@
 
 #include "data/pass.h"
 #include "platform/cp932.h"
+#include "support/case_escapes.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,42 +24,7 @@ namespace {
 
 using palquin::fuzz::protectWithFuzzKey;
 
-// The escapes of the recorded cases: \s \t \r \n \0 \\ \xNN \{N*unit}; \E empty.
-QByteArray unescape(std::string_view text)
-{
-    QByteArray out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char e = text[++i];
-        switch (e) {
-        case 's': out += ' '; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case '0': out += '\0'; break;
-        case 'E': break;
-        case 'x':
-            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-            break;
-        case '{': {
-            const size_t star = text.find('*', i);
-            const size_t close = text.find('}', star);
-            const int count = std::stoi(std::string(text.substr(i + 1, star - i - 1)));
-            const QByteArray unit = unescape(text.substr(star + 1, close - star - 1));
-            for (int n = 0; n < count; ++n)
-                out += unit;
-            i = close;
-            break;
-        }
-        default: out += e; break;
-        }
-    }
-    return out;
-}
+using palquin::testing::unescape;
 
 class Seeds {
 public:

@@ -17,6 +17,7 @@
 
 #include "platform/cp932.h"
 #include "platform/profile.h"
+#include "support/case_escapes.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -105,40 +106,7 @@ const std::map<std::pair<std::string, int>, Difference> kDifferences = {
 
 // --- the escape language --------------------------------------------------
 
-QByteArray unescape(std::string_view text)
-{
-    QByteArray out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        const char e = text.at(++i);
-        switch (e) {
-        case 's': out += ' '; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case '0': out += '\0'; break;
-        case 'x':
-            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-            break;
-        case '{': {
-            const size_t star = text.find('*', i);
-            const size_t close = text.find('}', star);
-            const int count = std::stoi(std::string(text.substr(i + 1, star - i - 1)));
-            const QByteArray unit = unescape(text.substr(star + 1, close - star - 1));
-            for (int n = 0; n < count; ++n)
-                out += unit;
-            i = close;
-            break;
-        }
-        default: out += e; break;  // \\ and \"
-        }
-    }
-    return out;
-}
+using palquin::testing::unescape;
 
 // The text between the first '"' and the last one.
 QByteArray quoted(const std::string& line)
