@@ -4,7 +4,7 @@
 # as one table: figure, program, floor, ratio (program / floor).
 #   1 start-up to the main window's first frame    vs a bare Qt window
 #   2 the heaviest settings edits (settings_bench)  vs as many write+rename
-#   3 ReadIni and WriteIni per call (ini_bench)      vs stat, write+rename
+#   3 ReadIni and WriteIni per call (ini_bench)      vs stat, synced write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
 # BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
@@ -87,8 +87,8 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             pair("3 ReadIni, " sizes[i] " entries", "bench.ReadIni/" sizes[i], "bench.StatFloor/" sizes[i])
         for (i = 1; i <= n; ++i)
             pair("3 WriteIni, " sizes[i] " entries", "bench.WriteIni/" sizes[i], "bench.WriteFloor/" sizes[i])
-        pair("3 30 WriteIni and one sync, 1000 entries", "bench.WriteBatchThenFlush/1000",
-             "bench.FsyncPerWriteFloor/1000")
+        pair("3 30 WriteIni saved as one action, 1000 entries", "bench.WriteBatch/1000",
+             "bench.BatchFloor/1000")
         row("4 Idle CPU " idle " s, utime+stime", v["idle_stat_ms.palquin"] " ms",
             v["idle_stat_ms.bare"] " ms", ratio(v["idle_stat_ms.palquin"], v["idle_stat_ms.bare"]))
         row("4 Idle CPU " idle " s, scheduler ns account", v["idle_sched_ms.palquin"] " ms",

@@ -125,7 +125,7 @@ void freshDataFile()
 void settle()
 {
     QCoreApplication::processEvents();
-    platform::profile::flushPendingWrites();
+
 }
 
 std::unique_ptr<settings::Jsettei> openWindow()

@@ -6,13 +6,33 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 namespace palquin::ini {
 
 namespace {
 // GetPrivateProfileStringA's buffer in the original: 254 bytes and the NUL.
 constexpr int kReadBufferSize = 255;
 
-QString dataFilePath() { return IniFolder() + QStringLiteral("date.ini"); }
+int& openActions()
+{
+    static int depth = 0;
+    return depth;
+}
+
+// Fixed for an open action at its start: every call then has it at hand.
+QString& actionFilePath()
+{
+    static QString path;
+    return path;
+}
+
+QString dataFilePath()
+{
+    if (openActions() > 0)
+        return actionFilePath();
+    return IniFolder() + QStringLiteral("date.ini");
+}
 
 bool isProfileBlank(QChar c)
 {
@@ -61,6 +81,71 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
                                           platform::cp932::encode(keptWhole(value)))
                ? 1
                : 0;
+}
+
+void CopyIni(const QString& fromSection, const QString& toSection, const QStringList& keys)
+{
+    QList<QByteArray> encoded;
+    encoded.reserve(keys.size());
+    for (const QString& key : keys)
+        encoded.push_back(platform::cp932::encode(key));
+    if (platform::profile::copyValues(dataFilePath(), platform::cp932::encode(fromSection),
+                                      platform::cp932::encode(toSection), encoded))
+        return;
+    for (const QString& key : keys)
+        WriteIni(toSection, key, ReadIni(fromSection, key));
+}
+
+Action::Action()
+{
+    if (openActions()++ > 0)
+        return;
+    outermost_ = true;
+    actionFilePath() = IniFolder() + QStringLiteral("date.ini");
+    platform::profile::beginBatch(actionFilePath());
+}
+
+Action::~Action() { finish(); }
+
+int Action::finish()
+{
+    if (finished_)
+        return 0;
+    finished_ = true;
+    --openActions();
+    return outermost_ ? platform::profile::endBatch() : 0;
+}
+
+QString saveFailureMessage(int error)
+{
+    QString why;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        why = QStringLiteral("ディスクがいっぱいです。");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        why = QStringLiteral("データファイルに書き込む権限がありません。");
+        break;
+    case EISDIR:
+    case EINVAL:
+    case ENOTDIR:
+    case ELOOP:
+        why = QStringLiteral("date.ini がファイルではありません。");
+        break;
+    default:
+        why = QStringLiteral("ディスクがエラーを報告しました。");
+        break;
+    }
+    return QStringLiteral("変更は保存されませんでした。\n") + why;
+}
+
+void RemoveLeftTemporaries()
+{
+    platform::profile::removeLeftTemporaries(IniFolder() + QStringLiteral("date.ini"));
 }
 
 }  // namespace palquin::ini

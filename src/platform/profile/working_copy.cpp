@@ -1,0 +1,423 @@
+#include "platform/profile/working_copy.h"
+
+#include "platform/cp932.h"
+#include "platform/profile/edit.h"
+#include "platform/profile/ini_text.h"
+#include "platform/profile/lookup.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace palquin::platform::profile {
+
+namespace {
+
+QString lineTextOf(QByteArrayView content, FileEncoding encoding)
+{
+    QString text = decodeText(content, encoding);
+    text.truncate(untilNul(text).size());
+    return text;
+}
+
+bool isPlainKey(const QByteArray& key)
+{
+    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// Whether the double-byte character decodes to one that encodes back to it.
+bool pairRoundTrips(uchar lead, uchar trail)
+{
+    // 0 unknown, 1 yes, 2 no; filled as pairs are met.
+    static std::array<std::atomic<unsigned char>, 65536> known{};
+    std::atomic<unsigned char>& state = known[size_t(lead) << 8 | trail];
+    unsigned char s = state.load(std::memory_order_relaxed);
+    if (s == 0) {
+        const char pair[2] = {char(lead), char(trail)};
+        const QByteArrayView bytes(pair, 2);
+        s = cp932::encode(cp932::decode(bytes)) == bytes ? 1 : 2;
+        state.store(s, std::memory_order_relaxed);
+    }
+    return s == 1;
+}
+
+bool isBlankByte(uchar b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0x1A; }
+
+// A value that the reader gives back as it is stored, and that the writer
+// then stores as it was: see WorkingCopy::copyValues.
+bool readsBackAsStored(QByteArrayView value)
+{
+    if (value.size() > 254)
+        return false;
+    if (value.isEmpty())
+        return true;
+    qsizetype lastChar = 0;
+    for (qsizetype at = 0; at < value.size();) {
+        const uchar b = uchar(value[at]);
+        lastChar = at;
+        if (b == 0)
+            return false;
+        if (cp932::isLeadByte(b)) {
+            if (at + 1 >= value.size() || !pairRoundTrips(b, uchar(value[at + 1])))
+                return false;
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    const uchar first = uchar(value.front());
+    const uchar last = uchar(value[lastChar]);
+    if (isBlankByte(first) || (lastChar == value.size() - 1 && isBlankByte(last)))
+        return false;
+    const bool quoted = value.size() >= 2 && first == last && lastChar == value.size() - 1
+                        && (first == '"' || first == '\'');
+    return !quoted;
+}
+
+// "key=value" with the key exactly as given and a value that reads back.
+bool isPlainEntry(QByteArrayView content, const QByteArray& key)
+{
+    return content.size() > key.size() && content.startsWith(key) && content[key.size()] == '='
+           && readsBackAsStored(content.sliced(key.size() + 1));
+}
+
+}  // namespace
+
+WorkingCopy::WorkingCopy(Document base) : base_(std::move(base)) {}
+
+int WorkingCopy::findSection(const QString& foldedName) const
+{
+    const int s = base_.findSection(foldedName);
+    if (s >= 0)
+        return s;
+    const auto it = newSectionByName_.constFind(foldedName);
+    return it == newSectionByName_.cend() ? kNoSection : -2 - *it;
+}
+
+const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
+{
+    if (section < 0)
+        return &newSections_[size_t(-2 - section)].body;
+    return size_t(section) < added_.size() ? &added_[size_t(section)] : nullptr;
+}
+
+WorkingCopy::Added& WorkingCopy::addedTo(int section)
+{
+    if (section < 0)
+        return newSections_[size_t(-2 - section)].body;
+    if (added_.size() <= size_t(section))
+        added_.resize(size_t(base_.sections_.size()));
+    return added_[size_t(section)];
+}
+
+std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
+                                                         const QString& foldedKey) const
+{
+    if (section >= 0) {
+        const int line = base_.findKey(section, foldedKey);
+        if (line >= 0)
+            return LineRef{section, line, false};
+    }
+    if (const Added* added = addedIn(section)) {
+        const auto it = added->keys.constFind(foldedKey);
+        if (it != added->keys.cend())
+            return LineRef{section, *it, true};
+    }
+    return std::nullopt;
+}
+
+bool WorkingCopy::nextLine(LineRef& at) const
+{
+    if (!at.added) {
+        if (at.line < base_.section(at.section).last) {
+            ++at.line;
+            return true;
+        }
+        const Added* added = addedIn(at.section);
+        if (!added || added->lines.empty())
+            return false;
+        at = {at.section, 0, true};
+        return true;
+    }
+    if (size_t(at.line) + 1 >= addedIn(at.section)->lines.size())
+        return false;
+    ++at.line;
+    return true;
+}
+
+bool WorkingCopy::repeatsKey(int section) const
+{
+    return section >= 0 && base_.section(section).repeatsKey;
+}
+
+QByteArrayView WorkingCopy::content(const LineRef& at) const
+{
+    if (at.added)
+        return addedIn(at.section)->lines[size_t(at.line)];
+    if (size_t(at.line) < replaced_.size() && !replaced_[size_t(at.line)].isNull())
+        return replaced_[size_t(at.line)];
+    const LineSpan& span = base_.line(at.line);
+    return QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
+}
+
+void WorkingCopy::setContent(const LineRef& at, QByteArray content)
+{
+    if (at.added) {
+        addedTo(at.section).lines[size_t(at.line)] = std::move(content);
+    } else {
+        if (replaced_.empty())
+            replaced_.resize(size_t(base_.lineCount()));
+        replaced_[size_t(at.line)] = std::move(content);
+    }
+    changed_ = pending_ = true;
+}
+
+bool WorkingCopy::canAppend(int section) const
+{
+    const Added* added = addedIn(section);
+    if (section < 0 || (added && !added->lines.empty()))
+        return true;  // after a line we wrote, which has its line break
+    const LineSpan& last = base_.line(base_.section(section).last);
+    return lineBreakLength(base_.bytes(), last.end, base_.encoding()) > 0;
+}
+
+void WorkingCopy::append(int section, const QString& foldedKey, QByteArray content)
+{
+    Added& added = addedTo(section);
+    added.keys.insert(foldedKey, int(added.lines.size()));
+    added.lines.push_back(std::move(content));
+    ++addedLines_;
+    changed_ = pending_ = true;
+}
+
+QByteArray WorkingCopy::read(QStringView section, QStringView key, int bufferSize) const
+{
+    const int s = findSection(foldName(section));
+    if (s == kNoSection)
+        return {};
+    const auto line = findKey(s, foldName(key));
+    if (!line)
+        return {};
+    return valueOfLine(lineTextOf(content(*line), base_.encoding()), bufferSize);
+}
+
+bool WorkingCopy::write(QStringView section, QStringView key, QStringView value)
+{
+    const FileEncoding encoding = base_.encoding();
+    const QString foldedSection = foldName(section);
+    const QString foldedKey = foldName(key);
+    const QStringView newValue = trimLeadingBlanks(value);
+    const int s = findSection(foldedSection);
+    if (s == kNoSection)
+        return addSection(section, key, newValue, foldedSection, foldedKey);
+
+    if (const auto line = findKey(s, foldedKey)) {
+        const QByteArrayView old = content(*line);
+        const QString text = lineTextOf(old, encoding);
+        const Entry entry = splitEntry(trimBlanks(text));
+        if (entry.value && *entry.value == newValue)
+            return false;
+        // The key keeps its spelling in the file.
+        const qsizetype keyBegin =
+            advanceCharacters(old, 0, entry.key.data() - text.constData(), encoding);
+        const qsizetype keyEnd = advanceCharacters(old, keyBegin, entry.key.size(), encoding);
+        QByteArray next = entryLine(old.sliced(keyBegin, keyEnd - keyBegin), newValue, encoding);
+        if (!readsAsEntryOf(next, encoding, foldedKey))
+            return writeWhole(section, key, value);
+        setContent(*line, std::move(next));
+        return true;
+    }
+
+    QByteArray next = entryLine(encodeText(trimLeadingBlanks(key), encoding), newValue, encoding);
+    if (!readsAsEntryOf(next, encoding, foldedKey) || !canAppend(s))
+        return writeWhole(section, key, value);
+    append(s, foldedKey, std::move(next));
+    return true;
+}
+
+bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView value,
+                             const QString& foldedSection, const QString& foldedKey)
+{
+    const FileEncoding encoding = base_.encoding();
+    QByteArray header = encodeText(u"[", encoding) + encodeText(trimLeadingBlanks(section), encoding)
+                        + encodeText(u"]", encoding);
+    QByteArray entry = entryLine(encodeText(trimLeadingBlanks(key), encoding), value, encoding);
+    const QString headerText = lineTextOf(header, encoding);
+    const auto name = headerName(trimBlanks(headerText));
+    if ((newSections_.empty() && !lastLineIsEnded(base_)) || !name
+        || foldName(*name) != foldedSection || !readsAsEntryOf(entry, encoding, foldedKey))
+        return writeWhole(section, key, value);
+    newSectionByName_.insert(foldedSection, int(newSections_.size()));
+    newSections_.push_back({foldedSection, std::move(header), {}});
+    append(-2 - int(newSections_.size() - 1), foldedKey, std::move(entry));
+    return true;
+}
+
+bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView value)
+{
+    if (pending_) {
+        base_ = document();
+        pending_ = false;
+        replaced_.clear();
+        added_.clear();
+        newSections_.clear();
+        newSectionByName_.clear();
+        addedLines_ = 0;
+    }
+    const std::optional<Edit> edit = planWrite(base_, section, key, value);
+    if (!edit)
+        return false;
+    applyEdit(base_, *edit);
+    changed_ = true;
+    return true;
+}
+
+std::optional<std::vector<QByteArray>> WorkingCopy::copyValues(QStringView fromSection,
+                                                               QStringView toSection,
+                                                               const QList<QByteArray>& keys)
+{
+    if (base_.encoding() != FileEncoding::Cp932 || keys.isEmpty()
+        || !std::all_of(keys.begin(), keys.end(), isPlainKey))
+        return std::nullopt;
+    const QString foldedFrom = foldName(fromSection);
+    const QString foldedTo = foldName(toSection);
+    const int from = findSection(foldedFrom);
+    const int to = findSection(foldedTo);
+    if (foldedFrom == foldedTo || from == kNoSection || to == kNoSection || repeatsKey(from)
+        || repeatsKey(to))
+        return std::nullopt;
+    const auto folded = [&](int j) { return QString::fromLatin1(keys[j]).toLower(); };
+
+    // Without a key on two lines, a line of the key is the one the reader takes.
+    std::vector<LineRef> source;
+    source.reserve(size_t(keys.size()));
+    std::optional<LineRef> at = findKey(from, folded(0));
+    for (int j = 0; j < keys.size(); ++j) {
+        if (!at || (j > 0 && !nextLine(*at)) || !isPlainEntry(content(*at), keys[j]))
+            return std::nullopt;
+        source.push_back(*at);
+    }
+
+    std::vector<LineRef> target;
+    at = findKey(to, folded(0));
+    for (int j = 0; at && j < keys.size(); ++j) {
+        if (j > 0 && !nextLine(*at))
+            break;
+        const QByteArrayView line = content(*at);
+        if (!line.startsWith(keys[j]) || line.size() <= keys[j].size() || line[keys[j].size()] != '=')
+            break;  // another key: the rest must be new
+        // Its value is compared as text: only bytes that decode one way
+        // compare as they are.
+        if (!isPlainEntry(line, keys[j]))
+            return std::nullopt;
+        target.push_back(*at);
+    }
+    if (target.size() < size_t(keys.size())) {
+        if (!canAppend(to))
+            return std::nullopt;
+        for (qsizetype j = qsizetype(target.size()); j < keys.size(); ++j) {
+            if (findKey(to, folded(int(j))))
+                return std::nullopt;
+        }
+    }
+
+    std::vector<QByteArray> values;
+    values.reserve(size_t(keys.size()));
+    for (int j = 0; j < keys.size(); ++j) {
+        const QByteArrayView line = content(source[size_t(j)]);
+        values.push_back(line.sliced(keys[j].size() + 1).toByteArray());
+        if (size_t(j) < target.size()) {
+            if (content(target[size_t(j)]) != line)
+                setContent(target[size_t(j)], line.toByteArray());
+        } else {
+            append(to, folded(j), line.toByteArray());
+        }
+    }
+    return values;
+}
+
+Document WorkingCopy::document() const
+{
+    if (!pending_)
+        return base_;
+    const FileEncoding encoding = base_.encoding();
+    const QByteArray& in = base_.bytes();
+    const QByteArray lineEnd = lineBreak(encoding);
+
+    Document out;
+    out.encoding_ = encoding;
+    out.sections_ = base_.sections_;
+    out.sectionByName_ = base_.sectionByName_;
+    out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
+    QByteArray& bytes = out.bytes_;
+    bytes.reserve(in.size() + in.size() / 8 + 64);
+
+    qsizetype from = 0;  // the next byte of the file as read to copy
+    const auto copyTo = [&](qsizetype at) {
+        bytes.append(in.constData() + from, at - from);
+        from = at;
+    };
+    const auto addLine = [&](QByteArrayView content) {
+        const qsizetype begin = bytes.size();
+        bytes.append(content);
+        out.lines_.push_back({begin, bytes.size()});
+    };
+
+    int shift = 0;  // lines added before the section
+    for (size_t s = 0; s < base_.sections_.size(); ++s) {
+        const Section& old = base_.sections_[s];
+        Section& now = out.sections_[s];
+        for (int i = std::max(old.header, 0); i <= old.last; ++i) {
+            const LineSpan& span = base_.lines_[size_t(i)];
+            copyTo(span.begin);
+            if (size_t(i) < replaced_.size() && !replaced_[size_t(i)].isNull()) {
+                addLine(replaced_[size_t(i)]);
+                from = span.end;
+            } else {
+                const qsizetype begin = bytes.size();
+                copyTo(span.end);
+                out.lines_.push_back({begin, bytes.size()});
+            }
+        }
+        if (old.header >= 0)
+            now.header = old.header + shift;
+        const Added* added = addedIn(int(s));
+        const int count = added ? int(added->lines.size()) : 0;
+        if (count > 0) {
+            const LineSpan& last = base_.lines_[size_t(old.last)];
+            copyTo(last.end + lineBreakLength(in, last.end, encoding));
+            for (const QByteArray& line : added->lines) {
+                addLine(line);
+                bytes.append(lineEnd);
+            }
+            const int lastFromHeader = old.last - old.header;
+            for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
+                now.keys.insert(it.key(), lastFromHeader + 1 + it.value());
+        }
+        now.last = old.last + shift + count;
+        shift += count;
+    }
+    copyTo(textEnd(in, encoding));
+    for (const NewSection& added : newSections_) {
+        Section section;
+        section.used = true;
+        section.header = int(out.lines_.size());
+        addLine(added.header);
+        bytes.append(lineEnd);
+        for (const QByteArray& line : added.body.lines) {
+            addLine(line);
+            bytes.append(lineEnd);
+        }
+        section.last = section.header + int(added.body.lines.size());
+        for (auto it = added.body.keys.cbegin(); it != added.body.keys.cend(); ++it)
+            section.keys.insert(it.key(), 1 + it.value());
+        out.sectionByName_.insert(added.foldedName, int(out.sections_.size()));
+        out.sections_.push_back(std::move(section));
+    }
+    copyTo(in.size());
+    return out;
+}
+
+}  // namespace palquin::platform::profile
