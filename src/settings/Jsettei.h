@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: the editor of genres and entries. Every edit is
-// written to the data file at once, key by key; the two lists mirror it.
+// The settings window: the editor of genres and entries. Every edit is one
+// action on the data file, saved whole or not at all; the two lists mirror it.
 
 #include <QString>
 #include <QWidget>
@@ -80,6 +80,14 @@ private:
     void showStoredEntry(int i);
     // The Pass typed, protected; nothing (and the user told) when it cannot be.
     std::optional<QString> protectTypedPass();
+    // Runs the writes of one action and saves them together. When the save
+    // fails, the file is as it was: the lists show it again, the boxes keep
+    // what was typed, and the user is told; the answer is then false.
+    bool saveAction(const std::function<void()>& writes);
+    // The genre list from the file, the genre and entry chosen before kept
+    // where the file still has them.
+    void showFileAgain(int genre, int entry);
+    void listGenres();
 
     // Frame (the window's own handling)
     void Form_Activate();
@@ -96,6 +104,9 @@ private:
     void Csakujo_Click();
     void Csclear_Click();
     void Command2_Click();
+    // The writes of an add and of a change, once the Pass is protected.
+    void storeNewEntry(const QString& section, int k, const QString& storedPass);
+    void storeChangedEntry(const QString& section, int s, const QString& storedPass);
     void Tuika_KeyDown(QLineEdit* box, int keyCode);
 
     // Entry order
@@ -104,9 +115,6 @@ private:
     void Callup_Click();
     void Calldown_Click();
     bool entryMoveAllowed(bool up) const;
-    void holdEntry(int s);
-    void copyEntry(int from, int to);
-    void placeHeldEntry(int s, int to);
 
     // Genres
     void CLtuika_Click();

@@ -5,6 +5,7 @@
 
 namespace palquin::settings {
 
+using ini::CopyIni;
 using ini::ReadIni;
 using ini::WriteIni;
 namespace L = layout;
@@ -30,6 +31,14 @@ std::optional<int> readGenreCount()
     return int(*user);
 }
 
+void copyEntry(const QString& fromSection, int from, const QString& toSection, int to)
+{
+    // Each key is read before it is written, and no key written is read
+    // afterwards: one at a time gives what reading all three first gives.
+    for (auto key : kEntryKeys)
+        WriteIni(toSection, key(to), ReadIni(fromSection, key(from)));
+}
+
 GenreSlot numberedSlot(int g) { return {L::kSettei, L::genreNameKey(g), L::genreSection(g)}; }
 
 GenreSlot holdingSlot() { return {L::kSave, L::kUser, L::kSave}; }
@@ -43,14 +52,14 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
         return false;
     WriteIni(to.nameSection, to.nameKey, name);
     WriteIni(to.dataSection, L::kKazu, kazuText);
+    // The entries as one copy: line by line where the sections are regular.
+    QStringList keys;
+    keys.reserve((*kazu + 1) * int(std::size(kEntryKeys)));
     for (int i = 0; i <= *kazu; ++i) {
-        const QString entryName = ReadIni(from.dataSection, L::entryNameKey(i));
-        const QString id = ReadIni(from.dataSection, L::entryIdKey(i));
-        const QString storedPass = ReadIni(from.dataSection, L::entryPassKey(i));
-        WriteIni(to.dataSection, L::entryNameKey(i), entryName);
-        WriteIni(to.dataSection, L::entryIdKey(i), id);
-        WriteIni(to.dataSection, L::entryPassKey(i), storedPass);
+        for (auto key : kEntryKeys)
+            keys << key(i);
     }
+    CopyIni(from.dataSection, to.dataSection, keys);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ enum class Answer { Ok, Cancel, Escape };
 // Clicks `button` and answers the modal box it opens, if any; afterwards no
 // answer is left waiting for a later box.
 BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
+
+// Runs `action`, answering every modal box it opens (OK where the box has
+// it, else its only button); the boxes seen, in order.
+std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action);
 
 QStringList items(const widgets::ListBox* list);
 
