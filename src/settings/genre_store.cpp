@@ -53,13 +53,14 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
     WriteIni(to.nameSection, to.nameKey, name);
     WriteIni(to.dataSection, L::kKazu, kazuText);
     // The entries as one copy: line by line where the sections are regular.
-    QStringList keys;
-    keys.reserve((*kazu + 1) * int(std::size(kEntryKeys)));
-    for (int i = 0; i <= *kazu; ++i) {
+    // The names are made once: a renumbering copies many genres.
+    static QStringList keys;
+    const int count = (*kazu + 1) * int(std::size(kEntryKeys));
+    for (int i = int(keys.size()) / int(std::size(kEntryKeys)); i <= *kazu; ++i) {
         for (auto key : kEntryKeys)
             keys << key(i);
     }
-    CopyIni(from.dataSection, to.dataSection, keys);
+    CopyIni(from.dataSection, to.dataSection, keys.mid(0, count));
     return true;
 }
 

@@ -50,8 +50,14 @@ struct Batch {
     bool existed = false;
     QByteArray baseBytes;  // the file as the batch read it
     std::optional<WorkingCopy> work;
+    // A write, or a copy's line "key=value" with `key` the length of its key.
     struct Write {
         QByteArray section, key, value;
+        qsizetype keyLength = -1;
+        QByteArrayView valueOf() const
+        {
+            return keyLength < 0 ? QByteArrayView(value) : QByteArrayView(value).sliced(keyLength + 1);
+        }
     };
     std::vector<Write> writes;  // in order, to make again on a file replaced meanwhile
 };
@@ -147,7 +153,7 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
     if (WorkingCopy* work = batchCopy(path)) {
-        batch().writes.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray()});
+        batch().writes.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray(), -1});
         work->write(cp932::decode(section), cp932::decode(key), cp932::decode(value));
         return true;
     }
@@ -213,7 +219,7 @@ int endBatch()
     if (replacedMeanwhile) {
         WorkingCopy again(current);
         for (const Batch::Write& w : b.writes)
-            again.write(cp932::decode(w.section), cp932::decode(w.key), cp932::decode(w.value));
+            again.write(cp932::decode(w.section), cp932::decode(w.key), cp932::decode(w.valueOf()));
         if (!again.changed())
             return 0;
         b.work.emplace(std::move(again));
@@ -232,12 +238,14 @@ bool copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayV
     if (!work || breaksLine(fromSection) || breaksLine(toSection))
         return false;
     const QString to = cp932::decode(toSection);
-    const auto values = work->copyValues(cp932::decode(fromSection), to, keys);
-    if (!values)
+    auto lines = work->copyValues(cp932::decode(fromSection), to, keys);
+    if (!lines)
         return false;
     const QByteArray section = toSection.toByteArray();
+    std::vector<Batch::Write>& writes = batch().writes;
+    writes.reserve(writes.size() + lines->size());
     for (qsizetype j = 0; j < keys.size(); ++j)
-        batch().writes.push_back({section, keys[j], (*values)[size_t(j)]});
+        writes.push_back({section, keys[j], std::move((*lines)[size_t(j)]), keys[j].size()});
     return true;
 }
 

@@ -6,8 +6,8 @@
 #include "platform/profile/lookup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
-#include <atomic>
 
 namespace palquin::platform::profile {
 
@@ -28,51 +28,65 @@ bool isPlainKey(const QByteArray& key)
 }
 
 // Whether the double-byte character decodes to one that encodes back to it.
+// Callers hold the profile's lock (profile.cpp), which guards the table.
 bool pairRoundTrips(uchar lead, uchar trail)
 {
     // 0 unknown, 1 yes, 2 no; filled as pairs are met.
-    static std::array<std::atomic<unsigned char>, 65536> known{};
-    std::atomic<unsigned char>& state = known[size_t(lead) << 8 | trail];
-    unsigned char s = state.load(std::memory_order_relaxed);
-    if (s == 0) {
+    static std::array<unsigned char, 65536> known{};
+    unsigned char& state = known[size_t(lead) << 8 | trail];
+    if (state == 0) {
         const char pair[2] = {char(lead), char(trail)};
         const QByteArrayView bytes(pair, 2);
-        s = cp932::encode(cp932::decode(bytes)) == bytes ? 1 : 2;
-        state.store(s, std::memory_order_relaxed);
+        state = cp932::encode(cp932::decode(bytes)) == bytes ? 1 : 2;
     }
-    return s == 1;
+    return state == 1;
 }
 
 bool isBlankByte(uchar b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0x1A; }
+
+// cp932::isLeadByte, here where it runs for every byte of every line copied.
+bool isLead(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // A value that the reader gives back as it is stored, and that the writer
 // then stores as it was: see WorkingCopy::copyValues.
 bool readsBackAsStored(QByteArrayView value)
 {
-    if (value.size() > 254)
+    const qsizetype n = value.size();
+    if (n > 254)
         return false;
-    if (value.isEmpty())
+    if (n == 0)
         return true;
-    qsizetype lastChar = 0;
-    for (qsizetype at = 0; at < value.size();) {
-        const uchar b = uchar(value[at]);
-        lastChar = at;
+    const auto* p = reinterpret_cast<const uchar*>(value.data());
+    bool lastIsSingle = true;
+    for (qsizetype at = 0; at < n;) {
+        // Eight ASCII bytes at a time, none of them NUL: each is its own
+        // character. Most values (IDs, sealed Passes) are nothing else.
+        constexpr quint64 kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+        quint64 word;
+        if (at + 8 <= n && (std::memcpy(&word, p + at, 8), !(word & kHigh))
+            && !((word - kOnes) & ~word & kHigh)) {
+            at += 8;
+            lastIsSingle = true;
+            continue;
+        }
+        const uchar b = p[at];
         if (b == 0)
             return false;
-        if (cp932::isLeadByte(b)) {
-            if (at + 1 >= value.size() || !pairRoundTrips(b, uchar(value[at + 1])))
+        if (isLead(b)) {
+            if (at + 1 >= n || !pairRoundTrips(b, p[at + 1]))
                 return false;
             at += 2;
+            lastIsSingle = false;
         } else {
             ++at;
+            lastIsSingle = true;
         }
     }
-    const uchar first = uchar(value.front());
-    const uchar last = uchar(value[lastChar]);
-    if (isBlankByte(first) || (lastChar == value.size() - 1 && isBlankByte(last)))
+    const uchar first = p[0];
+    const uchar last = p[n - 1];
+    if (isBlankByte(first) || (lastIsSingle && isBlankByte(last)))
         return false;
-    const bool quoted = value.size() >= 2 && first == last && lastChar == value.size() - 1
-                        && (first == '"' || first == '\'');
+    const bool quoted = n >= 2 && first == last && lastIsSingle && (first == '"' || first == '\'');
     return !quoted;
 }
 
@@ -160,6 +174,17 @@ QByteArrayView WorkingCopy::content(const LineRef& at) const
         return replaced_[size_t(at.line)];
     const LineSpan& span = base_.line(at.line);
     return QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
+}
+
+QByteArray WorkingCopy::shared(const LineRef& at) const
+{
+    if (at.added)
+        return addedIn(at.section)->lines[size_t(at.line)];
+    if (size_t(at.line) < replaced_.size() && !replaced_[size_t(at.line)].isNull())
+        return replaced_[size_t(at.line)];
+    // The bytes as read stay alive as long as this copy (see kept_).
+    const LineSpan& span = base_.line(at.line);
+    return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
 }
 
 void WorkingCopy::setContent(const LineRef& at, QByteArray content)
@@ -258,6 +283,7 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
 bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView value)
 {
     if (pending_) {
+        kept_.push_back(base_.bytes());
         base_ = document();
         pending_ = false;
         replaced_.clear();
@@ -323,19 +349,18 @@ std::optional<std::vector<QByteArray>> WorkingCopy::copyValues(QStringView fromS
         }
     }
 
-    std::vector<QByteArray> values;
-    values.reserve(size_t(keys.size()));
+    std::vector<QByteArray> lines;
+    lines.reserve(size_t(keys.size()));
     for (int j = 0; j < keys.size(); ++j) {
-        const QByteArrayView line = content(source[size_t(j)]);
-        values.push_back(line.sliced(keys[j].size() + 1).toByteArray());
+        lines.push_back(shared(source[size_t(j)]));
         if (size_t(j) < target.size()) {
-            if (content(target[size_t(j)]) != line)
-                setContent(target[size_t(j)], line.toByteArray());
+            if (content(target[size_t(j)]) != lines.back())
+                setContent(target[size_t(j)], lines.back());
         } else {
-            append(to, folded(j), line.toByteArray());
+            append(to, folded(j), lines.back());
         }
     }
-    return values;
+    return lines;
 }
 
 Document WorkingCopy::document() const

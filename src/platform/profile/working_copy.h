@@ -40,7 +40,8 @@ public:
     // outer quotes, at most 254 bytes, characters that map back to the same
     // bytes), and in `toSection` the keys it has on consecutive lines from
     // the first and the rest new to it. Otherwise nothing is done and the
-    // answer is nothing; else the values copied, in code page 932.
+    // answer is nothing; else the lines copied, "key=value" in code page 932,
+    // valid as long as this copy.
     std::optional<std::vector<QByteArray>> copyValues(QStringView fromSection,
                                                       QStringView toSection,
                                                       const QList<QByteArray>& keys);
@@ -75,6 +76,8 @@ private:
     bool nextLine(LineRef& at) const;
     bool repeatsKey(int section) const;
     QByteArrayView content(const LineRef& at) const;
+    // The line's text without copying it.
+    QByteArray shared(const LineRef& at) const;
     void setContent(const LineRef& at, QByteArray content);
     Added& addedTo(int section);
     const Added* addedIn(int section) const;
@@ -87,6 +90,8 @@ private:
     bool writeWhole(QStringView section, QStringView key, QStringView value);
 
     Document base_;
+    // Earlier texts of base_, which lines shared from them point into.
+    std::vector<QByteArray> kept_;
     std::vector<QByteArray> replaced_;  // per base line; null: as read
     std::vector<Added> added_;          // per base section
     std::vector<NewSection> newSections_;
