@@ -83,17 +83,25 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
                : 0;
 }
 
-void CopyIni(const QString& fromSection, const QString& toSection, const QStringList& keys)
+void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
+             const QStringList& toKeys)
 {
-    QList<QByteArray> encoded;
-    encoded.reserve(keys.size());
-    for (const QString& key : keys)
-        encoded.push_back(platform::cp932::encode(key));
-    if (platform::profile::copyValues(dataFilePath(), platform::cp932::encode(fromSection),
-                                      platform::cp932::encode(toSection), encoded))
-        return;
-    for (const QString& key : keys)
-        WriteIni(toSection, key, ReadIni(fromSection, key));
+    const auto encoded = [](const QStringList& keys) {
+        QList<QByteArray> out;
+        out.reserve(keys.size());
+        for (const QString& key : keys)
+            out.push_back(platform::cp932::encode(key));
+        return out;
+    };
+    const QList<QByteArray> from = encoded(fromKeys);
+    const QList<QByteArray> to = encoded(toKeys);
+    const QByteArray fromName = platform::cp932::encode(fromSection);
+    const QByteArray toName = platform::cp932::encode(toSection);
+    for (qsizetype j = 0; j < from.size(); ++j) {
+        j = platform::profile::copyValues(dataFilePath(), fromName, toName, from, to, j);
+        if (j < from.size())
+            WriteIni(toSection, toKeys[j], ReadIni(fromSection, fromKeys[j]));
+    }
 }
 
 Action::Action()

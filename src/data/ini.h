@@ -19,8 +19,10 @@ QString ReadIni(const QString& section, const QString& key);
 // kept for the action's save, and 0 means only a value the file cannot hold.
 int WriteIni(const QString& section, const QString& key, const QString& value);
 
-// For each key in turn, WriteIni(toSection, key, ReadIni(fromSection, key)).
-void CopyIni(const QString& fromSection, const QString& toSection, const QStringList& keys);
+// For each pair in turn, WriteIni(toSection, toKeys[j], ReadIni(fromSection,
+// fromKeys[j])): a later pair reads what an earlier one wrote.
+void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
+             const QStringList& toKeys);
 
 // One user action on the data file. From its making to finish(), WriteIni
 // changes a copy of the file in memory, which ReadIni reads; finish() then

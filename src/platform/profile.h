@@ -67,13 +67,16 @@ void beginBatch(const QString& filePath);
 // file is as it was before the batch.
 int endBatch();
 
-// Within a batch: for each key in turn, its value in `fromSection` written
-// under it in `toSection`, as writeString(toSection, key, readString(
-// fromSection, key)) would. Made line by line, without decoding, where that
-// gives the same bytes (see working_copy.h); false, with nothing written,
-// elsewhere and outside a batch: the caller then copies key by key.
-bool copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
-                const QList<QByteArray>& keys);
+// Within a batch, from pair `first` on: the value of fromKeys[j] in
+// `fromSection` written under toKeys[j] in `toSection`, as writeString(
+// toSection, toKeys[j], readString(fromSection, fromKeys[j])) would, one pair
+// after the other. Made line by line, without decoding, while that gives the
+// same bytes (see working_copy.h). The answer is the first pair not done
+// (`first` outside a batch, fromKeys.size() when all are): the caller copies
+// that one key by key and goes on from the next.
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
+                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
+                     const QList<QByteArray>& toKeys, qsizetype first);
 
 // Removes the temporary files that writers of `filePath` left beside it when
 // they were killed before their rename: those older than this call whose

@@ -110,8 +110,7 @@ void Jsettei::Csakujo_Click()
         WriteIni(section, L::kKazu, L::wholeText(n - 2));
         if (s == n - 1)
             return;
-        for (int j = s + 1; j <= n - 1; ++j)
-            copyEntry(section, j, section, j - 1);
+        copyEntries(section, section, s + 1, n - 1, -1);
         showStoredEntry(s);
     });
 }

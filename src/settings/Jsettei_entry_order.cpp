@@ -36,8 +36,7 @@ void Jsettei::Callup_Click()
         list_->insertItemText(0, text);
         copyEntry(section, s, L::kSave, s);
         // Highest index first, so nothing is overwritten before it is read.
-        for (int i = s - 1; i >= 0; --i)
-            copyEntry(section, i, section, i + 1);
+        copyEntries(section, section, s - 1, 0, 1);
         copyEntry(L::kSave, s, section, 0);
         list_->select(0);
     });
@@ -55,8 +54,7 @@ void Jsettei::Calldown_Click()
         list_->addItemText(text);
         copyEntry(section, s, L::kSave, s);
         const int last = list_->listCount() - 1;
-        for (int i = s + 1; i <= last; ++i)
-            copyEntry(section, i, section, i - 1);
+        copyEntries(section, section, s + 1, last, -1);
         copyEntry(L::kSave, s, section, last);
         list_->select(last);
     });

@@ -33,10 +33,25 @@ std::optional<int> readGenreCount()
 
 void copyEntry(const QString& fromSection, int from, const QString& toSection, int to)
 {
+    copyEntries(fromSection, toSection, from, from, to - from);
+}
+
+void copyEntries(const QString& fromSection, const QString& toSection, int first, int last,
+                 int offset)
+{
     // Each key is read before it is written, and no key written is read
-    // afterwards: one at a time gives what reading all three first gives.
-    for (auto key : kEntryKeys)
-        WriteIni(toSection, key(to), ReadIni(fromSection, key(from)));
+    // later in its entry's copy: a key at a time gives what reading an
+    // entry's three keys first gives. One copy of them all lets the data
+    // layer move them line by line.
+    const int step = first <= last ? 1 : -1;
+    QStringList from, to;
+    for (int i = first; i != last + step; i += step) {
+        for (auto key : kEntryKeys) {
+            from << key(i);
+            to << key(i + offset);
+        }
+    }
+    CopyIni(fromSection, from, toSection, to);
 }
 
 GenreSlot numberedSlot(int g) { return {L::kSettei, L::genreNameKey(g), L::genreSection(g)}; }
@@ -60,7 +75,8 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
         for (auto key : kEntryKeys)
             keys << key(i);
     }
-    CopyIni(from.dataSection, to.dataSection, keys.mid(0, count));
+    const QStringList entryKeys = keys.mid(0, count);
+    CopyIni(from.dataSection, entryKeys, to.dataSection, entryKeys);
     return true;
 }
 

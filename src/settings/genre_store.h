@@ -31,6 +31,11 @@ inline QString (*const kEntryKeys[])(int) = {layout::entryNameKey, layout::entry
 // Entry `from` of `fromSection` written as entry `to` of `toSection`, each
 // value as stored (a Pass stays in its protected form).
 void copyEntry(const QString& fromSection, int from, const QString& toSection, int to);
+// The same for entries `first` to `last` in that order (downwards when
+// `first` is the higher), each to its index plus `offset`: a later entry
+// reads what an earlier copy wrote.
+void copyEntries(const QString& fromSection, const QString& toSection, int first, int last,
+                 int offset);
 
 // A place that holds one genre: its name key and its data section.
 struct GenreSlot {

@@ -32,22 +32,25 @@ bool g_oneByOne = false;
 }
 void realBeginBatch(const QString& path) __asm__("__real__ZN7palquin8platform7profile10beginBatchERK7QString");
 int realEndBatch() __asm__("__real__ZN7palquin8platform7profile8endBatchEv");
-bool realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&) __asm__(
-    "__real__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayE");
+qsizetype realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
+                         const QList<QByteArray>&, qsizetype) __asm__(
+    "__real__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayESA_x");
 void wrapBeginBatch(const QString& path) __asm__("__wrap__ZN7palquin8platform7profile10beginBatchERK7QString");
 int wrapEndBatch() __asm__("__wrap__ZN7palquin8platform7profile8endBatchEv");
-bool wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&) __asm__(
-    "__wrap__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayE");
+qsizetype wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
+                         const QList<QByteArray>&, qsizetype) __asm__(
+    "__wrap__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayESA_x");
 void wrapBeginBatch(const QString& path)
 {
     if (!g_oneByOne)
         realBeginBatch(path);
 }
 int wrapEndBatch() { return g_oneByOne ? 0 : realEndBatch(); }
-bool wrapCopyValues(const QString& path, QByteArrayView from, QByteArrayView to,
-                    const QList<QByteArray>& keys)
+qsizetype wrapCopyValues(const QString& path, QByteArrayView from, QByteArrayView to,
+                         const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
+                         qsizetype first)
 {
-    return !g_oneByOne && realCopyValues(path, from, to, keys);
+    return g_oneByOne ? first : realCopyValues(path, from, to, fromKeys, toKeys, first);
 }
 
 namespace palquin::testing {

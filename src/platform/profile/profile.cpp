@@ -229,24 +229,26 @@ int endBatch()
     return save(b.path, *target, std::move(next), {bytes}, current.bytes());
 }
 
-bool copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
-                const QList<QByteArray>& keys)
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
+                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
+                     const QList<QByteArray>& toKeys, qsizetype first)
 {
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
     WorkingCopy* work = batchCopy(path);
-    if (!work || breaksLine(fromSection) || breaksLine(toSection))
-        return false;
-    const QString to = cp932::decode(toSection);
-    auto lines = work->copyValues(cp932::decode(fromSection), to, keys);
-    if (!lines)
-        return false;
+    if (!work || breaksLine(fromSection) || breaksLine(toSection)
+        || fromKeys.size() != toKeys.size())
+        return first;
+    std::vector<QByteArray> lines;
+    const qsizetype done =
+        work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
+                         first, &lines);
     const QByteArray section = toSection.toByteArray();
     std::vector<Batch::Write>& writes = batch().writes;
-    writes.reserve(writes.size() + lines->size());
-    for (qsizetype j = 0; j < keys.size(); ++j)
-        writes.push_back({section, keys[j], std::move((*lines)[size_t(j)]), keys[j].size()});
-    return true;
+    writes.reserve(writes.size() + lines.size());
+    for (qsizetype j = first; j < done; ++j)
+        writes.push_back({section, toKeys[j], std::move(lines[size_t(j - first)]), toKeys[j].size()});
+    return done;
 }
 
 void removeLeftTemporaries(const QString& filePath)

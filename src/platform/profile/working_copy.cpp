@@ -300,67 +300,63 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     return true;
 }
 
-std::optional<std::vector<QByteArray>> WorkingCopy::copyValues(QStringView fromSection,
-                                                               QStringView toSection,
-                                                               const QList<QByteArray>& keys)
+std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
+                                                         std::optional<LineRef> hint) const
 {
-    if (base_.encoding() != FileEncoding::Cp932 || keys.isEmpty()
-        || !std::all_of(keys.begin(), keys.end(), isPlainKey))
-        return std::nullopt;
-    const QString foldedFrom = foldName(fromSection);
-    const QString foldedTo = foldName(toSection);
-    const int from = findSection(foldedFrom);
-    const int to = findSection(foldedTo);
-    if (foldedFrom == foldedTo || from == kNoSection || to == kNoSection || repeatsKey(from)
-        || repeatsKey(to))
-        return std::nullopt;
-    const auto folded = [&](int j) { return QString::fromLatin1(keys[j]).toLower(); };
-
-    // Without a key on two lines, a line of the key is the one the reader takes.
-    std::vector<LineRef> source;
-    source.reserve(size_t(keys.size()));
-    std::optional<LineRef> at = findKey(from, folded(0));
-    for (int j = 0; j < keys.size(); ++j) {
-        if (!at || (j > 0 && !nextLine(*at)) || !isPlainEntry(content(*at), keys[j]))
-            return std::nullopt;
-        source.push_back(*at);
+    // Keys copied in a run usually sit on consecutive lines: the line after
+    // the last one is tried first. Without a key on two lines, a line of the
+    // key is the one the reader takes.
+    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)) {
+        const QByteArrayView line = content(*hint);
+        if (line.size() > key.size() && line.startsWith(key) && line[key.size()] == '=')
+            return hint;
     }
+    return findKey(section, QString::fromLatin1(key).toLower());
+}
 
-    std::vector<LineRef> target;
-    at = findKey(to, folded(0));
-    for (int j = 0; at && j < keys.size(); ++j) {
-        if (j > 0 && !nextLine(*at))
-            break;
-        const QByteArrayView line = content(*at);
-        if (!line.startsWith(keys[j]) || line.size() <= keys[j].size() || line[keys[j].size()] != '=')
-            break;  // another key: the rest must be new
-        // Its value is compared as text: only bytes that decode one way
-        // compare as they are.
-        if (!isPlainEntry(line, keys[j]))
-            return std::nullopt;
-        target.push_back(*at);
-    }
-    if (target.size() < size_t(keys.size())) {
-        if (!canAppend(to))
-            return std::nullopt;
-        for (qsizetype j = qsizetype(target.size()); j < keys.size(); ++j) {
-            if (findKey(to, folded(int(j))))
-                return std::nullopt;
-        }
-    }
-
-    std::vector<QByteArray> lines;
-    lines.reserve(size_t(keys.size()));
-    for (int j = 0; j < keys.size(); ++j) {
-        lines.push_back(shared(source[size_t(j)]));
-        if (size_t(j) < target.size()) {
-            if (content(target[size_t(j)]) != lines.back())
-                setContent(target[size_t(j)], lines.back());
+qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection,
+                                  const QList<QByteArray>& fromKeys,
+                                  const QList<QByteArray>& toKeys, qsizetype first,
+                                  std::vector<QByteArray>* lines)
+{
+    if (base_.encoding() != FileEncoding::Cp932)
+        return first;
+    const int from = findSection(foldName(fromSection));
+    const int to = findSection(foldName(toSection));
+    if (from == kNoSection || to == kNoSection)
+        return first;
+    std::optional<LineRef> source, target;
+    for (qsizetype j = first; j < fromKeys.size(); ++j) {
+        const QByteArray& fromKey = fromKeys[j];
+        const QByteArray& toKey = toKeys[j];
+        if (!isPlainKey(fromKey) || !isPlainKey(toKey))
+            return j;
+        source = lineOf(from, fromKey, source);
+        if (!source || !isPlainEntry(content(*source), fromKey))
+            return j;
+        const QByteArray line = fromKey == toKey
+                                    ? shared(*source)
+                                    : toKey + content(*source).sliced(fromKey.size()).toByteArray();
+        target = lineOf(to, toKey, target);
+        if (target) {
+            const QByteArrayView old = content(*target);
+            if (old.size() <= toKey.size() || !old.startsWith(toKey) || old[toKey.size()] != '=')
+                return j;  // the key spelled otherwise, or blanks around it
+            if (old != line) {
+                // Compared as text by the writer: only bytes that decode one
+                // way compare as they are.
+                if (!readsBackAsStored(old.sliced(toKey.size() + 1)))
+                    return j;
+                setContent(*target, line);
+            }
         } else {
-            append(to, folded(j), lines.back());
+            if (!canAppend(to))
+                return j;
+            append(to, QString::fromLatin1(toKey).toLower(), line);
         }
+        lines->push_back(line);
     }
-    return lines;
+    return fromKeys.size();
 }
 
 Document WorkingCopy::document() const

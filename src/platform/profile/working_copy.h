@@ -31,20 +31,19 @@ public:
     // the value already.
     bool write(QStringView section, QStringView key, QStringView value);
 
-    // For each key in turn, as write(toSection, key, v) with v the value that
-    // read(fromSection, key) gives, decoded. Done line by line without
-    // decoding, so only where that changes nothing on the way: a file in code
-    // page 932, keys of ASCII letters and digits, both sections without a
-    // key on two lines, every key in `fromSection` on consecutive lines, each
-    // value one that reads back as it is stored (no blanks at its ends, no
-    // outer quotes, at most 254 bytes, characters that map back to the same
-    // bytes), and in `toSection` the keys it has on consecutive lines from
-    // the first and the rest new to it. Otherwise nothing is done and the
-    // answer is nothing; else the lines copied, "key=value" in code page 932,
-    // valid as long as this copy.
-    std::optional<std::vector<QByteArray>> copyValues(QStringView fromSection,
-                                                      QStringView toSection,
-                                                      const QList<QByteArray>& keys);
+    // From pair `first` on, as write(toSection, toKeys[j], v) with v the
+    // value that read(fromSection, fromKeys[j]) gives, decoded. Done line by
+    // line without decoding, so only while that changes nothing on the way:
+    // a file in code page 932, keys of ASCII letters and digits spelled so in
+    // the file, values that read back as they are stored (no blanks at their
+    // ends, no outer quotes, at most 254 bytes, characters that map back to
+    // the same bytes). The answer is the first pair not done, fromKeys.size()
+    // when all are: the caller makes that one the slow way and goes on after
+    // it. The lines written, "key=value", go to *lines, valid as long as this
+    // copy.
+    qsizetype copyValues(QStringView fromSection, QStringView toSection,
+                         const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
+                         qsizetype first, std::vector<QByteArray>* lines);
 
     bool changed() const { return changed_; }
     FileEncoding encoding() const { return base_.encoding(); }
@@ -74,6 +73,9 @@ private:
     int findSection(const QString& foldedName) const;
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
     bool nextLine(LineRef& at) const;
+    // The line of the plain key in the section, tried first after `hint`.
+    std::optional<LineRef> lineOf(int section, const QByteArray& key,
+                                  std::optional<LineRef> hint) const;
     bool repeatsKey(int section) const;
     QByteArrayView content(const LineRef& at) const;
     // The line's text without copying it.

@@ -64,6 +64,9 @@ std::vector<std::pair<std::string, QByteArray>> startingFiles()
     files.push_back({"ends in a lead byte", cp(QStringLiteral("[date1]\r\nkazu=0\r\ndate0=a")) + "\x82"});
     files.push_back({"NUL padding", genre + QByteArray(7, '\0')});
     files.push_back({"blank lines and junk", "\r\n; note\r\n[date1]\r\n\r\njunk\r\nkazu=0\r\n\r\n\r\n"});
+    files.push_back({"a key on two lines",
+                     "[date1]\r\nkazu=0\r\ndate0=a\r\ndate0P=first\r\ndate0U=ia\r\ndate0P=second\r\n"
+                     "[date2]\r\nkazu=0\r\ndate0=b\r\ndate0U=ib\r\ndate0P=pb\r\n"});
     files.push_back({"keys before a header", "kazu=3\r\ndate0=x\r\n[date1]\r\nkazu=1\r\n"});
     files.push_back({"UTF-16", utf16(QStringLiteral("[date1]\r\nkazu=0\r\ndate0=ü\r\n"))});
     files.push_back({"empty", QByteArray()});
@@ -85,12 +88,14 @@ QByteArray randomValue(QRandomGenerator& random)
     return values[random.bounded(int(std::size(values)))];
 }
 
-QList<QByteArray> entryKeys(int last)
+// The keys of entries first..last in that order, each shifted by `offset`.
+QList<QByteArray> entryKeys(int first, int last, int offset = 0)
 {
     QList<QByteArray> keys;
-    for (int i = 0; i <= last; ++i) {
+    const int step = first <= last ? 1 : -1;
+    for (int i = first; i != last + step; i += step) {
         for (const char* suffix : {"", "U", "P"})
-            keys << "date" + QByteArray::number(i) + suffix;
+            keys << "date" + QByteArray::number(i + offset) + suffix;
     }
     return keys;
 }
@@ -114,16 +119,29 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
             break;
         }
         case 1: {
-            // A genre's copy: the fast way where it applies, else key by key.
-            const QByteArray to = kSections[random.bounded(int(std::size(kSections)))];
-            const QList<QByteArray> keys = entryKeys(random.bounded(3));
-            *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]\n";
-            if (!copyValues(inBatch, section, to, keys)) {
-                for (const QByteArray& k : keys)
-                    writeString(inBatch, to, k, readString(inBatch, section, k));
+            // A genre's copy into another section, or entries shifted up or
+            // down one place in a section: line by line where that applies,
+            // else key by key, as the data layer does it.
+            const bool shift = random.bounded(2) == 0;
+            const QByteArray to =
+                shift ? section : QByteArray(kSections[random.bounded(int(std::size(kSections)))]);
+            const int last = random.bounded(3);
+            const bool down = random.bounded(2) == 0;
+            const QList<QByteArray> from = !shift ? entryKeys(0, last)
+                                           : down ? entryKeys(last, 0)
+                                                  : entryKeys(1, last + 1);
+            const QList<QByteArray> into = !shift ? from
+                                           : down ? entryKeys(last, 0, 1)
+                                                  : entryKeys(1, last + 1, -1);
+            *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]"
+                      + (shift ? (down ? " down" : " up") : "") + "\n";
+            for (qsizetype j = 0; j < from.size(); ++j) {
+                j = copyValues(inBatch, section, to, from, into, j);
+                if (j < from.size())
+                    writeString(inBatch, to, into[j], readString(inBatch, section, from[j]));
             }
-            for (const QByteArray& k : keys)
-                writeString(oneByOne, to, k, readString(oneByOne, section, k));
+            for (qsizetype j = 0; j < from.size(); ++j)
+                writeString(oneByOne, to, into[j], readString(oneByOne, section, from[j]));
             break;
         }
         default:
