@@ -3,7 +3,7 @@
 # Every figure of the program beside its floor, measured in one run, printed
 # as one table: figure, program, floor, ratio (program / floor).
 #   1 start-up to the main window's first frame    vs a bare Qt window
-#   2 the heaviest settings edits (settings_bench)  vs as many write+rename
+#   2 every writing action (settings_bench)         vs one read + one synced write+rename
 #   3 ReadIni and WriteIni per call (ini_bench)      vs stat, synced write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
@@ -26,13 +26,12 @@ trap 'rm -rf "$out"' EXIT
 echo "load before: $(uptime)"
 bench_csv() {  # program [flags] -> CSV of the medians on stdout
     QT_QPA_PLATFORM=offscreen "$build/bench/$1" "${@:2}" --benchmark_repetitions="$reps" \
-        --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
-        --benchmark_format=csv 2>"$out/$1.log"
+        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>"$out/$1.log"
 }
-# An edit's time depends on the disk's write-back of the files replaced
-# before it: two seconds of each per repetition even that out.
-bench_csv settings_bench --benchmark_min_time=2 >"$out/settings.csv"
-bench_csv ini_bench >"$out/ini.csv"
+# Each action runs before its floor, which replaces the file with the bytes
+# the action left: no interleaving there.
+bench_csv settings_bench --benchmark_min_time=1 >"$out/settings.csv"
+bench_csv ini_bench --benchmark_enable_random_interleaving=true >"$out/ini.csv"
 bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     bash bench/figures_session.sh "$build" "$runs" "$idle" >"$out/session.txt" 2>"$out/session.log" || {
     cat "$out/session.log" >&2
@@ -50,6 +49,7 @@ awk -F, '
         # The medians; a single repetition has none, and its one row counts.
         if (name ~ /_(mean|stddev|cv)$/) next
         sub(/_median$/, "", name); sub(/\/process_time\/real_time$/, "", name)
+        sub(/\/manual_time$/, "", name)
         scale = ($5 == "ns") ? 1 : ($5 == "us") ? 1e3 : ($5 == "ms") ? 1e6 : 1e9
         printf "bench.%s %.1f\ncpu.%s %.1f\n", name, $3 * scale, name, $4 * scale
     }' "$out/settings.csv" "$out/ini.csv" >>"$out/session.txt"
@@ -78,10 +78,16 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
         row("1 CPU used by the first frame", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
-        pair("2 Delete first genre (20x100)", "bench.DeleteFirstGenre", "bench.Floor/DeleteFirstGenre")
-        pair("2 Move genre down", "bench.MoveGenreDown", "bench.Floor/MoveGenreDown")
-        pair("2 Move genre up", "bench.MoveGenreUp", "bench.Floor/MoveGenreUp")
-        pair("2 Entry to the top (100 entries)", "bench.EntryToTop", "bench.Floor/EntryToTop")
+        na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp EntryToTop AddEntry MainWindowClose", actions, " ")
+        ns = split("10:100 20:100 10:1000", files, " ")
+        for (i = 1; i <= na; ++i) {
+            for (k = 1; k <= ns; ++k) {
+                split(files[k], gn, ":")
+                a = "bench." actions[i] "/genres:" gn[1] "/entries:" gn[2]
+                b = "bench.Floor/" actions[i] "/genres:" gn[1] "/entries:" gn[2]
+                row("2 " actions[i] " (" gn[1] "x" gn[2] ")", time(v[a]), time(v[b]), ratio(v[a], v[b]))
+            }
+        }
         n = split("10 1000 10000", sizes, " ")
         for (i = 1; i <= n; ++i)
             pair("3 ReadIni, " sizes[i] " entries", "bench.ReadIni/" sizes[i], "bench.StatFloor/" sizes[i])
@@ -101,6 +107,8 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             ratio(v["rss_kib.palquin"], v["rss_kib.bare"]))
         row("5 PSS after start-up", v["pss_kib.palquin"] " KiB", v["pss_kib.bare"] " KiB",
             ratio(v["pss_kib.palquin"], v["pss_kib.bare"]))
-        printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets).\n", reps
+        printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets; the\n", reps
+        printf "settings actions: wall time from the click to the handler'"'"'s end, against one read of the\n"
+        printf "file and one write, fsync and rename of the bytes the action left, folder synced).\n"
         printf "Height of the program\047s strip during the idle run: %s px.\n", v["idle_strip_height.palquin"]
     }' "$out/session.txt"
