@@ -17,7 +17,6 @@
 #include "settings/Jsettei.h"
 #include "widgets/listbox.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>

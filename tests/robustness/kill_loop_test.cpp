@@ -6,14 +6,11 @@
 // operation or the file its whole run leaves, and the next start of the
 // program removes the temporary file a kill may leave.
 
-#include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
 
 #include "data/ini.h"
-#include "data/layout.h"
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
-#include "settings/genre_store.h"
 #include "widgets/listbox.h"
 
 #include <QApplication>
@@ -22,11 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +33,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <poll.h>
-#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
