@@ -4,18 +4,26 @@
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
+#include "platform/wayland/wayland_platform.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // The session decides: natively on Wayland where it is one and Qt's
+    // Wayland platform is installed, else on X11 (XWayland too). Qt on its
+    // own would take X11 on some Wayland desktops.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
     QApplication::setWindowIcon(palquin::about::programIcon());
 
     std::unique_ptr<palquin::platform::Platform> platform =
-        palquin::platform::createSystemPlatform();
+        palquin::platform::createWaylandPlatform();
+    if (!platform)
+        platform = palquin::platform::createSystemPlatform();
     palquin::platform::setCurrent(platform.get());
 
     palquin::app::installWindowSwitch();

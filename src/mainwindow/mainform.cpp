@@ -526,16 +526,12 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
 
 void mainform::Timer1_Timer()
 {
-    const platform::WindowHandle w =
-        platform::current().windowAt(platform::current().pointerPosition());
     // The window system gives the window a new handle when its stay-on-top
     // flag changes; the table holds the one it has now.
     if (ownWindowLast_ > 0)
         ownWindows_[ownWindowLast_] = platform::current().handleOf(this);
-    for (int k = 0; k <= ownWindowLast_; ++k) {
-        if (ownWindows_[k] == w)
-            return;
-    }
+    if (platform::current().pointerOverOwnWindow(ownWindows_))
+        return;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
     savedLeft_ = L::twipsText(leftTwips());

@@ -14,4 +14,9 @@ Platform& current()
 
 void setCurrent(Platform* platform) { g_current = platform; }
 
+bool Platform::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
+{
+    return ownWindows.contains(windowAt(pointerPosition()));
+}
+
 }  // namespace palquin::platform

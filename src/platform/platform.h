@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 #include <QtGlobal>
 
 class QWidget;
@@ -42,16 +43,25 @@ public:
     virtual WindowHandle windowAt(const QPoint& screenPos) = 0;
     // The mouse pointer in screen pixels.
     virtual QPoint pointerPosition() = 0;
+    // Whether the pointer is over one of the program's own windows, whose
+    // handles are `ownWindows`. Where the window system can say what lies
+    // under the pointer, one of them lies there; on Wayland, which cannot,
+    // the answer comes from the pointer's enter and leave events.
+    virtual bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows);
     virtual bool isWindow(WindowHandle window) = 0;
     // The handle by which the window system knows one of our widgets
     // (0 when it has none, as a widget not yet shown).
     virtual WindowHandle handleOf(const QWidget* widget) = 0;
     // Keeps a top-level window of ours above all others, or releases it.
     virtual void setTopmost(QWidget* window, bool topmost) = 0;
+    // False where the window system keeps no window of a client above the
+    // others (Wayland): setTopmost() then only marks the window.
+    virtual bool keepsOnTop() const { return true; }
 
     // --- Keystrokes ------------------------------------------------------
-    // False where synthesised keystrokes cannot reach other programs
-    // (no X11 session); copying still works there.
+    // False where synthesised keystrokes cannot reach other programs (no
+    // X11 session, or a Wayland compositor without the protocols for it);
+    // copying still works there.
     virtual bool canPaste() const = 0;
     // Sends Ctrl+V to the foreground window and returns once the window
     // system has taken it. False when nothing was sent.
@@ -81,7 +91,7 @@ public:
     virtual KeyStore& keyStore() = 0;
 };
 
-// The platform of this process: the X11 one in the program, a fake in tests.
+// The platform of this process: the session's in the program, a fake in tests.
 Platform& current();
 void setCurrent(Platform* platform);
 
