@@ -66,8 +66,10 @@ QSet<int>& toldProblems()
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
-const QString kNeedsX11 = QStringLiteral(
-    "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
+const QString kCannotPaste = QStringLiteral(
+    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
+const QString kNotKeptOnTop = QStringLiteral(
+    "このデスクトップは窓を常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
 
 // The paste waits until the system's tick counter has moved on more than
 // this, so the target has taken the activation before the keystroke comes.
@@ -336,7 +338,13 @@ void mainform::ShowSelectedEntry()
 
 void mainform::temae_Click()
 {
-    platform::current().setTopmost(this, temae_->value() == 1);
+    const bool onTop = temae_->value() == 1;
+    platform::current().setTopmost(this, onTop);
+    static bool told = false;
+    if (onTop && !platform::current().keepsOnTop() && !told) {
+        told = true;
+        widgets::showNoticeLater(this, kNotKeptOnTop);
+    }
 }
 
 void mainform::jidou_Click()
@@ -465,7 +473,7 @@ void mainform::PasteToTarget()
         static bool told = false;
         if (!told) {
             told = true;
-            widgets::showNoticeLater(this, kNeedsX11);
+            widgets::showNoticeLater(this, kCannotPaste);
         }
         return;
     }

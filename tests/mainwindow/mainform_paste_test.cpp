@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -245,6 +246,20 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
     EXPECT_TRUE(form->Timer1()->isActive());
 }
 
+// Where the window system cannot say what lies under the pointer (Wayland),
+// the platform's own answer from the pointer's entering and leaving counts.
+TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
+{
+    data->underPointer = 0;  // nothing known under the pointer
+    data->pointerOverOwn = true;
+    form->jidou()->setCheckState(Qt::Checked);
+    QTest::qWait(600);
+    EXPECT_FALSE(form->hidden());
+    data->pointerOverOwn = false;
+    QTest::qWait(600);
+    EXPECT_TRUE(form->hidden());
+}
+
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
 {
     form->jidou()->setCheckState(Qt::Checked);
@@ -264,6 +279,32 @@ TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
     ASSERT_EQ(data->topmostRequests.size(), 2);
     EXPECT_TRUE(data->topmostRequests[0].second);
     EXPECT_FALSE(data->topmostRequests[1].second);
+}
+
+// A desktop that keeps no window on top: the check box is kept and stored as
+// usual, and the user hears once that it does nothing there.
+TEST_F(MainformPaste, TemaeWhereNothingStaysOnTopIsStoredAndToldOnce)
+{
+    data->keepsWindowsOnTop = false;
+    const auto notices = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const auto* box = qobject_cast<QMessageBox*>(w);
+            n += box && box->text().contains(QStringLiteral("常に手前"));
+        }
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        form->temae()->setCheckState(Qt::Checked);
+        form->temae()->setCheckState(Qt::Unchecked);
+    }
+    form->temae()->setCheckState(Qt::Checked);
+    QTest::qWait(50);
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(data->topmostRequests.size(), 5);
+    EXPECT_EQ(form->temae()->value(), 1);
+    form->close();
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "temae"), "1");
 }
 
 // The layout after a change of size, in twips of the outer size.

@@ -24,6 +24,11 @@ WindowHandle FakePlatform::windowAt(const QPoint&) { return underPointer; }
 
 QPoint FakePlatform::pointerPosition() { return pointer; }
 
+bool FakePlatform::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
+{
+    return pointerOverOwn ? *pointerOverOwn : Platform::pointerOverOwnWindow(ownWindows);
+}
+
 bool FakePlatform::isWindow(WindowHandle window)
 {
     return window != 0 && (existingWindows.contains(window) ||
