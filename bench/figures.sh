@@ -7,6 +7,7 @@
 #   3 ReadIni and WriteIni per call (ini_bench)      vs stat, write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
+#   6 paste on Wayland (sway): gesture to keystroke  vs the paste's wait and one keystroke
 # BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
 # (Xvfb, openbox) with a keyring of their own; see bench/figures_session.sh.
 # Environment: FIGURES_RUNS (start-ups of each, default 9), FIGURES_IDLE
@@ -39,6 +40,12 @@ bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     exit 1
 }
 grep -v 'dbus-daemon' "$out/session.log" >&2 || true
+# Figure 6 in a headless sway of its own, as an unprivileged user (sway
+# refuses root); left out, saying why, where that cannot be had.
+bash tests/scripts/as-test-user.sh env PALQUIN_TEST_INPUT="$build/tests/palquin_test_input" \
+    bash tests/scripts/with-keyring.sh bash tests/scripts/with-sway.sh \
+    bash bench/paste_figure.sh "$build" "$runs" >>"$out/session.txt" 2>"$out/paste.log" ||
+    echo "figures.sh: no paste figure on sway:" "$(grep -v dbus-daemon "$out/paste.log" | tail -n 3)" >&2
 echo "load after:  $(uptime)"
 echo
 
@@ -101,6 +108,9 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             ratio(v["rss_kib.palquin"], v["rss_kib.bare"]))
         row("5 PSS after start-up", v["pss_kib.palquin"] " KiB", v["pss_kib.bare"] " KiB",
             ratio(v["pss_kib.palquin"], v["pss_kib.bare"]))
+        row("6 Paste on sway, gesture to keystroke (median of " runs ")",
+            v["paste_ms.palquin"] " ms", v["paste_ms.floor"] " ms",
+            ratio(v["paste_ms.palquin"], v["paste_ms.floor"]))
         printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets).\n", reps
         printf "Height of the program\047s strip during the idle run: %s px.\n", v["idle_strip_height.palquin"]
     }' "$out/session.txt"

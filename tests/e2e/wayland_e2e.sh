@@ -8,6 +8,7 @@ set -euo pipefail
 
 target_bin="$2"
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/sway_lib.sh"
 
 write_ini() {  # lines on stdin, written with CR LF
     sed 's/$/\r/' > "$ini"
@@ -19,50 +20,6 @@ list_x=110
 item_y() { echo $((47 + $1 * 17)); }
 pass_x=148
 pass_y=26
-
-# What sway knows of the window of an application id: "X Y W H FOCUSED
-# FLOATING", the content's place on the output; nothing when there is none.
-view() {
-    swaymsg -r -t get_tree | python3 -c '
-import json, sys
-want = sys.argv[1]
-def walk(node, floating):
-    if node.get("app_id") == want:
-        r, w = node["rect"], node["window_rect"]
-        print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"],
-              int(node.get("focused", False)), int(floating))
-        sys.exit(0)
-    for child in node.get("nodes", []):
-        walk(child, floating)
-    for child in node.get("floating_nodes", []):
-        walk(child, True)
-walk(json.load(sys.stdin), False)
-' "$1"
-}
-
-wait_for_view() {  # app id -> 0 once sway shows it
-    for _ in $(seq 100); do
-        [ -n "$(view "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-focused() {  # app id -> 0 when that window has the focus
-    [ "$(view "$1" | cut -d' ' -f5)" = 1 ]
-}
-
-cursor() { swaymsg -q seat seat0 cursor "$@"; }
-
-# Moves the pointer to X,Y of the client area of an application's window.
-point_at() {  # app id, x, y
-    local vx vy rest
-    read -r vx vy rest <<<"$(view "$1")"
-    cursor set $((vx + $2)) $((vy + $3))
-}
-
-click() { cursor press "${1:-button1}"; sleep 0.05; cursor release "${1:-button1}"; }
-double_click() { click; sleep 0.12; click; }
 
 target_text() {  # report file -> the field's text now
     local hex
