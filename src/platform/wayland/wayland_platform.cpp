@@ -50,11 +50,17 @@ public:
 
     bool pointerOver() const { return under_ && under_->isVisible(); }
 
-    // Our windows the compositor now lists get their own limits back.
+    // Our windows the compositor now lists get their own limits back. Qt may
+    // add the program's name to a title; a window closing may still be listed.
     void releaseListed()
     {
-        if (!fixed_.isEmpty() && platform_.ownListed())
-            releaseAll();
+        for (qsizetype i = fixed_.size(); i-- > 0;) {
+            QWidget* widget = fixed_[i];
+            if (!widget || platform_.ownListed(widget->windowTitle())) {
+                release(widget);
+                fixed_.removeAt(i);
+            }
+        }
     }
 
 protected:
@@ -97,14 +103,18 @@ private:
         QTimer::singleShot(kFloatFallbackMs, this, [this] { releaseAll(); });
     }
 
+    static void release(QWidget* widget)
+    {
+        if (!widget || !widget->windowHandle())
+            return;
+        widget->windowHandle()->setMinimumSize(widget->minimumSize());
+        widget->windowHandle()->setMaximumSize(widget->maximumSize());
+    }
+
     void releaseAll()
     {
-        for (const QPointer<QWidget>& widget : std::as_const(fixed_)) {
-            if (!widget || !widget->windowHandle())
-                continue;
-            widget->windowHandle()->setMinimumSize(widget->minimumSize());
-            widget->windowHandle()->setMaximumSize(widget->maximumSize());
-        }
+        for (const QPointer<QWidget>& widget : std::as_const(fixed_))
+            release(widget);
         fixed_.clear();
     }
 
@@ -131,12 +141,12 @@ bool WaylandPlatform::isOwn(quint32 toplevel) const
     return it != session_->toplevels().end() && it->second.appId == ownAppId_;
 }
 
-bool WaylandPlatform::ownListed() const
+bool WaylandPlatform::ownListed(const QString& title) const
 {
     if (!session_)
         return false;
     for (const auto& [number, toplevel] : session_->toplevels()) {
-        if (toplevel.appId == ownAppId_)
+        if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title))
             return true;
     }
     return false;

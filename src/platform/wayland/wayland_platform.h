@@ -44,7 +44,8 @@ public:
 
 private:
     bool isOwn(quint32 toplevel) const;
-    bool ownListed() const;
+    // Whether the compositor lists a window of ours whose title begins so.
+    bool ownListed(const QString& title) const;
 
     class Watch;
     std::unique_ptr<wayland::Session> session_;
