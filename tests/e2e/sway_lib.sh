@@ -43,3 +43,5 @@ point_at() {  # app id, x, y: the pointer to that point of the window's content
 
 click() { cursor press "${1:-button1}"; sleep 0.05; cursor release "${1:-button1}"; }
 double_click() { click; sleep 0.12; click; }
+type_key() { "$PALQUIN_TEST_INPUT" key "$1"; }  # evdev code
+activate() { swaymsg -q "[app_id=\"$1\"] focus"; }  # app id

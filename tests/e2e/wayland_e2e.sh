@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# The main window natively on Wayland, in a headless sway session, driven by
+# The main window natively on Wayland, in a headless compositor, driven by
 # pointer events asked of the compositor:
 #   wayland_e2e.sh PALQUIN TARGET_WINDOW
-# Runs inside with-sway.sh and with-keyring.sh; $PALQUIN_TEST_INPUT types keys.
+# Runs inside with-keyring.sh and with-sway.sh, or with-kwin.sh
+# (PALQUIN_COMPOSITOR=kwin): sway_lib.sh or kwin_lib.sh drive it.
 # PALQUIN_E2E_DEBUG=1 logs the program's Wayland messages, shown on a failure.
 set -euo pipefail
 
 target_bin="$2"
 source "$(dirname "$0")/e2e_lib.sh"
-source "$(dirname "$0")/sway_lib.sh"
+if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
+    source "$(dirname "$0")/kwin_lib.sh"
+    # KWin lists windows and takes keys only for a program its desktop file
+    # names by its path, as the installed one does.
+    sed -e "s|@PALQUIN_DESKTOP_EXEC@|$work/app/palquin|" -e 's|@PALQUIN_DESKTOP_ICON@|palquin|' \
+        "$(dirname "$0")/../../data/palquin.desktop.in" >"$PALQUIN_KDE_APPLICATIONS/palquin.desktop"
+else
+    source "$(dirname "$0")/sway_lib.sh"
+fi
 
 write_ini() {  # lines on stdin, written with CR LF
     sed 's/$/\r/' > "$ini"
@@ -87,7 +96,7 @@ settei() {  # jidou Width
 start_palquin
 read -r _ _ width height _ floating <<<"$(view palquin)"
 if [ "$floating" = 1 ] && [ "$width" -lt 400 ]; then
-    pass "sway floats the main window at its own size (${width}x${height})"
+    pass "the main window floats at its own size (${width}x${height})"
 else
     fail "the main window is ${width}x${height}, floating=$floating"
 fi
@@ -136,9 +145,9 @@ point_at palquin "$list_x" "$(item_y 2)"
 double_click
 sleep 0.8
 # Return ends the dialog with its text.
-swaymsg -q '[app_id="zenity"] focus'
+activate zenity
 sleep 0.3
-"$PALQUIN_TEST_INPUT" key 28
+type_key 28
 for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
 if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
     pass "a GTK text field (zenity --entry) receives the pasted ID"

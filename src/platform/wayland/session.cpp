@@ -1,5 +1,7 @@
 #include "platform/wayland/session.h"
 
+#include "fake-input-client.h"
+#include "plasma-window-management-client.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 
@@ -23,6 +25,17 @@ namespace {
 // The versions this code knows; a compositor may offer newer ones.
 constexpr uint32_t kToplevelManagerVersion = 3;
 constexpr uint32_t kHandleDestroySince = 2;
+// Later versions announce windows by another event (window_with_uuid).
+constexpr uint32_t kPlasmaWindowsVersion = 12;
+constexpr uint32_t kPlasmaWindowDestroySince = 4;
+constexpr uint32_t kFakeInputKeysSince = 4;
+constexpr uint32_t kPlasmaActive = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE;
+
+// A listener for an event of no interest.
+template <typename... Args>
+void ignore(void*, Args...)
+{
+}
 
 quint32 nowMs()
 {
@@ -64,9 +77,12 @@ bool makeKeymap(Keymap& out)
 
 }  // namespace
 
+// One toplevel window, as either compositor family knows it.
 struct Session::Handle {
     Session* session = nullptr;
-    zwlr_foreign_toplevel_handle_v1* proxy = nullptr;
+    zwlr_foreign_toplevel_handle_v1* proxy = nullptr;  // wlroots
+    org_kde_plasma_window* window = nullptr;           // KDE Plasma
+    bool announced = false;  // Plasma: its first state has come
     quint32 number = 0;
     Toplevel pending;
 };
@@ -77,6 +93,8 @@ struct Session::Globals {
     zwlr_foreign_toplevel_manager_v1* toplevelManager = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
+    org_kde_plasma_window_management* plasmaWindows = nullptr;
+    org_kde_kwin_fake_input* fakeInput = nullptr;
     bool keyboardFailed = false;
     uint32_t controlMask = 0;
     std::map<quint32, std::unique_ptr<Handle>> handles;
@@ -97,6 +115,14 @@ struct Callbacks {
         } else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name)) {
             g->keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
                 wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+        } else if (!std::strcmp(interface, org_kde_plasma_window_management_interface.name)) {
+            g->plasmaWindows = static_cast<org_kde_plasma_window_management*>(
+                wl_registry_bind(registry, name, &org_kde_plasma_window_management_interface,
+                                 std::min(version, kPlasmaWindowsVersion)));
+        } else if (!std::strcmp(interface, org_kde_kwin_fake_input_interface.name) &&
+                   version >= kFakeInputKeysSince) {
+            g->fakeInput = static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(
+                registry, name, &org_kde_kwin_fake_input_interface, kFakeInputKeysSince));
         }
     }
     static void globalRemove(void*, wl_registry*, uint32_t) {}
@@ -150,11 +176,99 @@ struct Callbacks {
     }
     static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
 
+    // KDE Plasma: a window is announced by its number, then asked for.
+    static void plasmaWindow(void* data, org_kde_plasma_window_management* manager, uint32_t id)
+    {
+        auto* session = static_cast<Session*>(data);
+        auto handle = std::make_unique<Session::Handle>();
+        handle->session = session;
+        handle->window = org_kde_plasma_window_management_get_window(manager, id);
+        handle->number = session->nextNumber_++;
+        org_kde_plasma_window_add_listener(handle->window, &plasmaWindowListener, handle.get());
+        session->globals_->handles[handle->number] = std::move(handle);
+    }
+    // Plasma sends each change alone; after the first state, each one counts.
+    static void plasmaChanged(Session::Handle* handle)
+    {
+        if (handle->announced)
+            done(handle, nullptr);
+    }
+    static void plasmaTitle(void* data, org_kde_plasma_window*, const char* title)
+    {
+        auto* handle = static_cast<Session::Handle*>(data);
+        handle->pending.title = QString::fromUtf8(title);
+        plasmaChanged(handle);
+    }
+    static void plasmaAppId(void* data, org_kde_plasma_window*, const char* appId)
+    {
+        auto* handle = static_cast<Session::Handle*>(data);
+        handle->pending.appId = QString::fromUtf8(appId);
+        plasmaChanged(handle);
+    }
+    static void plasmaState(void* data, org_kde_plasma_window*, uint32_t flags)
+    {
+        auto* handle = static_cast<Session::Handle*>(data);
+        handle->pending.activated = (flags & kPlasmaActive) != 0;
+        plasmaChanged(handle);
+    }
+    static void plasmaInitialState(void* data, org_kde_plasma_window*)
+    {
+        auto* handle = static_cast<Session::Handle*>(data);
+        handle->announced = true;
+        done(handle, nullptr);
+    }
+    static void plasmaUnmapped(void* data, org_kde_plasma_window*)
+    {
+        auto* handle = static_cast<Session::Handle*>(data);
+        handle->session->forget(handle);
+    }
+
     static constexpr wl_registry_listener registryListener {global, globalRemove};
+    static constexpr org_kde_plasma_window_management_listener plasmaManagerListener {
+        ignore<org_kde_plasma_window_management*, uint32_t>, plasmaWindow,
+        ignore<org_kde_plasma_window_management*, wl_array*>,
+        ignore<org_kde_plasma_window_management*, const char*>,
+        ignore<org_kde_plasma_window_management*, uint32_t, const char*>};
+    static constexpr org_kde_plasma_window_listener plasmaWindowListener {
+        plasmaTitle,
+        plasmaAppId,
+        plasmaState,
+        ignore<org_kde_plasma_window*, int32_t>,
+        ignore<org_kde_plasma_window*, const char*>,
+        plasmaUnmapped,
+        plasmaInitialState,
+        ignore<org_kde_plasma_window*, org_kde_plasma_window*>,
+        ignore<org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t>,
+        ignore<org_kde_plasma_window*>,
+        ignore<org_kde_plasma_window*, uint32_t>,
+        ignore<org_kde_plasma_window*, const char*>,
+        ignore<org_kde_plasma_window*, const char*>,
+        ignore<org_kde_plasma_window*, const char*, const char*>,
+        ignore<org_kde_plasma_window*, const char*>,
+        ignore<org_kde_plasma_window*, const char*>,
+        ignore<org_kde_plasma_window*, const char*>};
     static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener {toplevel, finished};
     static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener {
         title, appId, outputEnter, outputLeave, state, done, closed, parent};
 };
+
+void Session::destroyProxy(Handle& handle)
+{
+    if (handle.proxy) {
+        if (zwlr_foreign_toplevel_handle_v1_get_version(handle.proxy) >= kHandleDestroySince)
+            zwlr_foreign_toplevel_handle_v1_destroy(handle.proxy);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(handle.proxy));
+    }
+    if (handle.window) {
+        if (org_kde_plasma_window_get_version(handle.window) >= kPlasmaWindowDestroySince)
+            org_kde_plasma_window_destroy(handle.window);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(handle.window));
+    }
+    handle.proxy = nullptr;
+    handle.window = nullptr;
+}
 
 std::unique_ptr<Session> Session::connect()
 {
@@ -172,6 +286,12 @@ std::unique_ptr<Session> Session::connect()
     if (g.toplevelManager)
         zwlr_foreign_toplevel_manager_v1_add_listener(g.toplevelManager, &Callbacks::managerListener,
                                                       session.get());
+    if (g.plasmaWindows)
+        org_kde_plasma_window_management_add_listener(g.plasmaWindows,
+                                                      &Callbacks::plasmaManagerListener, session.get());
+    if (g.fakeInput)
+        org_kde_kwin_fake_input_authenticate(g.fakeInput, "Palquin",
+                                             "pastes an ID or a Pass into the chosen window");
     if (wl_display_roundtrip(display) < 0)
         return nullptr;
 
@@ -188,12 +308,8 @@ Session::~Session()
 {
     delete notifier_;
     Globals& g = *globals_;
-    for (auto& [number, handle] : g.handles) {
-        if (zwlr_foreign_toplevel_handle_v1_get_version(handle->proxy) >= kHandleDestroySince)
-            zwlr_foreign_toplevel_handle_v1_destroy(handle->proxy);
-        else
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(handle->proxy));
-    }
+    for (auto& [number, handle] : g.handles)
+        destroyProxy(*handle);
     g.handles.clear();
     if (g.keyboard)
         zwp_virtual_keyboard_v1_destroy(g.keyboard);
@@ -201,6 +317,10 @@ Session::~Session()
         zwp_virtual_keyboard_manager_v1_destroy(g.keyboardManager);
     if (g.toplevelManager)
         zwlr_foreign_toplevel_manager_v1_destroy(g.toplevelManager);
+    if (g.plasmaWindows)
+        org_kde_plasma_window_management_destroy(g.plasmaWindows);
+    if (g.fakeInput)
+        org_kde_kwin_fake_input_destroy(g.fakeInput);
     if (g.seat)
         wl_seat_destroy(g.seat);
     if (g.registry)
@@ -211,12 +331,14 @@ Session::~Session()
 
 bool Session::listsToplevels() const
 {
-    return globals_->toplevelManager && globals_->seat && !wl_display_get_error(display_);
+    const Globals& g = *globals_;
+    return ((g.toplevelManager && g.seat) || g.plasmaWindows) && !wl_display_get_error(display_);
 }
 
 bool Session::takesKeys() const
 {
-    return globals_->keyboardManager && globals_->seat && !globals_->keyboardFailed &&
+    const Globals& g = *globals_;
+    return ((g.keyboardManager && g.seat && !g.keyboardFailed) || g.fakeInput) &&
            !wl_display_get_error(display_);
 }
 
@@ -238,6 +360,11 @@ void Session::update()
     wl_display_dispatch_pending(display_);
 }
 
+bool Session::sync()
+{
+    return !wl_display_get_error(display_) && wl_display_roundtrip(display_) >= 0;
+}
+
 quint32 Session::activated() const
 {
     for (const auto& [number, toplevel] : toplevels_) {
@@ -254,7 +381,13 @@ bool Session::activate(quint32 toplevel)
     const auto it = globals_->handles.find(toplevel);
     if (it == globals_->handles.end())
         return false;
-    zwlr_foreign_toplevel_handle_v1_activate(it->second->proxy, globals_->seat);
+    const Handle& handle = *it->second;
+    if (handle.proxy && globals_->seat)
+        zwlr_foreign_toplevel_handle_v1_activate(handle.proxy, globals_->seat);
+    else if (handle.window)
+        org_kde_plasma_window_set_state(handle.window, kPlasmaActive, kPlasmaActive);
+    else
+        return false;
     return wl_display_flush(display_) >= 0;
 }
 
@@ -264,10 +397,7 @@ void Session::forget(Handle* handle)
     toplevels_.erase(number);
     auto it = globals_->handles.find(number);
     if (it != globals_->handles.end()) {
-        if (zwlr_foreign_toplevel_handle_v1_get_version(handle->proxy) >= kHandleDestroySince)
-            zwlr_foreign_toplevel_handle_v1_destroy(handle->proxy);
-        else
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(handle->proxy));
+        destroyProxy(*handle);
         globals_->handles.erase(it);  // deletes the handle
     }
     emit toplevelsChanged();
@@ -281,7 +411,7 @@ bool Session::makeKeyboard()
     Globals& g = *globals_;
     if (g.keyboard)
         return true;
-    if (!takesKeys())
+    if (!g.keyboardManager || !g.seat || g.keyboardFailed || wl_display_get_error(display_))
         return false;
     Keymap keymap;
     if (!makeKeymap(keymap)) {
@@ -314,7 +444,7 @@ bool Session::makeKeyboard()
 bool Session::sendCtrlV()
 {
     if (!makeKeyboard())
-        return false;
+        return fakeCtrlV();
     zwp_virtual_keyboard_v1* keyboard = globals_->keyboard;
     const uint32_t control = globals_->controlMask;
     const uint32_t time = nowMs();
@@ -329,6 +459,21 @@ bool Session::sendCtrlV()
     zwp_virtual_keyboard_v1_key(keyboard, time, KEY_V, up);
     zwp_virtual_keyboard_v1_key(keyboard, time, KEY_LEFTCTRL, up);
     zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+    return wl_display_roundtrip(display_) >= 0;
+}
+
+// KDE Plasma's fake input types on the compositor's own keyboard state.
+bool Session::fakeCtrlV()
+{
+    org_kde_kwin_fake_input* input = globals_->fakeInput;
+    if (!input)
+        return false;
+    constexpr uint32_t down = WL_KEYBOARD_KEY_STATE_PRESSED;
+    constexpr uint32_t up = WL_KEYBOARD_KEY_STATE_RELEASED;
+    org_kde_kwin_fake_input_keyboard_key(input, KEY_LEFTCTRL, down);
+    org_kde_kwin_fake_input_keyboard_key(input, KEY_V, down);
+    org_kde_kwin_fake_input_keyboard_key(input, KEY_V, up);
+    org_kde_kwin_fake_input_keyboard_key(input, KEY_LEFTCTRL, up);
     return wl_display_roundtrip(display_) >= 0;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The compositor services behind the Wayland platform, on a connection of
 // our own (Qt 6.4 does not share its own): the toplevel windows of every
-// program with their state, activating one of them, and a virtual keyboard.
-// Wayland's headers stay out of here.
+// program with their state, activating one of them, and keys. The wlroots
+// compositors give them through their foreign-toplevel list and a virtual
+// keyboard; KDE Plasma, to a program its desktop file authorises, through
+// its window management and fake input. Wayland's headers stay out of here.
 
 #include <QObject>
 #include <QString>
@@ -39,6 +41,8 @@ public:
 
     // Reads what the compositor has sent so far, without waiting.
     void update();
+    // Returns once the compositor has handled every request sent before.
+    bool sync();
     // Every toplevel window on screen, by the number this session gave it
     // (numbers are never reused).
     const std::map<quint32, Toplevel>& toplevels() const { return toplevels_; }
@@ -62,7 +66,9 @@ signals:
 private:
     explicit Session(wl_display* display);
     bool makeKeyboard();
+    bool fakeCtrlV();
     void forget(Handle* handle);
+    static void destroyProxy(Handle& handle);
 
     wl_display* display_;
     std::unique_ptr<Globals> globals_;

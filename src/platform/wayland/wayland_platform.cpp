@@ -2,6 +2,7 @@
 
 #include "platform/wayland/session.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -165,8 +166,19 @@ WindowHandle WaylandPlatform::foregroundWindow()
 
 bool WaylandPlatform::bringToForeground(WindowHandle window)
 {
-    return session_ && window && window != kOwnWindow && !isOwn(window) &&
-           session_->activate(window);
+    if (!session_ || !window || window == kOwnWindow || isOwn(window))
+        return false;
+    // The clipboard was set through Qt's own connection a moment ago, and Qt
+    // sends its requests only when its event loop is about to wait. A
+    // compositor that takes the clipboard only from the window with the
+    // keyboard (KWin) must read it before the activation moves the keyboard
+    // away: so Qt's requests go out first (it flushes them on the
+    // dispatcher's aboutToBlock), and a round trip here lets the compositor
+    // read them before our activation.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        emit dispatcher->aboutToBlock();
+    session_->sync();
+    return session_->activate(window);
 }
 
 WindowHandle WaylandPlatform::windowAt(const QPoint&)
