@@ -198,4 +198,32 @@ else
 fi
 close_palquin
 
+# --- 5. Where the compositor lets a program neither see nor type ------------
+# (as GNOME's does not): KWin offers nothing to a program no desktop file
+# names, as this copy in another folder. Copying works; the user is told once.
+if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
+    mkdir -p "$work/other"
+    cp "$work/app/palquin" "$work/other/palquin"
+    { settei 0 2900; entries; } | sed 's/$/\r/' >"$work/other/date.ini"
+    start_target "$work/target3.txt"
+    "$work/other/palquin" >"$work/other.log" 2>&1 &
+    pids+=("$!")
+    wait_for_view palquin || fail "the unnamed copy did not appear"
+    sleep 1.2
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    sleep 0.8
+    point_at palquin "$list_x" "$(item_y 2)"
+    double_click
+    sleep 0.8
+    copied="$(timeout 5 wl-paste --no-newline 2>/dev/null || true)"
+    notices="$(kde windows | grep -c '^palquin ' || true)"
+    if [ "$copied" = shopper ] && [ -z "$(target_text "$work/target3.txt")" ] && [ "$notices" = 2 ]; then
+        pass "without the compositor's services the ID is copied, not pasted, and the user told once"
+    else
+        fail "copied '$copied', target '$(target_text "$work/target3.txt")', $notices window(s) of ours"
+    fi
+fi
+
 finish
