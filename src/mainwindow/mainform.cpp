@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -55,13 +54,6 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 {
     widgets::setColour(widget, role, colour);
     widget->setAutoFillBackground(true);
-}
-
-// The reasons already told to the user in this run: each is told once.
-QSet<int>& toldProblems()
-{
-    static QSet<int> told;
-    return told;
 }
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
@@ -323,10 +315,8 @@ void mainform::ShowSelectedEntry()
     shownId_ = ReadIni(section, L::entryIdKey(i));
     const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
     shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None && !toldProblems().contains(int(opened.problem))) {
-        toldProblems().insert(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
+    if (opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
     view_[0]->setText(shownId_);
     view_[1]->setText(shownPass_);
     platform::current().clearClipboard();
@@ -462,11 +452,7 @@ void mainform::PasteToTarget()
 {
     platform::Platform& system = platform::current();
     if (!system.canPaste()) {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            widgets::showNoticeLater(this, kNeedsX11);
-        }
+        widgets::showNoticeOnce(this, kNeedsX11);
         return;
     }
     if (!system.bringToForeground(targetWindow_))

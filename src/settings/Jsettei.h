@@ -127,8 +127,6 @@ private:
     // The program had no focused window before this one was activated: the
     // user came back from another program, which does not count.
     bool cameFromOutside_ = false;
-    // The reasons a stored Pass could not be opened, each told once.
-    QList<int> toldProblems_;
 
     // Controls
     QGroupBox* Frame1_ = nullptr;
