@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: the editor of genres and entries. Every edit is
 // written to the data file at once, key by key; the two lists mirror it.
+// The names of its controls and fields are in docs/glossary.md.
 
 #include <QString>
 #include <QWidget>
