@@ -7,6 +7,7 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
+#include "platform/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -455,14 +456,19 @@ void mainform::PasteToTarget()
         widgets::showNoticeOnce(this, kNeedsX11);
         return;
     }
-    if (!system.bringToForeground(targetWindow_))
+    if (!system.bringToForeground(targetWindow_)) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
+    }
     const quint32 start = system.tickCount();
     while (system.tickCount() - start <= kActivationWaitMs) {
     }
-    if (!targetCameForward())
+    if (!targetCameForward()) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
         return;
-    system.sendPaste();
+    }
+    if (!system.sendPaste())
+        qCWarning(platform::logWindow, "the paste keystroke could not be sent");
 }
 
 bool mainform::targetCameForward()
