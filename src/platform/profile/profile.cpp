@@ -69,9 +69,11 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
     }
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    errno = 0;
     const std::optional<WriteTarget> target = resolveWriteTarget(path);
     if (!target) {
-        qCWarning(logFile, "%s may not be written (%s)", path.constData(), std::strerror(errno));
+        qCWarning(logFile, "%s may not be written: %s", path.constData(),
+                  errno ? std::strerror(errno) : "not a file this user may write");
         return false;
     }
 
