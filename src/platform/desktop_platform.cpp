@@ -91,9 +91,7 @@ bool DesktopPlatform::claimSoleCopy()
 
 bool DesktopPlatform::openUrl(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!isWebPage(url))
         return false;
     return QDesktopServices::openUrl(url);
 }

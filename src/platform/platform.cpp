@@ -19,4 +19,11 @@ bool Platform::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
     return ownWindows.contains(windowAt(pointerPosition()));
 }
 
+bool isWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 }  // namespace palquin::platform

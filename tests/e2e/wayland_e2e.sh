@@ -45,7 +45,7 @@ wait_for_target_text() {  # report file, expected -> 0 when the field holds exac
 }
 
 start_palquin() {
-    ${PALQUIN_E2E_DEBUG:+env WAYLAND_DEBUG=1} "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+    ${PALQUIN_E2E_DEBUG:+env WAYLAND_DEBUG=1} "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
     palquin_pid=$!
     pids+=("$palquin_pid")
     wait_for_view palquin || { fail "the main window did not appear"; finish; }
@@ -225,5 +225,7 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
         fail "copied '$copied', target '$(target_text "$work/target3.txt")', $notices window(s) of ours"
     fi
 fi
+
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
 
 finish

@@ -4,6 +4,7 @@
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
 #include "support/datafile.h"
+#include "support/notices.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +22,7 @@
 using palquin::mainwindow::mainform;
 using palquin::platform::ClipboardKind;
 using palquin::testing::DataFolder;
+using palquin::testing::shownNotices;
 
 namespace {
 
@@ -41,6 +42,7 @@ class MainformPaste : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        palquin::widgets::forgetNoticesShown();
         data.write(kFile);
         data->existingWindows.insert(kBrowser);
         form = std::make_unique<mainform>();
@@ -203,13 +205,33 @@ TEST_F(MainformPaste, PastesOnlyOnceTheTargetIsInFront)
     EXPECT_EQ(data->pastesSent, 1);
 }
 
-TEST_F(MainformPaste, WithoutAnX11SessionCopyingStillWorks)
+TEST_F(MainformPaste, WhereNothingCanPasteCopyingStillWorks)
 {
     data->pasteSupported = false;
     doubleClick(Qt::LeftButton, 2);
     EXPECT_EQ(data->clipboard, "id-c");
     EXPECT_EQ(data->pastesSent, 0);
     EXPECT_TRUE(data->broughtForward.isEmpty());
+}
+
+TEST_F(MainformPaste, WhereNothingCanPasteTheUserIsToldOnceARun)
+{
+    data->pasteSupported = false;
+    doubleClick(Qt::LeftButton, 2);
+    doubleClick(Qt::LeftButton, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    EXPECT_TRUE(shownNotices()[0].contains(QStringLiteral("コピーはできています")));
+    EXPECT_EQ(data->clipboard, "id-b");
+    // A new main window (its notice went with the old one) does not tell it again.
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    form->show();
+    ASSERT_TRUE(shownNotices().isEmpty());
+    doubleClick(Qt::LeftButton, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotices().isEmpty());
+    EXPECT_EQ(data->clipboard, "id-a");
 }
 
 TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
@@ -286,21 +308,14 @@ TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
 TEST_F(MainformPaste, TemaeWhereNothingStaysOnTopIsStoredAndToldOnce)
 {
     data->keepsWindowsOnTop = false;
-    const auto notices = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            const auto* box = qobject_cast<QMessageBox*>(w);
-            n += box && box->text().contains(QStringLiteral("常に手前"));
-        }
-        return n;
-    };
     for (int i = 0; i < 2; ++i) {
         form->temae()->setCheckState(Qt::Checked);
         form->temae()->setCheckState(Qt::Unchecked);
     }
     form->temae()->setCheckState(Qt::Checked);
-    QTest::qWait(50);
-    EXPECT_EQ(notices(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    EXPECT_TRUE(shownNotices()[0].contains(QStringLiteral("常に手前")));
     EXPECT_EQ(data->topmostRequests.size(), 5);
     EXPECT_EQ(form->temae()->value(), 1);
     form->close();

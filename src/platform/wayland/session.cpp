@@ -1,5 +1,7 @@
 #include "platform/wayland/session.h"
 
+#include "platform/log.h"
+
 #include "fake-input-client.h"
 #include "plasma-window-management-client.h"
 #include "virtual-keyboard-unstable-v1-client.h"
@@ -16,6 +18,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace palquin::platform::wayland {
@@ -273,16 +276,20 @@ void Session::destroyProxy(Handle& handle)
 std::unique_ptr<Session> Session::connect()
 {
     wl_display* display = wl_display_connect(nullptr);
-    if (!display)
+    if (!display) {
+        qCWarning(logWindow, "Wayland: no connection to the compositor: %s", strerror(errno));
         return nullptr;
+    }
     std::unique_ptr<Session> session(new Session(display));
     Globals& g = *session->globals_;
     g.registry = wl_display_get_registry(display);
     wl_registry_add_listener(g.registry, &Callbacks::registryListener, &g);
     // The first round trip brings the globals, the second the windows that
     // are already open.
-    if (wl_display_roundtrip(display) < 0)
+    if (wl_display_roundtrip(display) < 0) {
+        qCWarning(logWindow, "Wayland: the compositor's globals did not come");
         return nullptr;
+    }
     if (g.toplevelManager)
         zwlr_foreign_toplevel_manager_v1_add_listener(g.toplevelManager, &Callbacks::managerListener,
                                                       session.get());
@@ -292,8 +299,14 @@ std::unique_ptr<Session> Session::connect()
     if (g.fakeInput)
         org_kde_kwin_fake_input_authenticate(g.fakeInput, "Palquin",
                                              "pastes an ID or a Pass into the chosen window");
-    if (wl_display_roundtrip(display) < 0)
+    if (wl_display_roundtrip(display) < 0) {
+        qCWarning(logWindow, "Wayland: the compositor's windows did not come");
         return nullptr;
+    }
+    if (!session->listsToplevels() || !session->takesKeys())
+        qCWarning(logWindow, "Wayland: the compositor offers %s%s",
+                  session->listsToplevels() ? "" : "no window list ",
+                  session->takesKeys() ? "" : "no keys");
 
     session->notifier_ =
         new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, session.get());
@@ -344,9 +357,11 @@ bool Session::takesKeys() const
 
 void Session::update()
 {
-    if (wl_display_get_error(display_)) {
-        if (notifier_)
+    if (const int error = wl_display_get_error(display_)) {
+        if (notifier_ && notifier_->isEnabled()) {
+            qCWarning(logWindow, "Wayland: the connection failed: %s", strerror(error));
             notifier_->setEnabled(false);
+        }
         return;
     }
     while (wl_display_prepare_read(display_) != 0)
@@ -415,16 +430,19 @@ bool Session::makeKeyboard()
         return false;
     Keymap keymap;
     if (!makeKeymap(keymap)) {
+        qCWarning(logWindow, "Wayland: no keymap for the virtual keyboard");
         g.keyboardFailed = true;
         return false;
     }
     const int fd = memfd_create("palquin-keymap", MFD_CLOEXEC);
     const size_t size = keymap.text.size() + 1;  // the compositor reads the closing NUL too
     if (fd < 0) {
+        qCWarning(logWindow, "Wayland: no file for the keymap: %s", strerror(errno));
         g.keyboardFailed = true;
         return false;
     }
     if (write(fd, keymap.text.c_str(), size) != static_cast<ssize_t>(size)) {
+        qCWarning(logWindow, "Wayland: the keymap could not be written: %s", strerror(errno));
         close(fd);
         g.keyboardFailed = true;
         return false;

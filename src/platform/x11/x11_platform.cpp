@@ -1,4 +1,4 @@
-#include "platform/x11/system_platform.h"
+#include "platform/x11/x11_platform.h"
 
 #include "platform/system_platform.h"
 #include "platform/x11/window_system.h"
