@@ -24,7 +24,8 @@ public:
         connect(&session_, &Session::toplevelsChanged, this, [this] {
             const quint32 active = session_.activated();
             const auto it = session_.toplevels().find(active);
-            if (it != session_.toplevels().end() && it->second.appId != QLatin1String("paste_floor"))
+            if (it != session_.toplevels().end() &&
+                it->second.appId != QLatin1String("paste_floor"))
                 target_ = active;
         });
     }

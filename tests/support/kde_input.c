@@ -117,9 +117,12 @@ static void window(void* data, struct org_kde_plasma_window_management* manager,
 static const struct org_kde_plasma_window_management_listener manager_listener = {
     .show_desktop_changed = IGNORE(void*, struct org_kde_plasma_window_management*, uint32_t),
     .window = window,
-    .stacking_order_changed = IGNORE(void*, struct org_kde_plasma_window_management*, struct wl_array*),
-    .stacking_order_uuid_changed = IGNORE(void*, struct org_kde_plasma_window_management*, const char*),
-    .window_with_uuid = IGNORE(void*, struct org_kde_plasma_window_management*, uint32_t, const char*),
+    .stacking_order_changed =
+        IGNORE(void*, struct org_kde_plasma_window_management*, struct wl_array*),
+    .stacking_order_uuid_changed =
+        IGNORE(void*, struct org_kde_plasma_window_management*, const char*),
+    .window_with_uuid =
+        IGNORE(void*, struct org_kde_plasma_window_management*, uint32_t, const char*),
 };
 
 int main(int argc, char** argv)

@@ -112,8 +112,9 @@ int main(int argc, char** argv)
     close(keymap);
     wl_display_roundtrip(display);
     if (type_key >= 0) {
-        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), (uint32_t)type_key, WL_KEYBOARD_KEY_STATE_PRESSED);
-        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), (uint32_t)type_key, WL_KEYBOARD_KEY_STATE_RELEASED);
+        const uint32_t key = (uint32_t)type_key;
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
         wl_display_roundtrip(display);
         return 0;
     }

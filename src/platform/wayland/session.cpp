@@ -110,7 +110,8 @@ struct Callbacks {
     {
         auto* g = static_cast<Session::Globals*>(data);
         if (!std::strcmp(interface, wl_seat_interface.name) && !g->seat) {
-            g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+            g->seat =
+                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         } else if (!std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name)) {
             g->toplevelManager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
                 wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
@@ -291,11 +292,11 @@ std::unique_ptr<Session> Session::connect()
         return nullptr;
     }
     if (g.toplevelManager)
-        zwlr_foreign_toplevel_manager_v1_add_listener(g.toplevelManager, &Callbacks::managerListener,
-                                                      session.get());
+        zwlr_foreign_toplevel_manager_v1_add_listener(g.toplevelManager,
+                                                      &Callbacks::managerListener, session.get());
     if (g.plasmaWindows)
-        org_kde_plasma_window_management_add_listener(g.plasmaWindows,
-                                                      &Callbacks::plasmaManagerListener, session.get());
+        org_kde_plasma_window_management_add_listener(
+            g.plasmaWindows, &Callbacks::plasmaManagerListener, session.get());
     if (g.fakeInput)
         org_kde_kwin_fake_input_authenticate(g.fakeInput, "Palquin",
                                              "pastes an ID or a Pass into the chosen window");
