@@ -294,7 +294,8 @@ std::unique_ptr<Session> Session::connect()
     if (g.toplevelManager)
         zwlr_foreign_toplevel_manager_v1_add_listener(g.toplevelManager,
                                                       &Callbacks::managerListener, session.get());
-    if (g.plasmaWindows)
+    // One list is enough; a compositor offering both would list each window twice.
+    if (g.plasmaWindows && !g.toplevelManager)
         org_kde_plasma_window_management_add_listener(
             g.plasmaWindows, &Callbacks::plasmaManagerListener, session.get());
     if (g.fakeInput)
