@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -29,7 +31,13 @@ int main(int argc, char* argv[])
 
     auto platform = palquin::platform::createSystemPlatform();
     palquin::platform::setCurrent(platform.get());
-    palquin::pass::LoadKey();
+    palquin::pass::StartKeyRead();
+    // A tool, not the program: it may wait for the keyring's answers.
+    auto wait = [](const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    wait([] { return !palquin::pass::KeyPending(); });
 
     QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=") + jidou,
                          QStringLiteral("user=%1").arg(genres)};
@@ -44,12 +52,14 @@ int main(int argc, char* argv[])
     for (int g = 1; g <= genres; ++g) {
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
-            palquin::pass::Problem problem{};
             const QString pass = QStringLiteral("Pw%1-%2#secret").arg(g).arg(i);
-            const auto sealed = palquin::pass::ProtectPass(pass, &problem);
+            std::optional<palquin::pass::Protected> done;
+            palquin::pass::ProtectPass(pass, [&done](const palquin::pass::Protected& p) { done = p; });
+            wait([&done] { return done.has_value(); });
+            const auto& sealed = done->stored;
             if (!sealed) {
                 std::fprintf(stderr, "seed_data: %s\n",
-                             qPrintable(palquin::pass::problemMessage(problem)));
+                             qPrintable(palquin::pass::problemMessage(done->problem)));
                 return 1;
             }
             const QString genre = names.at((g - 1) % names.size());

@@ -18,14 +18,9 @@ mainwindow::mainform* openMainWindow()
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->Form_Load())
         return nullptr;
-    // Once a run, after a second copy has been turned away and before any
-    // Pass is shown; bounded in time, so a keyring that hangs cannot keep
-    // the program from starting.
-    static bool keyRead = false;
-    if (!keyRead) {
-        keyRead = true;
-        pass::LoadKey();
-    }
+    // After a second copy has been turned away. Only started here: the
+    // window shows at once, and a Pass chosen before the key comes waits.
+    pass::StartKeyRead();
     window->show();
     return window;
 }

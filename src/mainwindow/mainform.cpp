@@ -66,6 +66,9 @@ QSet<int>& toldProblems()
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
+// A Pass gesture while the key is still on its way copies and pastes nothing.
+const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+
 const QString kNeedsX11 = QStringLiteral(
     "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
 
@@ -94,6 +97,7 @@ mainform::mainform(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
 }
 
 mainform::~mainform() = default;
@@ -314,6 +318,7 @@ void mainform::LName_Click()
     }
     view_[0]->clear();
     view_[1]->clear();
+    setPassWaiting(QString());
 }
 
 void mainform::ShowSelectedEntry()
@@ -321,15 +326,46 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
+    showPass(ReadIni(section, L::entryPassKey(i)));
+    view_[0]->setText(shownId_);
+    platform::current().clearClipboard();
+}
+
+void mainform::showPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
     shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None && !toldProblems().contains(int(opened.problem))) {
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    setPassWaiting(waiting ? stored : QString());
+    if (!waiting && opened.problem != pass::Problem::None &&
+        !toldProblems().contains(int(opened.problem))) {
         toldProblems().insert(int(opened.problem));
         widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
     }
-    view_[0]->setText(shownId_);
     view_[1]->setText(shownPass_);
+}
+
+void mainform::setPassWaiting(const QString& stored)
+{
+    waitingPass_ = stored;
+    view_[1]->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+}
+
+void mainform::keySettled()
+{
+    // The entry still shown gets its Pass; the clipboard keeps what the user
+    // put there meanwhile.
+    if (!waitingPass_.isEmpty())
+        showPass(waitingPass_);
+}
+
+bool mainform::passNotYet()
+{
+    if (waitingPass_.isEmpty())
+        return false;
     platform::current().clearClipboard();
+    setWindowTitle(kPassNotYet);
+    return true;
 }
 
 // --- Check boxes and timers -------------------------------------------------
@@ -381,6 +417,8 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
+    if (passNotYet())
+        return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
     setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
@@ -424,7 +462,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -450,7 +488,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2)
+    if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
