@@ -3,6 +3,8 @@
 // key of the session's keyring (made there when it has none), so that a start
 // of the program reads a real key and real sealed text.
 
+#include "seed_names.h"
+
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "platform/platform.h"
@@ -41,11 +43,8 @@ int main(int argc, char* argv[])
 
     QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=") + jidou,
                          QStringLiteral("user=%1").arg(genres)};
-    const QStringList names = {QStringLiteral("仕事"), QStringLiteral("買い物"),
-                               QStringLiteral("銀行"), QStringLiteral("趣味"),
-                               QStringLiteral("その他")};
     for (int g = 1; g <= genres; ++g)
-        lines << QStringLiteral("user%1=%2").arg(g).arg(names.at((g - 1) % names.size()));
+        lines << QStringLiteral("user%1=%2").arg(g).arg(palquin::bench::genreName(g));
     lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500") << QStringLiteral("top=1500")
           << QStringLiteral("Width=4500") << QStringLiteral("Height=6000")
           << QStringLiteral("temae=0");
@@ -62,8 +61,7 @@ int main(int argc, char* argv[])
                              qPrintable(palquin::pass::problemMessage(done->problem)));
                 return 1;
             }
-            const QString genre = names.at((g - 1) % names.size());
-            lines << QStringLiteral("date%1=%2 のサイト %1").arg(i).arg(genre)
+            lines << QStringLiteral("date%1=%2").arg(i).arg(palquin::bench::entryName(g, i))
                   << QStringLiteral("date%1U=user%2.%1@example.org").arg(i).arg(g)
                   << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }

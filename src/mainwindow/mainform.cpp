@@ -111,7 +111,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
-    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 

@@ -48,6 +48,8 @@ protected:
         palquin::app::installWindowSwitch();
         form = palquin::app::openMainWindow();
         ASSERT_TRUE(form);
+        // The read starts once the window has drawn itself.
+        ASSERT_TRUE(palquin::testing::runUntil([] { return pass::KeyPending(); }, 5000));
     }
     void TearDown() override
     {
@@ -89,7 +91,7 @@ protected:
 
 TEST_F(SlowKeyring, TheWindowComesUpAtOnceAndNoTimerRanInsideTheKeyRead)
 {
-    EXPECT_TRUE(pass::KeyPending());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_GT(data->keys.callsUnanswered(), 0) << "start-up must not wait for the keyring";
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->hidden()) << "a timer ticked inside the key read";
