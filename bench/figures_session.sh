@@ -2,8 +2,9 @@
 # The figures of the running program, each beside the bare Qt window's:
 # start-up to the first frame, resident memory after start-up, and idle CPU
 # with auto-hide on. Start-up has a second floor: a window showing the main
-# window's widgets, texts and font alone (bench/widgets_window). Runs inside a private X session with a window manager and
-# a keyring of its own; bench/figures.sh starts it as
+# window's widgets, texts and font alone (bench/widgets_window). Runs inside
+# a private X session with a window manager and a keyring of its own;
+# bench/figures.sh starts it as
 #
 #   with-keyring.sh with-x11.sh figures_session.sh BUILD_DIR [RUNS] [IDLE_SECONDS]
 #

@@ -129,15 +129,15 @@ private:
         }
 
         auto settled = std::make_shared<bool>(false);
+        auto overdue = std::make_shared<bool>(false);
         auto* timer = new QTimer(job);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(job, &QKeychain::Job::finished, job, [this, alive = alive_, job, timer,
-                                                               settled, take, done] {
+                                                               settled, overdue, take, done] {
             job->deleteLater();
             if (*settled) {  // answered at last, after its bound
-                if (g_overdueJobRunning)
-                    *g_overdueJobRunning = false;
+                *overdue = false;
                 return;
             }
             *settled = true;
@@ -153,9 +153,11 @@ private:
             if (*alive)
                 tellLockedApart(std::move(reply), done);
         });
-        QObject::connect(timer, &QTimer::timeout, job, [this, alive = alive_, settled, bound, done] {
+        QObject::connect(timer, &QTimer::timeout, job, [this, alive = alive_, settled, overdue,
+                                                        bound, done] {
             *settled = true;
-            g_overdueJobRunning = std::make_shared<bool>(true);
+            *overdue = true;
+            g_overdueJobRunning = overdue;
             Reply reply;
             reply.status = KeyStatus::TimedOut;
             reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
