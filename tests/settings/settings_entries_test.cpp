@@ -7,6 +7,7 @@
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -404,5 +405,36 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         }
         data->keys.answerAfterMs = -1;
         data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Open;
+    }
+}
+
+// The window opened before the key came: a sealed Pass chosen then waits
+// and fills its box when the key comes, unless the boxes changed meanwhile.
+TEST_F(SettingsEntries, ASealedPassChosenBeforeTheKeyComesFillsItsBoxWhenItDoes)
+{
+    struct Case {
+        const char* name;
+        void (*meanwhile)(Jsettei*);
+        QStringList boxesAfter;
+    };
+    const Case cases[] = {
+        {"untouched", [](Jsettei*) {}, {"メール", "taro", "pw-0"}},
+        {"a Pass typed", [](Jsettei* f) { f->Tuika_Pass()->setText("typed"); },
+         {"メール", "taro", "typed"}},
+        {"boxes emptied", [](Jsettei* f) { f->Command2()->click(); }, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pass::ForgetKey();
+        data->keys.answerAfterMs = 50;
+        pass::StartKeyRead();
+        chooseEntry(0);
+        EXPECT_EQ(boxes(), QStringList({"メール", "taro", ""}));
+        EXPECT_EQ(form->Tuika_Pass()->placeholderText(), palquin::widgets::kPassWaiting);
+        c.meanwhile(form.get());
+        ASSERT_TRUE(runUntil([] { return !pass::KeyPending(); }));
+        EXPECT_EQ(boxes(), c.boxesAfter);
+        EXPECT_TRUE(form->Tuika_Pass()->placeholderText().isEmpty());
+        data->keys.answerAfterMs = -1;
     }
 }
