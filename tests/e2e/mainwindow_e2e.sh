@@ -274,7 +274,7 @@ fi
 sleep 1.2  # past several ticks of the auto-hide timer
 eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
 if [ "$HEIGHT" -gt 100 ] && [ "$WIDTH" -gt 100 ]; then
-    pass "the window is not collapsed while the keyring is silent ($WIDTH x $HEIGHT)"
+    pass "the window is not collapsed while the keyring is silent ($WIDTH x $HEIGHT at $X,$Y)"
 else
     fail "the window is $WIDTH x $HEIGHT while the keyring is silent"
 fi
@@ -282,6 +282,9 @@ xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click 1
 sleep 0.3
 "$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
 check "an ID is copied while the key read waits" "$(target_text "$work/clip.txt")" "taro@example.org"
-close_palquin
+close_palquin  # also while the key read still waits
+check "the window stood at its stored place and size" \
+    "$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)" \
+    "1500 1500 4500 4500"
 
 finish

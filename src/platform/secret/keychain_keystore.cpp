@@ -194,6 +194,9 @@ private:
                              if (locked.isValid() && locked.value().variant().toBool()) {
                                  held->status = KeyStatus::Locked;
                                  held->detail += QStringLiteral(" (the keyring is locked)");
+                             } else if (locked.isValid() && held->status == KeyStatus::Unreachable) {
+                                 // It answers, so it was reached: the call failed otherwise.
+                                 held->status = KeyStatus::Failed;
                              }
                              if (*alive)
                                  done(std::move(*held));
