@@ -290,11 +290,8 @@ void Jsettei::showStoredPass(const QString& stored)
     Tuika_Pass_->setPlaceholderText(waiting ? widgets::kPassWaiting : QString());
     Tuika_Pass_->setText(opened.pass);
     // Not modal: this runs nested inside deletions and moves.
-    if (!waiting && opened.problem != pass::Problem::None &&
-        !toldProblems_.contains(int(opened.problem))) {
-        toldProblems_.append(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
 }
 
 void Jsettei::keySettled()

@@ -6,13 +6,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
 namespace palquin::widgets {
 
 namespace {
-
-const QString kProgramTitle = QStringLiteral("Palquin");
+QSet<QString>& noticesShown()
+{
+    static QSet<QString> shown;
+    return shown;
+}
 
 // A notice placed over the middle of the window it belongs to (or of the
 // screen, for one that belongs to none), whatever the dialog's own placing
@@ -95,5 +99,15 @@ void showNoticeLater(QWidget* parent, const QString& text)
         box->show();
     });
 }
+
+void showNoticeOnce(QWidget* parent, const QString& text)
+{
+    if (!noticesShown().contains(text)) {
+        noticesShown().insert(text);
+        showNoticeLater(parent, text);
+    }
+}
+
+void forgetNoticesShown() { noticesShown().clear(); }
 
 }  // namespace palquin::widgets

@@ -35,7 +35,7 @@ wait_for_target_text() {  # report file, expected -> 0 when the field holds exac
 }
 
 start_palquin() {
-    "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+    "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
     palquin_pid=$!
     pids+=("$palquin_pid")
     palquin_win="$(wait_for_window 'Palquin')"
@@ -260,7 +260,7 @@ for _ in $(seq 50); do grep -q '^owned' "$work/silent.txt" && break; sleep 0.1; 
 grep -q '^owned' "$work/silent.txt" || fail "the silent keyring did not take its name"
 xdotool mousemove 250 250  # where the window will come up
 started=$(date +%s%N)
-DBUS_SESSION_BUS_ADDRESS="$bus_address" "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+DBUS_SESSION_BUS_ADDRESS="$bus_address" "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
 palquin_pid=$!
 pids+=("$palquin_pid")
 palquin_win="$(wait_for_window 'Palquin')"
@@ -286,5 +286,7 @@ close_palquin  # also while the key read still waits
 check "the window stood at its stored place and size" \
     "$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)" \
     "1500 1500 4500 4500"
+
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
 
 finish

@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include "support/await.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -133,7 +134,11 @@ QStringList items(const widgets::ListBox* list)
     return out;
 }
 
-void SettingsTest::SetUp() { pass::ForgetKey(); }
+void SettingsTest::SetUp()
+{
+    pass::ForgetKey();
+    widgets::forgetNoticesShown();
+}
 
 void SettingsTest::TearDown()
 {
