@@ -59,6 +59,9 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
+// A Pass gesture while the key is still on its way copies and pastes nothing.
+const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+
 const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
@@ -89,6 +92,7 @@ mainform::mainform(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
 }
 
 mainform::~mainform() = default;
@@ -102,7 +106,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
-    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 
@@ -309,6 +312,7 @@ void mainform::LName_Click()
     }
     view_[0]->clear();
     view_[1]->clear();
+    setPassWaiting(QString());
 }
 
 void mainform::ShowSelectedEntry()
@@ -316,13 +320,43 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
-    shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None)
-        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    showPass(ReadIni(section, L::entryPassKey(i)));
     view_[0]->setText(shownId_);
-    view_[1]->setText(shownPass_);
     platform::current().clearClipboard();
+}
+
+void mainform::showPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    shownPass_ = opened.pass;
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    setPassWaiting(waiting ? stored : QString());
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    view_[1]->setText(shownPass_);
+}
+
+void mainform::setPassWaiting(const QString& stored)
+{
+    waitingPass_ = stored;
+    view_[1]->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+}
+
+void mainform::keySettled()
+{
+    // The entry still shown gets its Pass; the clipboard keeps what the user
+    // put there meanwhile.
+    if (!waitingPass_.isEmpty())
+        showPass(waitingPass_);
+}
+
+bool mainform::passNotYet()
+{
+    if (waitingPass_.isEmpty())
+        return false;
+    platform::current().clearClipboard();
+    setWindowTitle(kPassNotYet);
+    return true;
 }
 
 // --- Check boxes and timers -------------------------------------------------
@@ -377,6 +411,8 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
+    if (passNotYet())
+        return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
     setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
@@ -420,7 +456,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -446,7 +482,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2)
+    if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
