@@ -45,3 +45,4 @@ click() { cursor press "${1:-button1}"; sleep 0.05; cursor release "${1:-button1
 double_click() { click; sleep 0.12; click; }
 type_key() { kde key "$1"; }  # evdev code
 activate() { point_at "$1" 20 10; click; }  # app id: a click into its window
+drag_to() { point_at "$@"; }  # fake input moves as a real pointer does

@@ -45,3 +45,10 @@ click() { cursor press "${1:-button1}"; sleep 0.05; cursor release "${1:-button1
 double_click() { click; sleep 0.12; click; }
 type_key() { "$PALQUIN_TEST_INPUT" key "$1"; }  # evdev code
 activate() { swaymsg -q "[app_id=\"$1\"] focus"; }  # app id
+# The pointer to X,Y of a window's content as a real pointer moves, which
+# the window sees also while a button is held (cursor set is not seen then).
+drag_to() {  # app id, x, y
+    local vx vy rest
+    read -r vx vy rest <<<"$(view "$1")"
+    "$PALQUIN_TEST_INPUT" move $((vx + $2)) $((vy + $3))
+}

@@ -134,6 +134,23 @@ else
     fail "the clipboard offers: $(tr '\n' ' ' <<<"$types")"
 fi
 
+# A right drag copies the Pass of each entry it passes; its release pastes nothing.
+before="$(target_text "$work/target1.txt")"
+click_into_target
+point_at palquin "$list_x" "$(item_y 2)"
+cursor press button3
+sleep 0.2
+drag_to palquin "$list_x" "$(item_y 1)"
+sleep 0.3
+cursor release button3
+sleep 0.8
+copied="$(timeout 5 wl-paste --no-newline 2>/dev/null || true)"
+if [ "$copied" = "Shift+Secret" ] && [ "$(target_text "$work/target1.txt")" = "$before" ]; then
+    pass "a right drag copies the Pass under the pointer and pastes nothing"
+else
+    fail "after a right drag: copied '$copied', the target holds '$(target_text "$work/target1.txt")'"
+fi
+
 # --- 2. A GTK program takes the paste too ------------------------------------
 zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/null &
 zenity_pid=$!

@@ -2,6 +2,9 @@
  *
  *   test_input          holds a pointer and a keyboard for the session
  *   test_input key N    types the key of evdev code N once
+ *   test_input move X Y moves the pointer to X,Y of a 1280x800 output, as a
+ *                       real pointer does, also while a button is held
+ *                       (sway's `cursor set` then tells the window nothing)
  *
  * A compositor started without input devices has no pointer on its seat, and
  * moves and clicks asked of it (swaymsg seat seat0 cursor ...) reach no
@@ -86,6 +89,7 @@ static uint32_t now_ms(void)
 int main(int argc, char** argv)
 {
     const int type_key = argc == 3 && !strcmp(argv[1], "key") ? atoi(argv[2]) : -1;
+    const int move = argc == 4 && !strcmp(argv[1], "move");
     struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "test_input: no Wayland display\n");
@@ -97,6 +101,15 @@ int main(int argc, char** argv)
     if (!seat || !manager || !keyboards) {
         fprintf(stderr, "test_input: the compositor offers no virtual pointer or keyboard\n");
         return 1;
+    }
+    if (move) {
+        struct zwlr_virtual_pointer_v1* pointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)atoi(argv[2]),
+                                                (uint32_t)atoi(argv[3]), 1280, 800);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
+        return 0;
     }
     if (type_key < 0)
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
