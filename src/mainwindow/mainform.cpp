@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -599,7 +598,7 @@ void mainform::setBorderSizable(bool sizable)
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         holdLeastSize();
     } else {
-        setFixedSize(size());
+        setFixedSize(clientPixels().size());
     }
 }
 
@@ -633,8 +632,6 @@ void mainform::learnFrame(bool ask)
         sizableFrame_ = known;
 }
 
-QRect mainform::outerPixels() const { return geometry().marginsAdded(frame()); }
-
 // What the window system lets a window with a caption be at least: on the
 // desktop the layout was made for, wide enough for the strip's label.
 int mainform::leastCaptionedWidth() const
@@ -661,35 +658,64 @@ float mainform::topTwips() const { return asTwips(askedTop_, outerPixels().y());
 float mainform::widthTwips() const { return asTwips(askedWidth_, outerPixels().width()); }
 float mainform::heightTwips() const { return asTwips(askedHeight_, outerPixels().height()); }
 
-// Places and sizes go to the window system as the client area's geometry,
-// worked out from the frame known here: Qt's own frame-inclusive moves use
-// a frame it learns late.
+// Until the window is shown, nothing but the program sizes it, and Qt keeps
+// what it was given in the widget alone, where a report from the window
+// system (the window manager answering for the frame, say) can overwrite
+// it with the native window's: so until then the window is what it was
+// asked to be, and it is given all of that at once as it is shown.
+QRect mainform::clientPixels() const { return isVisible() ? geometry() : askedClient(); }
+
+QRect mainform::outerPixels() const { return clientPixels().marginsAdded(frame()); }
+
+// The client area for the place and outer size last asked for, worked out
+// from the frame known here: Qt's own frame-inclusive moves use a frame it
+// learns late.
+QRect mainform::askedClient() const
+{
+    const QMargins f = frame();
+    const QSize largest = largestWindow(this);
+    QRect client = geometry();
+    if (!std::isnan(askedWidth_)) {
+        const int outer = std::clamp(toPixels(askedWidth_), leastCaptionedWidth(),
+                                     std::max(leastCaptionedWidth(), largest.width()));
+        client.setWidth(std::max(1, outer - f.left() - f.right()));
+    }
+    if (!std::isnan(askedHeight_)) {
+        const int outer = std::min(toPixels(askedHeight_), largest.height());
+        client.setHeight(std::max(1, outer - f.top() - f.bottom()));
+    }
+    if (!std::isnan(askedLeft_))
+        client.moveLeft(toPixels(askedLeft_) + f.left());
+    if (!std::isnan(askedTop_))
+        client.moveTop(toPixels(askedTop_) + f.top());
+    return client;
+}
+
 void mainform::setLeftTwips(float twips)
 {
     askedLeft_ = twips;
     framePending_ |= !sizableFrame_;
-    QRect client = geometry();
-    client.moveLeft(toPixels(twips) + frame().left());
-    setClientGeometry(client);
+    QRect client = clientPixels();
+    client.moveLeft(askedClient().left());
+    setGeometry(client);
 }
 
 void mainform::setTopTwips(float twips)
 {
     askedTop_ = twips;
     framePending_ |= !sizableFrame_;
-    QRect client = geometry();
-    client.moveTop(toPixels(twips) + frame().top());
-    setClientGeometry(client);
+    QRect client = clientPixels();
+    client.moveTop(askedClient().top());
+    setGeometry(client);
 }
 
 void mainform::setWidthTwips(float twips)
 {
     askedWidth_ = twips;
     framePending_ |= !sizableFrame_;
-    const QMargins f = frame();
-    const int outer = std::clamp(toPixels(twips), leastCaptionedWidth(),
-                                 std::max(leastCaptionedWidth(), largestWindow(this).width()));
-    setClientGeometry(QRect(geometry().topLeft(), QSize(std::max(1, outer - f.left() - f.right()), height())));
+    QRect client = clientPixels();
+    client.setWidth(askedClient().width());
+    setGeometry(client);
     applyLayoutRules();
 }
 
@@ -697,44 +723,30 @@ void mainform::setHeightTwips(float twips)
 {
     askedHeight_ = twips;
     framePending_ |= !sizableFrame_;
-    const QMargins f = frame();
-    const int outer = std::min(toPixels(twips), largestWindow(this).height());
-    setClientGeometry(QRect(geometry().topLeft(), QSize(width(), std::max(1, outer - f.top() - f.bottom()))));
-    applyLayoutRules();
-}
-
-// Until the window is shown, Qt keeps a place and size given to it in the
-// widget alone, and a report from the window system before the map (the
-// window manager answering for the frame, say) overwrites them with the
-// native window's: so the native window gets them at once.
-void mainform::setClientGeometry(const QRect& client)
-{
+    QRect client = clientPixels();
+    client.setHeight(askedClient().height());
     setGeometry(client);
-    if (QWindow* native = windowHandle(); native && !isVisible())
-        native->setGeometry(geometry());
+    applyLayoutRules();
 }
 
 bool mainform::event(QEvent* event)
 {
-    // Not when it comes back from minimised.
+    // Shown for the first time, not back from minimised: the window is
+    // mapped just after this event, with the geometry the widget has then.
     const bool firstShow = event->type() == QEvent::Show && !event->spontaneous();
+    if (firstShow)
+        giveAskedGeometry();
     const bool handled = QWidget::event(event);
     if (firstShow && (!sizableFrame_ || framePending_))
         applyWhenFramed(0);
     return handled;
 }
 
+// In one request, so that no report of a size half given comes back.
 void mainform::giveAskedGeometry()
 {
-
-    if (!std::isnan(askedHeight_))
-        setHeightTwips(askedHeight_);
-    if (!std::isnan(askedWidth_))
-        setWidthTwips(askedWidth_);
-    if (!std::isnan(askedLeft_))
-        setLeftTwips(askedLeft_);
-    if (!std::isnan(askedTop_))
-        setTopTwips(askedTop_);
+    setGeometry(askedClient());
+    applyLayoutRules();
 }
 
 // A window manager that did not say beforehand which frame it draws frames

@@ -114,14 +114,16 @@ private:
     void holdLeastSize();
     void applyWhenFramed(int attempt);
     void giveAskedGeometry();
-    void setClientGeometry(const QRect& client);
+
     void keepOnScreen();
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
     QMargins frame() const;
     void learnFrame(bool ask);
+    QRect clientPixels() const;
     QRect outerPixels() const;
+    QRect askedClient() const;
     int leastCaptionedWidth() const;
 
     // Fields
