@@ -164,7 +164,7 @@ for _ in $(seq 40); do
     sleep 0.1
 done
 [ "$hidden" = 1 ] || die "the window did not shrink to the strip"
-capture_region $((main_x - 40)) $((main_y - 30)) 120 90 3 strip
+capture_region $((main_x - 40)) $((main_y - 30)) 200 90 3 strip
 kill "$form_pid" 2>/dev/null || true
 
 # --- The settings window: back over the strip, then "設定" -------------------
