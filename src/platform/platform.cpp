@@ -25,4 +25,11 @@ std::optional<QMargins> Platform::windowFrame(const QWidget* window, bool)
     return handle->frameMargins();
 }
 
+bool isWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 }  // namespace palquin::platform

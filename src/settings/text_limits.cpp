@@ -1,5 +1,6 @@
 #include "settings/text_limits.h"
 
+#include "data/ini.h"
 #include "data/pass.h"
 #include "platform/cp932.h"
 
@@ -45,7 +46,7 @@ QString refusalForDataFile(const QString& text)
             i += n;
         }
     }
-    if (platform::cp932::encode(text).size() > pass::kReadLimitBytes)
+    if (platform::cp932::encode(text).size() > ini::kReadLimitBytes)
         return kTooLong;
     return {};
 }

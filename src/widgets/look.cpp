@@ -4,13 +4,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace palquin::widgets {
 
 namespace {
-const QString kProgramTitle = QStringLiteral("Palquin");
+QSet<QString>& noticesShown()
+{
+    static QSet<QString> shown;
+    return shown;
 }
+}  // namespace
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
@@ -63,5 +68,15 @@ void showNoticeLater(QWidget* parent, const QString& text)
         box->show();
     });
 }
+
+void showNoticeOnce(QWidget* parent, const QString& text)
+{
+    if (!noticesShown().contains(text)) {
+        noticesShown().insert(text);
+        showNoticeLater(parent, text);
+    }
+}
+
+void forgetNoticesShown() { noticesShown().clear(); }
 
 }  // namespace palquin::widgets

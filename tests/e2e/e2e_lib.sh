@@ -4,6 +4,9 @@
 # start and close of the program.
 
 palquin_bin="$1"
+# The program logs as it would for a bug report; its output goes to
+# $work/palquin.log, which log_keeps_secrets searches.
+export QT_LOGGING_RULES="palquin.*=true"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
 pids=()
 cleanup() {
@@ -48,7 +51,7 @@ wait_for_window() {  # title regex -> window id
 # default) goes before the program's path, such as a taskset.
 launch=()
 start_palquin() {
-    "${launch[@]}" "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+    "${launch[@]}" "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
     palquin_pid=$!
     pids+=("$palquin_pid")
     palquin_win="$(wait_for_window 'Palquin')"
@@ -64,6 +67,24 @@ close_palquin() {
     done
     fail "the main window did not close on alt+F4"
     kill "$palquin_pid" 2>/dev/null || true
+}
+
+log_keeps_secrets() {  # text... -> a failure for each one found in the program's log
+    local log="$work/palquin.log"
+    if grep -q '^palquin\.' "$log"; then
+        pass "the log is on ($(grep -c '^palquin\.' "$log") lines of the program's own)"
+    else
+        fail "the log holds no line of the program's own"
+    fi
+    local text leaked=0
+    for text in "$@"; do
+        [ -n "$text" ] || continue
+        if grep -qF -- "$text" "$log"; then
+            fail "the log holds a secret: '$text'"
+            leaked=1
+        fi
+    done
+    [ "$leaked" -eq 1 ] || pass "the log holds none of the $# Passes, IDs and keys looked for"
 }
 
 finish() {  # the script's status from its failures

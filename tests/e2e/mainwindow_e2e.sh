@@ -218,4 +218,6 @@ else
 fi
 close_palquin
 
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
+
 finish

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false},
         StopCase{"kazuBeyondStoredEntries", with(kTwoGenres, "kazu", "2"), 2, 0,
                  {"メール", "銀行", ""}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
 {
@@ -366,4 +366,4 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"offToTheRight", 1, 0, 50, 0, 0, 80, 1, -1, 0, 0, 0, 80},
         // The body shows, the title bar is above the screen's top.
         PlaceCase{"titleBarAboveTheTop", 0, 0, 100, 0, 0, -30, 0, 0, 100, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlaceCase>& place) { return std::string(place.param.name); });

@@ -4,6 +4,7 @@
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -134,7 +135,11 @@ QStringList items(const widgets::ListBox* list)
     return out;
 }
 
-void SettingsTest::SetUp() { pass::ForgetKey(); }
+void SettingsTest::SetUp()
+{
+    pass::ForgetKey();
+    widgets::forgetNoticesShown();
+}
 
 void SettingsTest::TearDown()
 {
