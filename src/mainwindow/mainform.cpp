@@ -61,6 +61,9 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
+// A Pass gesture while the key is still on its way copies and pastes nothing.
+const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+
 const QString kNeedsX11 = QStringLiteral(
     "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
 
@@ -89,6 +92,7 @@ mainform::mainform(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
 }
 
 mainform::~mainform() = default;
@@ -102,7 +106,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
-    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 
@@ -316,6 +319,7 @@ void mainform::LName_Click()
     }
     view_[0]->clear();
     view_[1]->clear();
+    setPassWaiting(QString());
 }
 
 void mainform::ShowSelectedEntry()
@@ -323,13 +327,43 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
-    shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None)
-        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    showPass(ReadIni(section, L::entryPassKey(i)));
     view_[0]->setText(shownId_);
-    view_[1]->setText(shownPass_);
     platform::current().clearClipboard();
+}
+
+void mainform::showPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    shownPass_ = opened.pass;
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    setPassWaiting(waiting ? stored : QString());
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    view_[1]->setText(shownPass_);
+}
+
+void mainform::setPassWaiting(const QString& stored)
+{
+    waitingPass_ = stored;
+    view_[1]->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+}
+
+void mainform::keySettled()
+{
+    // The entry still shown gets its Pass; the clipboard keeps what the user
+    // put there meanwhile.
+    if (!waitingPass_.isEmpty())
+        showPass(waitingPass_);
+}
+
+bool mainform::passNotYet()
+{
+    if (waitingPass_.isEmpty())
+        return false;
+    platform::current().clearClipboard();
+    setWindowTitle(kPassNotYet);
+    return true;
 }
 
 // --- Check boxes and timers -------------------------------------------------
@@ -381,6 +415,8 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
+    if (passNotYet())
+        return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
     setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
@@ -424,7 +460,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -450,7 +486,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2)
+    if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
@@ -654,8 +690,12 @@ float mainform::heightTwips() const { return asTwips(askedHeight_, outerPixels()
 // what it was given in the widget alone, where a report from the window
 // system (the window manager answering for the frame, say) can overwrite
 // it with the native window's: so until then the window is what it was
-// asked to be, and it is given all of that at once as it is shown.
-QRect mainform::clientPixels() const { return isVisible() ? geometry() : askedClient(); }
+// asked to be, and it is given all of that at once as it is shown. The same
+// holds while a frame learnt only after the map is still to be allowed for.
+QRect mainform::clientPixels() const
+{
+    return isVisible() && !framePending_ ? geometry() : askedClient();
+}
 
 QRect mainform::outerPixels() const { return clientPixels().marginsAdded(frame()); }
 
@@ -686,7 +726,7 @@ QRect mainform::askedClient() const
 void mainform::setLeftTwips(float twips)
 {
     askedLeft_ = twips;
-    framePending_ |= !sizableFrame_;
+    framePending_ |= !sizableFrame_ && !isVisible();
     QRect client = clientPixels();
     client.moveLeft(askedClient().left());
     setGeometry(client);
@@ -695,7 +735,7 @@ void mainform::setLeftTwips(float twips)
 void mainform::setTopTwips(float twips)
 {
     askedTop_ = twips;
-    framePending_ |= !sizableFrame_;
+    framePending_ |= !sizableFrame_ && !isVisible();
     QRect client = clientPixels();
     client.moveTop(askedClient().top());
     setGeometry(client);
@@ -704,7 +744,7 @@ void mainform::setTopTwips(float twips)
 void mainform::setWidthTwips(float twips)
 {
     askedWidth_ = twips;
-    framePending_ |= !sizableFrame_;
+    framePending_ |= !sizableFrame_ && !isVisible();
     QRect client = clientPixels();
     client.setWidth(askedClient().width());
     setGeometry(client);
@@ -714,7 +754,7 @@ void mainform::setWidthTwips(float twips)
 void mainform::setHeightTwips(float twips)
 {
     askedHeight_ = twips;
-    framePending_ |= !sizableFrame_;
+    framePending_ |= !sizableFrame_ && !isVisible();
     QRect client = clientPixels();
     client.setHeight(askedClient().height());
     setGeometry(client);

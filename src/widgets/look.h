@@ -25,6 +25,9 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // The one mask character wherever a Pass is shown.
 inline constexpr QChar kMaskChar{0x25CF};  // ●
 
+// What a Pass box shows while its Pass waits for the key from the keyring.
+inline const QString kPassWaiting = QStringLiteral("キーリングの応答待ち…");
+
 // One mask character per character of the Pass.
 QString masked(const QString& pass);
 // Makes a line edit show its text masked with kMaskChar.
