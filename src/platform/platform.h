@@ -4,11 +4,14 @@
 // browser only through here; the data file goes through data/ini.h, which
 // uses the profile access of platform/profile.h.
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <QVector>
 #include <QtGlobal>
+
+#include <optional>
 
 class QWidget;
 
@@ -57,6 +60,12 @@ public:
     // False where the window system keeps no window of a client above the
     // others (Wayland): setTopmost() then only marks the window.
     virtual bool keepsOnTop() const { return true; }
+    // The frame the window manager draws around a top-level window of ours,
+    // in the widget's pixels; nullopt while it is not known. With `ask`, for
+    // a window not yet shown: asks the window manager for the frame it will
+    // draw, and waits a bounded moment for the answer. By default, the frame
+    // Qt knows of a shown window.
+    virtual std::optional<QMargins> windowFrame(const QWidget* window, bool ask);
 
     // --- Keystrokes ------------------------------------------------------
     // False where synthesised keystrokes cannot reach other programs (no

@@ -109,6 +109,8 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.width = box->width();
+        seen.font = box->font();
         switch (answer) {
         case Answer::Ok:
             box->button(QMessageBox::Ok)->click();
