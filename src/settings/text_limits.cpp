@@ -2,6 +2,7 @@
 
 #include "data/pass.h"
 #include "platform/cp932.h"
+#include "widgets/secret_edit.h"
 
 #include <QLineEdit>
 
@@ -32,6 +33,6 @@ QValidator::State PassTextValidator::validate(QString& input, int&) const
 
 void limitToDataFile(QLineEdit* edit) { edit->setValidator(new Cp932TextValidator(edit)); }
 
-void limitToPass(QLineEdit* edit) { edit->setValidator(new PassTextValidator(edit)); }
+void limitToPass(widgets::SecretLineEdit* edit) { edit->setValidator(new PassTextValidator(edit)); }
 
 }  // namespace palquin::settings

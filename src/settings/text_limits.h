@@ -6,6 +6,10 @@
 
 class QLineEdit;
 
+namespace palquin::widgets {
+class SecretLineEdit;
+}
+
 namespace palquin::settings {
 
 // Text stored as code page 932: only characters that code page has (any
@@ -28,6 +32,6 @@ bool fitsDataFile(const QString& text);
 bool fitsPass(const QString& pass);
 
 void limitToDataFile(QLineEdit* edit);
-void limitToPass(QLineEdit* edit);
+void limitToPass(widgets::SecretLineEdit* edit);
 
 }  // namespace palquin::settings

@@ -16,6 +16,7 @@
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
 namespace pass = palquin::pass;
+namespace widgets = palquin::widgets;
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
 {
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
         bool accepted;
     };
@@ -245,10 +246,10 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QLineEdit* box = (form.get()->*c.box)();
-        box->clear();
-        box->insert(c.text);  // the road of a paste
-        EXPECT_EQ(box->text(), c.accepted ? c.text : QString());
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, QString());
+        insertInto(box, c.text);  // the road of a paste
+        EXPECT_EQ(textOf(box), c.accepted ? c.text : QString());
     }
 
     // Typing, one key at a time, stops at the same limits.
@@ -259,7 +260,7 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
         }
     };
     struct Typed {
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString before, typed, after;
     };
     const Typed typing[] = {
@@ -270,17 +271,17 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
-        QLineEdit* box = (form.get()->*t.box)();
-        box->setText(t.before);
+        QLineEdit* box = t.box(form.get());
+        setTextOf(box, t.before);
         box->end(false);
         type(box, t.typed);
-        EXPECT_EQ(box->text(), t.after);
+        EXPECT_EQ(textOf(box), t.after);
     }
 
     // A plain Pass from an older file longer than the limit can be
     // shortened; storing it as it is says why it cannot be, and stores nothing.
     const QString oldPass(pass::kMaxPassBytes + 10, 'o');
-    QLineEdit* passBox = form->Tuika_Pass();
+    widgets::SecretLineEdit* passBox = form->Tuika_Pass();
     passBox->setText(oldPass);
     passBox->end(false);
     QTest::keyClick(passBox, Qt::Key_Backspace);
@@ -297,7 +298,7 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -320,8 +321,8 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill("n", "i", "p");
-        QLineEdit* box = (form.get()->*c.box)();
-        box->setText(c.text);
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, c.text);
         box->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), box);
         QTest::keyClick(box, c.key, c.modifiers);
