@@ -123,7 +123,10 @@ bool SecretLineEdit::replace(int from, int to, const QString& typed, bool editMa
     QScopedValueRollback<bool> guard(updating_, true);
     const int added = nextCount - (count - (to - from));
     if (added >= 0) {
-        setSelection(from, to - from);
+        if (to > from)
+            setSelection(from, to - from);
+        else
+            setCursorPosition(from);
         QLineEdit::insert(QString(added, kMaskChar));
     } else {
         QLineEdit::setText(QString(nextCount, kMaskChar));
@@ -237,7 +240,8 @@ void SecretLineEdit::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        // The line edit's own paste would hand it the Pass: known by its text.
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
             disconnect(action, &QAction::triggered, this, nullptr);
             connect(action, &QAction::triggered, this, &SecretLineEdit::paste);
         }
