@@ -157,6 +157,14 @@ QString SystemPlatform::clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
+void SystemPlatform::clearPassFromClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard->mimeData();
+    if (clipboard->ownsClipboard() && data && data->hasFormat(QLatin1String(kPasswordHintType)))
+        clipboard->clear();
+}
+
 quint32 SystemPlatform::tickCount()
 {
     timespec now {};
