@@ -24,7 +24,10 @@ public:
 
     // The Pass. These hide QLineEdit's own: through a QLineEdit pointer,
     // text() gives the masks, which are as long as the Pass is, so a test
-    // for an empty box means the same either way.
+    // for an empty box means the same either way. Text set or inserted
+    // through a QLineEdit pointer is taken as the Pass too, but it has
+    // reached the line edit first, and whoever listens to it: a Pass is
+    // given only through these.
     QString text() const { return secret_; }
     void setText(const QString& text);
     void clear();
