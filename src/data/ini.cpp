@@ -3,22 +3,14 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/profile/ini_text.h"
 
 #include <QDir>
 
 namespace palquin::ini {
 
 namespace {
-// GetPrivateProfileStringA's buffer in the original: 254 bytes and the NUL.
-constexpr int kReadBufferSize = 255;
-
 QString dataFilePath() { return IniFolder() + QStringLiteral("date.ini"); }
-
-bool isProfileBlank(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
-}
 
 // The reader trims blanks at both ends of a value and takes off one pair of
 // matching outer quotes, so " a", "a " and "'a'" would come back changed. Such
@@ -32,7 +24,7 @@ QString keptWhole(const QString& value)
     const QChar last = value.back();
     const bool quoted = value.size() >= 2 && first == last &&
                         (first == QLatin1Char('"') || first == QLatin1Char('\''));
-    if (isProfileBlank(first) || isProfileBlank(last) || quoted)
+    if (platform::profile::isBlank(first) || platform::profile::isBlank(last) || quoted)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
 }
@@ -50,7 +42,7 @@ QString ReadIni(const QString& section, const QString& key)
 {
     const QByteArray value = platform::profile::readString(
         dataFilePath(), platform::cp932::encode(section), platform::cp932::encode(key),
-        kReadBufferSize);
+        platform::profile::kReadBufferSize);
     return platform::cp932::decode(value);
 }
 

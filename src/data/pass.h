@@ -7,6 +7,7 @@
 // A value without the mark is a plain Pass from an older file and is the Pass
 // itself. The key is read once at start-up; opening a Pass is then a local call.
 
+#include "data/ini.h"
 #include "platform/keystore.h"
 #include "platform/seal.h"
 
@@ -20,10 +21,9 @@ inline constexpr char kMarkText[] = "{pq1}";
 inline constexpr int kMarkLength = int(sizeof(kMarkText)) - 1;
 inline const QString kMark = QString::fromLatin1(kMarkText);
 
-// The profile reader gives back at most this many bytes of a value.
-inline constexpr int kReadLimitBytes = 254;
-// Whole base64 groups (4 characters for 3 bytes) that fit behind the mark.
-inline constexpr int kStoredBytes = (kReadLimitBytes - kMarkLength) / 4 * 3;
+// Whole base64 groups (4 characters for 3 bytes) that fit behind the mark
+// within what a read gives back.
+inline constexpr int kStoredBytes = (ini::kReadLimitBytes - kMarkLength) / 4 * 3;
 // Every Pass is padded to this size, so the stored text never tells its length.
 inline constexpr int kPaddedBytes =
     kStoredBytes - platform::KeyStore::kKeyIdBytes - platform::seal::kOverheadBytes;
@@ -33,7 +33,7 @@ inline constexpr int kMaxPassBytes = kPaddedBytes - 1;
 inline constexpr int kStoredLength = kMarkLength + kStoredBytes / 3 * 4;
 
 static_assert(kMaxPassBytes == 137);
-static_assert(kStoredLength <= kReadLimitBytes);
+static_assert(kStoredLength <= ini::kReadLimitBytes);
 
 // Why a Pass could not be opened or protected.
 enum class Problem {

@@ -7,6 +7,7 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
+#include "platform/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -56,13 +56,6 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 {
     widgets::setColour(widget, role, colour);
     widget->setAutoFillBackground(true);
-}
-
-// The reasons already told to the user in this run: each is told once.
-QSet<int>& toldProblems()
-{
-    static QSet<int> told;
-    return told;
 }
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
@@ -326,10 +319,8 @@ void mainform::ShowSelectedEntry()
     shownId_ = ReadIni(section, L::entryIdKey(i));
     const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
     shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None && !toldProblems().contains(int(opened.problem))) {
-        toldProblems().insert(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
+    if (opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
     view_[0]->setText(shownId_);
     passView_->setText(shownPass_);
     platform::current().clearClipboard();
@@ -467,21 +458,22 @@ void mainform::PasteToTarget()
 {
     platform::Platform& system = platform::current();
     if (!system.canPaste()) {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            widgets::showNoticeLater(this, kNeedsX11);
-        }
+        widgets::showNoticeOnce(this, kNeedsX11);
         return;
     }
-    if (!system.bringToForeground(targetWindow_))
+    if (!system.bringToForeground(targetWindow_)) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
+    }
     const quint32 start = system.tickCount();
     while (system.tickCount() - start <= kActivationWaitMs) {
     }
-    if (!targetCameForward())
+    if (!targetCameForward()) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
         return;
-    system.sendPaste();
+    }
+    if (!system.sendPaste())
+        qCWarning(platform::logWindow, "the paste keystroke could not be sent");
 }
 
 bool mainform::targetCameForward()

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the genres, the entries of the chosen genre, the chosen
 // entry's ID and Pass; copying them and pasting into the target window.
+// The names of its controls and fields are in docs/glossary.md.
 
 #include "platform/platform.h"
 

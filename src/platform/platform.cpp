@@ -14,4 +14,11 @@ Platform& current()
 
 void setCurrent(Platform* platform) { g_current = platform; }
 
+bool isWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 }  // namespace palquin::platform

@@ -88,4 +88,8 @@ public:
 Platform& current();
 void setCurrent(Platform* platform);
 
+// Only an http or https address with a host is a web page; anything else
+// handed to the desktop's opener could start a program or open a file.
+bool isWebPage(const QUrl& url);
+
 }  // namespace palquin::platform

@@ -287,10 +287,8 @@ void Jsettei::showStoredEntry(int i)
     Tuika_Pass_->setText(opened.pass);
     Tuika_Name_->setText(name);
     // Not modal: this runs nested inside deletions and moves.
-    if (opened.problem != pass::Problem::None && !toldProblems_.contains(int(opened.problem))) {
-        toldProblems_.append(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
+    if (opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
 }
 
 std::optional<QString> Jsettei::protectTypedPass()

@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: the editor of genres and entries. Every edit is
 // written to the data file at once, key by key; the two lists mirror it.
+// The names of its controls and fields are in docs/glossary.md.
 
 #include "widgets/secret_edit.h"
 
@@ -130,8 +131,6 @@ private:
     // The program had no focused window before this one was activated: the
     // user came back from another program, which does not count.
     bool cameFromOutside_ = false;
-    // The reasons a stored Pass could not be opened, each told once.
-    QList<int> toldProblems_;
 
     // Controls
     QGroupBox* Frame1_ = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/text_limits.h"
 
+#include "data/ini.h"
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/secret_edit.h"
@@ -12,7 +13,7 @@ bool fitsDataFile(const QString& text)
 {
     const QByteArray bytes = platform::cp932::encode(text);
     // A character the code page lacks comes back as "?": the round trip shows it.
-    return bytes.size() <= pass::kReadLimitBytes && platform::cp932::decode(bytes) == text;
+    return bytes.size() <= ini::kReadLimitBytes && platform::cp932::decode(bytes) == text;
 }
 
 bool fitsPass(const QString& pass) { return pass.toUtf8().size() <= pass::kMaxPassBytes; }

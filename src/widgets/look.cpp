@@ -3,14 +3,19 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace palquin::widgets {
 
 namespace {
-const QString kProgramTitle = QStringLiteral("Palquin");
+QSet<QString>& noticesShown()
+{
+    static QSet<QString> shown;
+    return shown;
 }
+}  // namespace
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
@@ -60,5 +65,15 @@ void showNoticeLater(QWidget* parent, const QString& text)
         box->show();
     });
 }
+
+void showNoticeOnce(QWidget* parent, const QString& text)
+{
+    if (!noticesShown().contains(text)) {
+        noticesShown().insert(text);
+        showNoticeLater(parent, text);
+    }
+}
+
+void forgetNoticesShown() { noticesShown().clear(); }
 
 }  // namespace palquin::widgets

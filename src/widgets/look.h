@@ -1,5 +1,6 @@
 #pragma once
-// What every window shares in look: the font, the mask of a Pass, message boxes.
+// What every window shares in look: the font, colours, the mask of a Pass,
+// message boxes.
 
 #include <QColor>
 #include <QFont>
@@ -9,6 +10,13 @@
 class QWidget;
 
 namespace palquin::widgets {
+
+// The title of every message box of the program.
+inline const QString kProgramTitle = QStringLiteral("Palquin");
+
+// Colours both windows use.
+inline constexpr QColor kPink{255, 192, 192};
+inline constexpr QColor kWhite{255, 255, 255};
 
 // Gives a widget one colour of its palette.
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
@@ -31,5 +39,10 @@ void showNotice(QWidget* parent, const QString& text);
 // The same, not modal, for a notice raised inside a mouse gesture: it must
 // not run an event loop in the middle of the handler.
 void showNoticeLater(QWidget* parent, const QString& text);
+// showNoticeLater, once a run for each text: what the user has been told
+// once is not told again, from either window.
+void showNoticeOnce(QWidget* parent, const QString& text);
+// Forgets the notices shown, as at the start of a run (for tests).
+void forgetNoticesShown();
 
 }  // namespace palquin::widgets

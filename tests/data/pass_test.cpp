@@ -59,7 +59,7 @@ const QString kLongestJapanese = QString(45, QChar(0x3042)) + QStringLiteral("xy
 TEST_F(PassTest, TheLimitsFitTheReadLimit)
 {
     ASSERT_EQ(kLongestJapanese.toUtf8().size(), pass::kMaxPassBytes);
-    EXPECT_LE(pass::kStoredLength, pass::kReadLimitBytes);
+    EXPECT_LE(pass::kStoredLength, ini::kReadLimitBytes);
 }
 
 TEST_F(PassTest, RoundTripsAnyPassAsATextOfOneLengthWithTheMark)

@@ -3,6 +3,9 @@
 # ($ini), failure counting, and the clean-up of every process in $pids.
 
 palquin_bin="$1"
+# The program logs as it would for a bug report; its output goes to
+# $work/palquin.log, which log_keeps_secrets searches.
+export QT_LOGGING_RULES="palquin.*=true"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
 pids=()
 cleanup() {
@@ -39,6 +42,24 @@ wait_for_window() {  # title regex -> window id
         sleep 0.1
     done
     return 1
+}
+
+log_keeps_secrets() {  # text... -> a failure for each one found in the program's log
+    local log="$work/palquin.log"
+    if grep -q '^palquin\.' "$log"; then
+        pass "the log is on ($(grep -c '^palquin\.' "$log") lines of the program's own)"
+    else
+        fail "the log holds no line of the program's own"
+    fi
+    local text leaked=0
+    for text in "$@"; do
+        [ -n "$text" ] || continue
+        if grep -qF -- "$text" "$log"; then
+            fail "the log holds a secret: '$text'"
+            leaked=1
+        fi
+    done
+    [ "$leaked" -eq 1 ] || pass "the log holds none of the $# Passes, IDs and keys looked for"
 }
 
 finish() {  # the script's status from its failures

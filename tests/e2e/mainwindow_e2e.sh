@@ -34,7 +34,7 @@ wait_for_target_text() {  # report file, expected -> 0 when the field holds exac
 }
 
 start_palquin() {
-    "$work/app/palquin" >"$work/palquin.log" 2>&1 &
+    "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
     palquin_pid=$!
     pids+=("$palquin_pid")
     palquin_win="$(wait_for_window 'Palquin')"
@@ -240,5 +240,7 @@ else
     fail "stacking: palquin at $top_index, target at $target_index"
 fi
 close_palquin
+
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
 
 finish

@@ -4,6 +4,7 @@
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
 #include "support/datafile.h"
+#include "support/notices.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -21,6 +22,7 @@
 using palquin::mainwindow::mainform;
 using palquin::platform::ClipboardKind;
 using palquin::testing::DataFolder;
+using palquin::testing::shownNotices;
 
 namespace {
 
@@ -40,6 +42,7 @@ class MainformPaste : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        palquin::widgets::forgetNoticesShown();
         data.write(kFile);
         data->existingWindows.insert(kBrowser);
         form = std::make_unique<mainform>();
@@ -209,6 +212,26 @@ TEST_F(MainformPaste, WithoutAnX11SessionCopyingStillWorks)
     EXPECT_EQ(data->clipboard, "id-c");
     EXPECT_EQ(data->pastesSent, 0);
     EXPECT_TRUE(data->broughtForward.isEmpty());
+}
+
+TEST_F(MainformPaste, WithoutAnX11SessionTheUserIsToldOnceARun)
+{
+    data->pasteSupported = false;
+    doubleClick(Qt::LeftButton, 2);
+    doubleClick(Qt::LeftButton, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    EXPECT_TRUE(shownNotices()[0].contains("X11"));
+    EXPECT_EQ(data->clipboard, "id-b");
+    // A new main window (its notice went with the old one) does not tell it again.
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    form->show();
+    ASSERT_TRUE(shownNotices().isEmpty());
+    doubleClick(Qt::LeftButton, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotices().isEmpty());
+    EXPECT_EQ(data->clipboard, "id-a");
 }
 
 TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false},
         StopCase{"kazuBeyondStoredEntries", with(kTwoGenres, "kazu", "2"), 2, 0,
                  {"メール", "銀行", ""}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
 {

@@ -520,7 +520,7 @@ TEST_P(DamagedFile, SettingsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& caseInfo) { return caseInfo.param.name; });
 
 // The check above would pass anything if it could not see a loss.
 TEST(LostOutside, SeesEveryChangeOutsideTheKeysWritten)
@@ -641,8 +641,8 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
 INSTANTIATE_TEST_SUITE_P(Ways, ReplacedFile,
                          ::testing::Values(Replace::Rename, Replace::InPlace,
                                            Replace::InPlaceOldTimes),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& caseInfo) {
+                             switch (caseInfo.param) {
                              case Replace::Rename: return std::string("Rename");
                              case Replace::InPlace: return std::string("InPlace");
                              case Replace::InPlaceOldTimes: return std::string("InPlaceOldTimes");

@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenreMove{"emptyGenreUp", &Jsettei::CLup, 2, 2, 1},
                       GenreMove{"emptyGenreDown", &Jsettei::CLdown, 2, 3, 3},
                       GenreMove{"lastUp", &Jsettei::CLup, 3, 3, 2}),
-    [](const ::testing::TestParamInfo<GenreMove>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GenreMove>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
 {

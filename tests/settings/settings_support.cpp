@@ -4,6 +4,7 @@
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -155,7 +156,11 @@ void insertInto(QLineEdit* box, const QString& text)
         box->insert(text);
 }
 
-void SettingsTest::SetUp() { pass::ForgetKey(); }
+void SettingsTest::SetUp()
+{
+    pass::ForgetKey();
+    widgets::forgetNoticesShown();
+}
 
 void SettingsTest::TearDown()
 {

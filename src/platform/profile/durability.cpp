@@ -1,5 +1,6 @@
 #include "platform/profile/durability.h"
 
+#include "platform/log.h"
 #include "platform/profile.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -35,7 +38,8 @@ void sync(const QByteArray& path, int flags)
     const int fd = ::open(path.constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return;  // gone since: nothing of ours left to keep
-    ::fsync(fd);
+    if (::fsync(fd) != 0)
+        qCWarning(logFile, "syncing %s failed: %s", path.constData(), std::strerror(errno));
     ::close(fd);
 }
 

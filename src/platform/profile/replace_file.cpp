@@ -1,10 +1,13 @@
 #include "platform/profile/replace_file.h"
 
+#include "platform/log.h"
+
 #include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -107,14 +110,18 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
 
     QByteArray temporary;
     const int fd = createTemporary(folder, fileName, &temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        qCWarning(logFile, "no temporary file beside %s: %s", target.constData(),
+                  std::strerror(errno));
         return {};
+    }
     struct stat written{};
     // close() is checked before the rename: some file systems report a failed
     // write only there.
     const bool ok = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous)
                     && writeAll(fd, parts);
     if (::close(fd) != 0 || !ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        qCWarning(logFile, "replacing %s failed: %s", target.constData(), std::strerror(errno));
         ::unlink(temporary.constData());
         return {};
     }

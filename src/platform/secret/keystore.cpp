@@ -1,11 +1,26 @@
 #include "platform/keystore.h"
 
+#include "platform/log.h"
+
 namespace palquin::platform {
 
 namespace {
 
+const char* statusName(KeyStatus status)
+{
+    switch (status) {
+    case KeyStatus::Ok: return "ok";
+    case KeyStatus::NotFound: return "not found, or the keyring is locked";
+    case KeyStatus::Unreachable: return "no keyring service";
+    case KeyStatus::TimedOut: return "timed out";
+    case KeyStatus::Failed: break;
+    }
+    return "failed";
+}
+
 KeyResult failure(KeyStatus status, const QString& detail)
 {
+    qCWarning(logKeyring, "%s: %s", statusName(status), qUtf8Printable(detail));
     KeyResult result;
     result.status = status;
     result.detail = detail;

@@ -1,5 +1,7 @@
 #include "platform/x11/window_system.h"
 
+#include "platform/log.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -57,8 +59,12 @@ public:
     }
 
 private:
-    static int record(Display*, XErrorEvent* error)
+    static int record(Display* display, XErrorEvent* error)
     {
+        char text[128] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text);  // local: no request
+        qCWarning(logWindow, "X error %s on request %d.%d, resource 0x%lx (trapped)", text,
+                  error->request_code, error->minor_code, error->resourceid);
         errorCode_ = error->error_code;
         return 0;
     }
@@ -130,8 +136,11 @@ class ServerClock {
 public:
     explicit ServerClock(const char* displayName) : display_(XOpenDisplay(displayName))
     {
-        if (!display_)
+        if (!display_) {
+            qCWarning(logWindow, "no second connection to %s: requests carry no time",
+                      displayName);
             return;
+        }
         XSetWindowAttributes attributes {};
         attributes.event_mask = PropertyChangeMask;
         attributes.override_redirect = True;
@@ -196,6 +205,8 @@ WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor);
+    if (!hasXTest_)
+        qCWarning(logWindow, "the X server has no XTest extension: no paste can be sent");
 
     char* names[] = {
         const_cast<char*>("_NET_SUPPORTED"),   const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
@@ -371,8 +382,10 @@ bool WindowSystem::activate(XWindow window)
 
     // No window manager to ask: stack and focus the window ourselves. The focus
     // can only go to a window on screen.
-    if (attributes.map_state != IsViewable)
+    if (attributes.map_state != IsViewable) {
+        qCWarning(logWindow, "window 0x%lx is not on screen: it cannot take the focus", window);
         return false;
+    }
     Window top = window;
     for (int i = 0; i < kMaxAncestors; ++i) {
         Window rootReturn = None, parent = None;
@@ -496,8 +509,10 @@ bool WindowSystem::sendCtrlV()
     ErrorTrap trap(display_);
     const unsigned char control = keycodeOf(XK_Control_L);
     const unsigned char v = keycodeOf(XK_v);
-    if (!control || !v)
+    if (!control || !v) {
+        qCWarning(logWindow, "the keyboard map has no key for Control or V: no paste sent");
         return false;
+    }
 
     // A modifier still held (the user's Shift, say) would turn the keystroke
     // into another one, such as Ctrl+Shift+V.

@@ -1,4 +1,4 @@
-#include "platform/x11/system_platform.h"
+#include "platform/x11/x11_platform.h"
 
 #include "platform/keystore.h"
 #include "platform/sole_copy.h"
@@ -187,9 +187,7 @@ bool SystemPlatform::claimSoleCopy()
 
 bool SystemPlatform::openUrl(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!isWebPage(url))
         return false;
     return QDesktopServices::openUrl(url);
 }
