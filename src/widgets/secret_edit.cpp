@@ -38,6 +38,8 @@ int characterAtOrAfter(const QList<int>& bounds, int offset)
     return int(std::lower_bound(bounds.begin(), bounds.end(), offset) - bounds.begin());
 }
 
+const QString kLengthText = QStringLiteral("%1 文字");
+
 // A key that types its text, as the line edit itself would take it.
 bool typesText(const QKeyEvent& event)
 {
@@ -63,6 +65,7 @@ SecretLineEdit::SecretLineEdit(QWidget* parent) : QLineEdit(parent)
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
                       .arg(kMaskChar.unicode()));
     connect(this, &QLineEdit::textChanged, this, &SecretLineEdit::followLineEdit);
+    setAccessibleDescription(kLengthText.arg(0));
 }
 
 SecretLineEdit::~SecretLineEdit() { platform::seal::wipe(secret_); }
@@ -149,6 +152,9 @@ void SecretLineEdit::takeSecret(QString secret)
     // The Pass shown before is gone from memory once another is shown.
     platform::seal::wipe(secret_);
     secret_ = std::move(secret);
+    // What a screen reader says of the box besides its name: the toolkit
+    // gives it no text of a password box, so this is how it learns the length.
+    setAccessibleDescription(kLengthText.arg(visibleLength(secret_)));
 }
 
 // The line edit removed masks by its own editing (backspace, delete, cut,

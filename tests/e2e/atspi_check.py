@@ -7,7 +7,8 @@ Fails when any recorded text holds a run of three or more characters of a
 secret in order: a text of an event or property, the texts inserted into one
 object joined in order (typed characters arrive one an event), and all event
 texts joined. Each EXPECT is ROLE/NAME/COUNT: some object in a snapshot must
-have that role and name and, unless COUNT is "-", that many characters; and
+have that role and name and, unless COUNT is "-", that many characters (a
+password box must say its count in its description too); and
 "insert:TEXT" asks for an insertion of TEXT seen on the bus, so a listener
 that heard nothing cannot pass.
 """
@@ -79,6 +80,13 @@ for e in expects:
     elif count != "-" and not any(str(t.get("count")) == count for t in found):
         failures.append("%s %r holds %s characters, not %s" %
                         (role, name, [t.get("count") for t in found], count))
+
+# A password box says how many characters it holds, as its description.
+for t in trees:
+    if t.get("role") == "password text" and t.get("description") != "%s 文字" % t.get("count"):
+        failures.append("a password box of %s characters is described as %r" %
+                        (t.get("count"), t.get("description")))
+        break
 
 for f in failures[:20]:
     print("FAIL:", f)

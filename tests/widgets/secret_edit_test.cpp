@@ -42,12 +42,14 @@ void type(QWidget* box, const QString& text)
     }
 }
 
-// The line edit's own text: masks only, one per character of the Pass.
+// The line edit's own text: masks only, one per character of the Pass; the
+// box tells a screen reader how many there are.
 void expectOnlyMasks(SecretLineEdit& box)
 {
     const QString shown = static_cast<QLineEdit&>(box).text();
     EXPECT_EQ(shown, QString(visibleLength(box.text()), kMaskChar));
     EXPECT_EQ(box.displayText(), shown);
+    EXPECT_EQ(box.accessibleDescription(), QStringLiteral("%1 文字").arg(shown.size()));
 }
 
 class SecretEdit : public ::testing::Test {
