@@ -3,6 +3,8 @@
 #include "platform/seal.h"
 #include "widgets/look.h"
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -56,10 +58,58 @@ bool typesText(const QKeyEvent& event)
            (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+bool onlyMasks(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == kMaskChar; });
+}
+
+QAccessible::UpdateHandler& passedOnTo()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+// Every accessibility event of the program passes here on its way to the
+// clients.
+void screenPassBoxes(QAccessibleEvent* event)
+{
+    if (tellsPassText(event))
+        return;
+    if (QAccessible::UpdateHandler next = passedOnTo()) {
+        next(event);
+        return;
+    }
+    // Without a handler in the way, the toolkit tells the clients itself.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(screenPassBoxes);
+}
+
 }  // namespace
+
+bool tellsPassText(QAccessibleEvent* event)
+{
+    if (!qobject_cast<const SecretLineEdit*>(event->object()))
+        return false;
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        return !onlyMasks(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+    case QAccessible::TextRemoved:
+        return !onlyMasks(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
+    case QAccessible::TextUpdated: {
+        const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+        return !onlyMasks(update->textInserted()) || !onlyMasks(update->textRemoved());
+    }
+    default:
+        return false;
+    }
+}
 
 SecretLineEdit::SecretLineEdit(QWidget* parent) : QLineEdit(parent)
 {
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(screenPassBoxes);
+    if (before != screenPassBoxes)
+        passedOnTo() = before;
     // The masks are kept out of the clipboard, the selection and drags too.
     QLineEdit::setEchoMode(QLineEdit::Password);
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")

@@ -12,9 +12,16 @@
 #include <QLineEdit>
 #include <QString>
 
+class QAccessibleEvent;
 class QValidator;
 
 namespace palquin::widgets {
+
+// Whether an accessibility event would give its clients text of a Pass box
+// other than masks. Such events are held back: text that reached a box's
+// line edit through a QLineEdit pointer, which the masks cannot stop, still
+// reaches no client.
+bool tellsPassText(QAccessibleEvent* event);
 
 class SecretLineEdit : public QLineEdit {
     Q_OBJECT
@@ -26,8 +33,8 @@ public:
     // text() gives the masks, which are as long as the Pass is, so a test
     // for an empty box means the same either way. Text set or inserted
     // through a QLineEdit pointer is taken as the Pass too, but it has
-    // reached the line edit first, and whoever listens to it: a Pass is
-    // given only through these.
+    // reached the line edit first (and its signals): a Pass is given only
+    // through these.
     QString text() const { return secret_; }
     void setText(const QString& text);
     void clear();

@@ -4,6 +4,7 @@
 #include "widgets/look.h"
 #include "widgets/secret_edit.h"
 
+#include <QAccessibleEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -230,6 +231,34 @@ TEST_F(SecretEdit, TextGivenToTheLineEditItselfIsTakenAndMasked)
     QCoreApplication::processEvents();
     expectOnlyMasks(box);
     held().clear();  // it did hold them, for a moment: the masks cannot stop that
+}
+
+TEST_F(SecretEdit, AccessibilityEventsWithTextOfAPassBoxAreHeldBack)
+{
+    QLineEdit plain;
+    const QString masks(2, kMaskChar);
+    QAccessibleTextInsertEvent insertPass(&box, 0, QStringLiteral("pw"));
+    QAccessibleTextInsertEvent insertMasks(&box, 0, masks);
+    QAccessibleTextRemoveEvent removePass(&box, 0, QStringLiteral("pw"));
+    QAccessibleTextUpdateEvent updatePass(&box, 0, masks, QStringLiteral("pw"));
+    QAccessibleTextUpdateEvent updateMasks(&box, 0, masks, masks);
+    QAccessibleTextInsertEvent insertPlain(&plain, 0, QStringLiteral("id"));
+    QAccessibleTextCursorEvent cursor(&box, 1);
+    const struct {
+        const char* name;
+        QAccessibleEvent* event;
+        bool heldBack;
+    } cases[] = {
+        {"a Pass inserted", &insertPass, true},
+        {"masks inserted", &insertMasks, false},
+        {"a Pass removed", &removePass, true},
+        {"masks replaced by a Pass", &updatePass, true},
+        {"masks replaced by masks", &updateMasks, false},
+        {"text of another box", &insertPlain, false},
+        {"the cursor moved", &cursor, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(palquin::widgets::tellsPassText(c.event), c.heldBack) << c.name;
 }
 
 }  // namespace
