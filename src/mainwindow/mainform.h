@@ -4,7 +4,6 @@
 // The names of its controls and fields are in docs/glossary.md.
 
 #include "platform/platform.h"
-
 #include "widgets/secret_edit.h"
 
 #include <QString>
