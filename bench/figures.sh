@@ -2,7 +2,8 @@
 # bench/figures.sh [BUILD_DIR]
 # Every figure of the program beside its floor, measured in one run, printed
 # as one table: figure, program, floor, ratio (program / floor).
-#   1 start-up to the main window's first frame    vs a bare Qt window
+#   1 start-up to the main window's first frame    vs the same widgets and texts
+#                                                   alone, and vs a bare Qt window
 #   2 the heaviest settings edits (settings_bench)  vs as many write+rename
 #   3 ReadIni and WriteIni per call (ini_bench)      vs stat, write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
@@ -75,8 +76,12 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("Figure", "Program", "Floor", "Ratio")
         print "|----------------------------------------------|----------------|----------------|--------------------|"
         row("1 Start-up to first frame (median of " runs ")", v["startup_ms.palquin"] " ms",
-            v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
+            v["startup_ms.widgets"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.widgets"]))
         row("1 CPU used by the first frame", v["startup_cpu_ms.palquin"] " ms",
+            v["startup_cpu_ms.widgets"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.widgets"]))
+        row("1 Start-up, beside a bare Qt window", v["startup_ms.palquin"] " ms",
+            v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
+        row("1 CPU of the first frame, bare Qt window", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
         pair("2 Delete first genre (20x100)", "bench.DeleteFirstGenre", "bench.Floor/DeleteFirstGenre")
         pair("2 Move genre down", "bench.MoveGenreDown", "bench.Floor/MoveGenreDown")

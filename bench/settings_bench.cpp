@@ -89,7 +89,8 @@ const QByteArray& dataBytes()
                   << QStringLiteral("kazu=%1").arg(kEntries - 1);
             for (int i = 0; i < kEntries; ++i) {
                 const QString typed = QStringLiteral("pw-%1-%2!x").arg(g).arg(i);
-                const auto sealed = pass::ProtectPass(typed, nullptr);
+                std::optional<QString> sealed;  // the fake keyring answers within the call
+                pass::ProtectPass(typed, [&sealed](const pass::Protected& p) { sealed = p.stored; });
                 if (!sealed)
                     std::abort();
                 lines << QStringLiteral("date%1=ログイン先 %2-%1.example.co.jp").arg(i).arg(g)

@@ -411,10 +411,17 @@ platform::MemoryKeyStore& holdFuzzKey()
         keys.entries.insert(platform::KeyStore::keyEntryName(kFuzzKeyId), kFuzzKey);
         pass::ForgetKey();
     }
-    static bool loaded = false;
-    if (!loaded)
-        loaded = pass::LoadKey();
+    pass::StartKeyRead();  // the store answers within the call
     return keys;
+}
+
+// The store in memory answers within the call, so the seal has ended when
+// ProtectPass returns.
+pass::Protected protectAtOnce(const QString& passText)
+{
+    pass::Protected result{std::nullopt, pass::Problem::ProtectNoAnswer};
+    pass::ProtectPass(passText, [&result](const pass::Protected& sealed) { result = sealed; });
+    return result;
 }
 
 std::string checkOpened(const QString& stored)
@@ -441,8 +448,9 @@ std::string checkOpened(const QString& stored)
 std::string checkSealed(const QString& passText, QByteArrayView tamper)
 {
     holdFuzzKey();
-    pass::Problem problem = pass::Problem::None;
-    const std::optional<QString> stored = pass::ProtectPass(passText, &problem);
+    const pass::Protected sealed = protectAtOnce(passText);
+    const std::optional<QString>& stored = sealed.stored;
+    const pass::Problem problem = sealed.problem;
     if (passText.toUtf8().size() > pass::kMaxPassBytes) {
         if (stored || problem != pass::Problem::ProtectTooLong)
             return "the Pass " + shownText(passText) + " is too long but was protected";
@@ -617,14 +625,14 @@ std::string checkPass(QByteArrayView input)
         pass::ForgetKey();
     std::string failure = checkOpened(stored);
     if (form & 4)
-        pass::LoadKey();
+        pass::StartKeyRead();
     return failure;
 }
 
 QString protectWithFuzzKey(const QString& passText)
 {
     holdFuzzKey();
-    return pass::ProtectPass(passText, nullptr).value_or(QString());
+    return protectAtOnce(passText).stored.value_or(QString());
 }
 
 }  // namespace palquin::fuzz

@@ -1,6 +1,5 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
-#include "about/artwork.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
@@ -30,7 +29,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
-    QApplication::setWindowIcon(palquin::about::programIcon());
 
     std::unique_ptr<palquin::platform::Platform> platform =
         palquin::platform::createSystemPlatform();

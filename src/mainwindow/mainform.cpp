@@ -60,6 +60,9 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
+// A Pass gesture while the key is still on its way copies and pastes nothing.
+const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+
 const QString kNeedsX11 = QStringLiteral(
     "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
 
@@ -88,6 +91,7 @@ mainform::mainform(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
 }
 
 mainform::~mainform() = default;
@@ -101,7 +105,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
-    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 
@@ -310,6 +313,7 @@ void mainform::LName_Click()
     }
     view_[0]->clear();
     passView_->clear();
+    setPassWaiting(QString());
 }
 
 void mainform::ShowSelectedEntry()
@@ -317,13 +321,43 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
-    shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None)
-        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    showPass(ReadIni(section, L::entryPassKey(i)));
     view_[0]->setText(shownId_);
-    passView_->setText(shownPass_);
     platform::current().clearClipboard();
+}
+
+void mainform::showPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    shownPass_ = opened.pass;
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    setPassWaiting(waiting ? stored : QString());
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    passView_->setText(shownPass_);
+}
+
+void mainform::setPassWaiting(const QString& stored)
+{
+    waitingPass_ = stored;
+    passView_->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+}
+
+void mainform::keySettled()
+{
+    // The entry still shown gets its Pass; the clipboard keeps what the user
+    // put there meanwhile.
+    if (!waitingPass_.isEmpty())
+        showPass(waitingPass_);
+}
+
+bool mainform::passNotYet()
+{
+    if (waitingPass_.isEmpty())
+        return false;
+    platform::current().clearClipboard();
+    setWindowTitle(kPassNotYet);
+    return true;
 }
 
 // --- Check boxes and timers -------------------------------------------------
@@ -375,6 +409,8 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
+    if (passNotYet())
+        return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
     setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
@@ -418,7 +454,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -444,7 +480,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2)
+    if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
     if (n == 1)

@@ -61,6 +61,7 @@ public:
     bool autoHide() const { return autoHide_; }
     const QString& shownId() const { return shownId_; }
     const QString& shownPass() const { return shownPass_; }
+    bool passWaiting() const { return !waitingPass_.isEmpty(); }
     platform::WindowHandle targetWindow() const { return targetWindow_; }
     int pressIndex() const { return pressIndex_; }
     bool rightPressed() const { return rightPressed_; }
@@ -106,6 +107,15 @@ private:
     void view_MouseUp(int n, int button);
     void Lab_MouseMove();
 
+    // The Pass box filled from a stored value; while the key is on its way
+    // it shows that it waits, and gets the Pass when the key comes.
+    void showPass(const QString& stored);
+    void setPassWaiting(const QString& stored);
+    void keySettled();
+    // True (and the caption says so, the clipboard emptied) while the Pass
+    // shown waits for the key: a Pass gesture then copies and pastes nothing.
+    bool passNotYet();
+
     void copyId(const QString& id);
     void copyPass(const QString& pass);
     bool targetCameForward();
@@ -126,6 +136,8 @@ private:
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
+    // The stored value of the Pass shown, while it waits for the key.
+    QString waitingPass_;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;

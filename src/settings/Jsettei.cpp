@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -62,6 +63,7 @@ Jsettei::Jsettei(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &Jsettei::keySettled);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
         if (!now)
             cameFromOutside_ = true;
@@ -281,23 +283,63 @@ void Jsettei::showStoredEntry(int i)
 {
     const QString section = genreSection();
     const QString id = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
+    const QString storedPass = ReadIni(section, L::entryPassKey(i));
     const QString name = ReadIni(section, L::entryNameKey(i));
     Tuika_ID_->setText(id);
-    Tuika_Pass_->setText(opened.pass);
+    showStoredPass(storedPass);
     Tuika_Name_->setText(name);
+}
+
+void Jsettei::showStoredPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    waitingPass_ = waiting ? stored : QString();
+    Tuika_Pass_->setPlaceholderText(waiting ? widgets::kPassWaiting : QString());
+    Tuika_Pass_->setText(opened.pass);
     // Not modal: this runs nested inside deletions and moves.
-    if (opened.problem != pass::Problem::None)
+    if (!waiting && opened.problem != pass::Problem::None)
         widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
 }
 
-std::optional<QString> Jsettei::protectTypedPass()
+void Jsettei::keySettled()
 {
-    pass::Problem problem = pass::Problem::None;
-    const auto stored = pass::ProtectPass(Tuika_Pass_->text(), &problem);
-    if (!stored)
-        widgets::showNotice(this, pass::problemMessage(problem));
-    return stored;
+    if (waitingPass_.isEmpty())
+        return;
+    // Only into boxes that still show the entry: not typed in, not emptied.
+    if (Tuika_Pass_->text().isEmpty() && !Tuika_Name_->text().isEmpty())
+        return showStoredPass(waitingPass_);
+    waitingPass_.clear();
+    Tuika_Pass_->setPlaceholderText(QString());
+}
+
+void Jsettei::sealTypedPass(std::function<void(const QString& storedPass)> write)
+{
+    // The keyring may take its time, or wait for the user at its unlock
+    // prompt: the window stays live but takes no edit until the seal ends.
+    setEditing(false);
+    QPointer<Jsettei> self(this);
+    pass::ProtectPass(Tuika_Pass_->text(), [self, write](const pass::Protected& sealed) {
+        if (!self)
+            return;
+        self->setEditing(true);
+        if (!sealed.stored)
+            return widgets::showNotice(self, pass::problemMessage(sealed.problem));
+        write(*sealed.stored);
+    });
+}
+
+void Jsettei::setEditing(bool on)
+{
+    sealing_ = !on;
+    if (!on)
+        focusBeforeSeal_ = focusWidget();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<QLabel*>(control) && control != Frame1_)
+            control->setEnabled(on);
+    }
+    if (on && focusBeforeSeal_)
+        focusBeforeSeal_->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Closing and the three buttons of the frame ------------------------------
@@ -306,6 +348,12 @@ void Jsettei::Command1_Click() { close(); }
 
 void Jsettei::closeEvent(QCloseEvent* event)
 {
+    // The entry being sealed is written when the seal ends; the keyring's
+    // bound keeps that wait short.
+    if (sealing_) {
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         if (mainWindowOpener())

@@ -5,11 +5,11 @@
 
 #include "widgets/secret_edit.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -37,6 +37,7 @@ public:
     // Fields, for tests.
     int currentGenre() const { return currentGenre_; }
     bool entryChosen() const { return entryChosen_; }
+    bool sealing() const { return sealing_; }
 
     // Controls, for tests.
     QGroupBox* Frame1() const { return Frame1_; }
@@ -82,8 +83,15 @@ private:
     QString genreSection() const;
     // The entry's keys of D into the input boxes, the Pass opened.
     void showStoredEntry(int i);
-    // The Pass typed, protected; nothing (and the user told) when it cannot be.
-    std::optional<QString> protectTypedPass();
+    // The Pass box from a stored value; while the key is on its way it
+    // shows that it waits, and gets the Pass when the key comes.
+    void showStoredPass(const QString& stored);
+    void keySettled();
+    // Seals the Pass typed, the editing controls off meanwhile, then calls
+    // `write` with its stored form; when it cannot be sealed, tells the user
+    // and writes nothing.
+    void sealTypedPass(std::function<void(const QString& storedPass)> write);
+    void setEditing(bool on);
 
     // Frame (the window's own handling)
     void Form_Activate();
@@ -97,6 +105,9 @@ private:
     // Entries
     void Ctuika_Click();
     void Chenkou_Click();
+    // The writes of an add and a change, once the Pass is sealed.
+    void writeNewEntry(const QString& section, int k, const QString& storedPass);
+    void writeChangedEntry(const QString& section, int s, const QString& storedPass);
     void Csakujo_Click();
     void Csclear_Click();
     void Command2_Click();
@@ -131,6 +142,10 @@ private:
     // The program had no focused window before this one was activated: the
     // user came back from another program, which does not count.
     bool cameFromOutside_ = false;
+    // The stored value of the Pass shown, while it waits for the key.
+    QString waitingPass_;
+    bool sealing_ = false;
+    QPointer<QWidget> focusBeforeSeal_;
 
     // Controls
     QGroupBox* Frame1_ = nullptr;

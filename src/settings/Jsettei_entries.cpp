@@ -39,15 +39,19 @@ void Jsettei::Ctuika_Click()
     if (!kazu || *kazu + 1 > kMaxItems - 1)
         return;
     // Sealed before the first write, so a Pass that cannot be stored leaves
-    // the genre as it was.
-    const auto storedPass = protectTypedPass();
-    if (!storedPass)
-        return;
+    // the genre as it was. Nothing else edits the file until the seal ends.
     const int k = *kazu + 1;
+    sealTypedPass([this, section, k](const QString& storedPass) {
+        writeNewEntry(section, k, storedPass);
+    });
+}
+
+void Jsettei::writeNewEntry(const QString& section, int k, const QString& storedPass)
+{
     WriteIni(section, L::kKazu, L::wholeText(k));
     WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
     WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
-    WriteIni(section, L::entryPassKey(k), *storedPass);
+    WriteIni(section, L::entryPassKey(k), storedPass);
     list_->addItemText(Tuika_Name_->text());
     Command2_Click();
 }
@@ -59,13 +63,17 @@ void Jsettei::Chenkou_Click()
     const int s = list_->listIndex();
     if (s < 0 || currentGenre_ < 1)
         return;
-    const auto storedPass = protectTypedPass();
-    if (!storedPass)
-        return;
     const QString section = genreSection();
+    sealTypedPass([this, section, s](const QString& storedPass) {
+        writeChangedEntry(section, s, storedPass);
+    });
+}
+
+void Jsettei::writeChangedEntry(const QString& section, int s, const QString& storedPass)
+{
     WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
     WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
-    WriteIni(section, L::entryPassKey(s), *storedPass);
+    WriteIni(section, L::entryPassKey(s), storedPass);
     list_->setItemText(s, Tuika_Name_->text());
     Command2_Click();
 }

@@ -1,8 +1,10 @@
 #include "widgets/look.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -15,6 +17,36 @@ QSet<QString>& noticesShown()
     static QSet<QString> shown;
     return shown;
 }
+
+// A notice placed over the middle of the window it belongs to (or of the
+// screen, for one that belongs to none), whatever the dialog's own placing
+// and the window manager would do with it.
+class Notice : public QMessageBox {
+public:
+    Notice(const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, owner)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);  // sizes the box
+        // Before the window is mapped, so it appears where it belongs.
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QRect over;
+        if (owner && owner->isVisible())
+            over = owner->frameGeometry();
+        else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            over = screen->availableGeometry();
+        if (over.isEmpty())
+            return;
+        QRect box(QPoint(), frameGeometry().size());
+        box.moveCenter(over.center());
+        move(box.topLeft());
+    }
+};
+
 }  // namespace
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
@@ -47,7 +79,7 @@ QFont gothicFont(double pointSize)
 
 void showNotice(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+    Notice box(text, parent);
     box.exec();
 }
 
@@ -58,8 +90,7 @@ void showNoticeLater(QWidget* parent, const QString& text)
     // takes it along, instead of leaving a box behind that no window owns.
     QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
     QTimer::singleShot(0, context, [owner, text] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok,
-                                    owner.data());
+        auto* box = new Notice(text, owner.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

@@ -24,6 +24,9 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // The one mask character wherever a Pass is shown.
 inline constexpr QChar kMaskChar{0x25CF};  // ●
 
+// What a Pass box shows while its Pass waits for the key from the keyring.
+inline const QString kPassWaiting = QStringLiteral("キーリングの応答待ち…");
+
 // How many characters the user sees in a text: a base character with its
 // combining marks, or emoji joined into one, is one.
 int visibleLength(const QString& text);

@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "support/await.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -218,7 +219,7 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
 TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
 {
     data.write(kTwoGenres);
-    const auto stored = palquin::pass::ProtectPass("秘密のpass", nullptr);
+    const auto stored = palquin::testing::protectNow("秘密のpass").stored;
     ASSERT_TRUE(stored.has_value());
     palquin::ini::WriteIni("date1", "date1P", *stored);
 
@@ -228,8 +229,9 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     EXPECT_EQ(form->shownPass(), "秘密のpass");
 
     // The same stored text under a key of another user cannot be opened.
-    data->keys = palquin::platform::MemoryKeyStore();
-    palquin::pass::LoadKey();
+    data->keys.clear();
+    data->keys.addKey();
+    palquin::testing::reloadKey();
     form->list()->select(1);
     form->ShowSelectedEntry();
     EXPECT_TRUE(form->shownPass().isEmpty());

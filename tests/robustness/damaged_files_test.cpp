@@ -6,6 +6,7 @@
 
 #include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
+#include "support/await.h"
 
 #include "data/ini.h"
 #include "data/layout.h"
@@ -43,7 +44,7 @@ constexpr qint64 kStepBoundMs = 60000;
 
 QString sealedPass(const QString& pass)
 {
-    const auto stored = pass::ProtectPass(pass, nullptr);
+    const auto stored = palquin::testing::protectNow(pass).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;

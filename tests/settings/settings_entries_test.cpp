@@ -2,16 +2,19 @@
 // boxes, the keyring refusing, what the boxes accept and Enter from box to box.
 
 #include "settings_support.h"
+#include "support/await.h"
 
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
@@ -329,5 +332,110 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
         EXPECT_EQ(QApplication::focusWidget(), c.expected ? c.expected(form.get()) : box);
         expectFile();  // nothing added by the key
         EXPECT_EQ(form->list()->listCount(), 5);
+    }
+}
+
+// The keyring answers from the event loop, late: add and change return at
+// once with the editing controls off, the window keeps running, and the
+// write follows the seal; a seal that fails writes nothing and says why.
+TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
+{
+    struct Case {
+        const char* name;
+        QPushButton* (Jsettei::*button)() const;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"add", &Jsettei::Ctuika, false},
+        {"change", &Jsettei::Chenkou, false},
+        {"add, unlock dismissed", &Jsettei::Ctuika, true},
+        {"change, unlock dismissed", &Jsettei::Chenkou, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reloadModel();
+        pass::ForgetKey();  // the seal has to go to the keyring
+        data->keys.answerAfterMs = 150;
+        data->keys.answer = c.refused ? palquin::platform::MemoryKeyStore::Answer::LockedRefusing
+                                      : palquin::platform::MemoryKeyStore::Answer::Open;
+        chooseEntry(3);
+        fill("新しい", "new-id", "新しいPass");
+
+        QStringList told;
+        QTimer answering;  // answers the notice of a refused seal
+        QObject::connect(&answering, &QTimer::timeout, [&told] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answering.start(10);
+        int ticks = 0;
+        QTimer ticking;  // the window's own timers keep running meanwhile
+        QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+
+        (form.get()->*c.button)()->click();
+        EXPECT_TRUE(form->sealing());
+        EXPECT_EQ(ticks, 0) << "the click returned at once";
+        EXPECT_GT(data->keys.callsUnanswered(), 0);
+        const QList<QWidget*> editing = {form->Ctuika(), form->Chenkou(), form->Csakujo(),
+                                         form->Tuika_Pass(), form->list(), form->LName(),
+                                         form->Command1()};
+        for (QWidget* control : editing)
+            EXPECT_FALSE(control->isEnabled());
+        form->close();  // waits for the seal instead
+        EXPECT_TRUE(form->isVisible());
+        expectFile();  // nothing written yet
+
+        ASSERT_TRUE(runUntil([&] { return !form->sealing(); }));
+        ASSERT_TRUE(runUntil([&] { return c.refused == !told.isEmpty(); }, 2000));
+        EXPECT_GT(ticks, 0);
+        EXPECT_TRUE(form->Ctuika()->isEnabled());
+        EXPECT_TRUE(form->list()->isEnabled());
+        if (c.refused) {
+            EXPECT_EQ(told, QStringList{pass::problemMessage(pass::Problem::ProtectLocked)});
+            expectFile();
+            EXPECT_EQ(boxes(), QStringList({"新しい", "new-id", "新しいPass"}));
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(boxes(), QStringList({"", "", ""}));
+            const int i = c.button == &Jsettei::Ctuika ? 5 : 3;
+            EXPECT_EQ(fileValue("date1", QStringLiteral("date%1").arg(i)), "新しい");
+            EXPECT_EQ(opened(fileValue("date1", QStringLiteral("date%1P").arg(i))), "新しいPass");
+        }
+        data->keys.answerAfterMs = -1;
+        data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Open;
+    }
+}
+
+// The window opened before the key came: a sealed Pass chosen then waits
+// and fills its box when the key comes, unless the boxes changed meanwhile.
+TEST_F(SettingsEntries, ASealedPassChosenBeforeTheKeyComesFillsItsBoxWhenItDoes)
+{
+    struct Case {
+        const char* name;
+        void (*meanwhile)(Jsettei*);
+        QStringList boxesAfter;
+    };
+    const Case cases[] = {
+        {"untouched", [](Jsettei*) {}, {"メール", "taro", "pw-0"}},
+        {"a Pass typed", [](Jsettei* f) { f->Tuika_Pass()->setText("typed"); },
+         {"メール", "taro", "typed"}},
+        {"boxes emptied", [](Jsettei* f) { f->Command2()->click(); }, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pass::ForgetKey();
+        data->keys.answerAfterMs = 50;
+        pass::StartKeyRead();
+        chooseEntry(0);
+        EXPECT_EQ(boxes(), QStringList({"メール", "taro", ""}));
+        EXPECT_EQ(form->Tuika_Pass()->placeholderText(), palquin::widgets::kPassWaiting);
+        c.meanwhile(form.get());
+        ASSERT_TRUE(runUntil([] { return !pass::KeyPending(); }));
+        EXPECT_EQ(boxes(), c.boxesAfter);
+        EXPECT_TRUE(form->Tuika_Pass()->placeholderText().isEmpty());
+        data->keys.answerAfterMs = -1;
     }
 }

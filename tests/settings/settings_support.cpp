@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "platform/cp932.h"
+#include "support/await.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -217,7 +218,7 @@ void SettingsTest::fill(const QString& name, const QString& id, const QString& p
 
 QString SettingsTest::sealed(const QString& pass)
 {
-    const auto stored = pass::ProtectPass(pass, nullptr);
+    const auto stored = protectNow(pass).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;
