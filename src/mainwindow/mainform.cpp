@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace palquin::mainwindow {
@@ -164,6 +166,8 @@ void mainform::buildControls()
     Lab_ = new QLabel(D::kLabText, this);
     widgets::placeTwips(Lab_, D::kLab);
     setBackground(Lab_, D::kWhite, QPalette::Window);
+    // The strip shows only the label's top; its text starts there.
+    Lab_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Lab_->setEnabled(false);
     Lab_->hide();
     Lab_->setMouseTracking(true);
@@ -210,11 +214,15 @@ bool mainform::Form_Load()
     // The window system must know the window before its handle goes into
     // the table of our own windows; it is shown only after the load.
     winId();
+    // Asked before the window is shown, so that it maps at its stored place
+    // and outer size instead of being put right once framed.
+    learnFrame(true);
     buildOwnWindows();
     Timer1_->stop();
     Timer_->start();
 
     loadSettings();  // ends quietly at its first failing step
+    holdLeastSize();
     return true;
 }
 
@@ -289,6 +297,7 @@ bool mainform::loadSettings()
     if (!height)
         return false;
     setHeightTwips(*height);
+    keepOnScreen();
 
     const auto onTop = L::parseTwips(temae);
     if (onTop && *onTop == 1.0f)
@@ -548,7 +557,9 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == Lab_ && event->type() == QEvent::MouseMove && hidden_) {
+    // Entering the label is the pointer's first move over it.
+    if (watched == Lab_ && hidden_ &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
         Lab_MouseMove();
         return true;
     }
@@ -571,6 +582,7 @@ void mainform::Timer1_Timer()
     }
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
+    learnFrame(false);  // the sizable window's, settled since it came back
     savedLeft_ = L::twipsText(leftTwips());
     savedTop_ = L::twipsText(topTwips());
     savedWidth_ = L::twipsText(widthTwips());
@@ -584,6 +596,8 @@ void mainform::EnterHiddenMode()
     if (!autoHide_)
         return;
     hidden_ = true;
+    // The strip's sizes lie below the least size that the window holds.
+    setMinimumSize(0, 0);
     setHeightTwips(D::kHiddenAskHeight);
     setWidthTwips(D::kHiddenAskWidth);
     setBorderSizable(false);
@@ -613,22 +627,50 @@ void mainform::Lab_MouseMove()
 
 void mainform::setBorderSizable(bool sizable)
 {
-    // The strip cannot be resized; otherwise the least size is the layout
-    // rules' own, so a drag below it stops there instead of snapping back.
     if (sizable) {
-        setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        holdLeastSize();
     } else {
-        setFixedSize(size());
+        setFixedSize(clientPixels().size());
     }
+}
+
+// The least size as size hints, which the window manager keeps while the
+// user drags the border: the drag stops there instead of snapping back.
+void mainform::holdLeastSize()
+{
+    const QMargins f = frame();
+    setMinimumSize(std::max(0, toPixels(D::kLeastWidth) - f.left() - f.right()),
+                   std::max(0, toPixels(D::kLeastHeight) - f.top() - f.bottom()));
 }
 
 // --- Place and size -----------------------------------------------------------
 
-QSize mainform::frameExtra() const
+// The window manager redraws its frame a while after the border style
+// changes (the sizable frame has a grip the fixed one lacks) and tells Qt
+// later still; sizes set meanwhile would take the strip's frame for the
+// window's. So the sizable window's frame, once known, stands for it.
+QMargins mainform::frame() const
 {
-    // Known once the window manager has framed the window; nothing before.
-    return frameGeometry().size() - size();
+    if (!hidden_ && sizableFrame_)
+        return *sizableFrame_;
+    return platform::current().windowFrame(this, false).value_or(sizableFrame_.value_or(QMargins()));
+}
+
+void mainform::learnFrame(bool ask)
+{
+    if (hidden_)
+        return;
+    if (const auto known = platform::current().windowFrame(this, ask))
+        sizableFrame_ = known;
+}
+
+// What the window system lets a window with a caption be at least: on the
+// desktop the layout was made for, wide enough for the strip's label.
+int mainform::leastCaptionedWidth() const
+{
+    const QMargins f = frame();
+    return toPixels(D::kLab.width()) + f.left() + f.right();
 }
 
 namespace {
@@ -644,82 +686,171 @@ float asTwips(float asked, int pixels)
 
 }  // namespace
 
-float mainform::leftTwips() const { return asTwips(askedLeft_, frameGeometry().x()); }
-float mainform::topTwips() const { return asTwips(askedTop_, frameGeometry().y()); }
-float mainform::widthTwips() const { return asTwips(askedWidth_, frameGeometry().width()); }
-float mainform::heightTwips() const { return asTwips(askedHeight_, frameGeometry().height()); }
+float mainform::leftTwips() const { return asTwips(askedLeft_, outerPixels().x()); }
+float mainform::topTwips() const { return asTwips(askedTop_, outerPixels().y()); }
+float mainform::widthTwips() const { return asTwips(askedWidth_, outerPixels().width()); }
+float mainform::heightTwips() const { return asTwips(askedHeight_, outerPixels().height()); }
+
+// Until the window is shown, nothing but the program sizes it, and Qt keeps
+// what it was given in the widget alone, where a report from the window
+// system (the window manager answering for the frame, say) can overwrite
+// it with the native window's: so until then the window is what it was
+// asked to be, and it is given all of that at once as it is shown. The same
+// holds while a frame learnt only after the map is still to be allowed for.
+QRect mainform::clientPixels() const
+{
+    return isVisible() && !framePending_ ? geometry() : askedClient();
+}
+
+QRect mainform::outerPixels() const { return clientPixels().marginsAdded(frame()); }
+
+// The client area for the place and outer size last asked for, worked out
+// from the frame known here: Qt's own frame-inclusive moves use a frame it
+// learns late.
+QRect mainform::askedClient() const
+{
+    const QMargins f = frame();
+    const QSize largest = largestWindow(this);
+    QRect client = geometry();
+    if (!std::isnan(askedWidth_)) {
+        const int outer = std::clamp(toPixels(askedWidth_), leastCaptionedWidth(),
+                                     std::max(leastCaptionedWidth(), largest.width()));
+        client.setWidth(std::max(1, outer - f.left() - f.right()));
+    }
+    if (!std::isnan(askedHeight_)) {
+        const int outer = std::min(toPixels(askedHeight_), largest.height());
+        client.setHeight(std::max(1, outer - f.top() - f.bottom()));
+    }
+    if (!std::isnan(askedLeft_))
+        client.moveLeft(toPixels(askedLeft_) + f.left());
+    if (!std::isnan(askedTop_))
+        client.moveTop(toPixels(askedTop_) + f.top());
+    return client;
+}
 
 void mainform::setLeftTwips(float twips)
 {
     askedLeft_ = twips;
-    pendingPlace_ = frameExtra().isNull();
-    move(toPixels(twips), frameGeometry().y());
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.moveLeft(askedClient().left());
+    setGeometry(client);
 }
 
 void mainform::setTopTwips(float twips)
 {
     askedTop_ = twips;
-    pendingPlace_ = frameExtra().isNull();
-    move(frameGeometry().x(), toPixels(twips));
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.moveTop(askedClient().top());
+    setGeometry(client);
 }
 
 void mainform::setWidthTwips(float twips)
 {
     askedWidth_ = twips;
-    pendingOuterWidth_ = frameExtra().isNull() ? twips : 0;
-    const int outer = std::min(toPixels(twips), largestWindow(this).width());
-    resize(std::max(1, outer - frameExtra().width()), height());
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.setWidth(askedClient().width());
+    setGeometry(client);
     applyLayoutRules();
 }
 
 void mainform::setHeightTwips(float twips)
 {
     askedHeight_ = twips;
-    pendingOuterHeight_ = frameExtra().isNull() ? twips : 0;
-    const int outer = std::min(toPixels(twips), largestWindow(this).height());
-    resize(width(), std::max(1, outer - frameExtra().height()));
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.setHeight(askedClient().height());
+    setGeometry(client);
     applyLayoutRules();
 }
 
 bool mainform::event(QEvent* event)
 {
+    // Shown for the first time, not back from minimised: the window is
+    // mapped just after this event, with the geometry the widget has then.
+    const bool firstShow = event->type() == QEvent::Show && !event->spontaneous();
+    if (firstShow)
+        giveAskedGeometry();
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show && (pendingPlace_ || pendingOuterWidth_ > 0 ||
-                                          pendingOuterHeight_ > 0))
+    if (firstShow && (!sizableFrame_ || framePending_))
         applyWhenFramed(0);
     return handled;
 }
 
-// The window manager frames a new window a moment after it is mapped and
-// tells nobody; look until the frame is known, for a bounded while.
+// In one request, so that no report of a size half given comes back.
+void mainform::giveAskedGeometry()
+{
+    setGeometry(askedClient());
+    applyLayoutRules();
+}
+
+// A window manager that did not say beforehand which frame it draws frames
+// the window a moment after it is mapped, and tells nobody; look until the
+// frame is known, then give the place and size asked for again. Bounded,
+// for a session without a window manager; generous, for a loaded machine.
 void mainform::applyWhenFramed(int attempt)
 {
     constexpr int kPollMs = 20;
-    constexpr int kAttempts = 50;
-    if (frameExtra().isNull()) {
+    constexpr int kAttempts = 500;
+    learnFrame(false);
+    if (!sizableFrame_) {
         if (attempt < kAttempts)
             QTimer::singleShot(kPollMs, this, [this, attempt] { applyWhenFramed(attempt + 1); });
         else
-            pendingPlace_ = false, pendingOuterWidth_ = pendingOuterHeight_ = 0;
+            framePending_ = false;
         return;
     }
-    const float width = pendingOuterWidth_;
-    const float height = pendingOuterHeight_;
-    const bool place = pendingPlace_;
-    pendingOuterWidth_ = pendingOuterHeight_ = 0;
-    pendingPlace_ = false;
-    if (place && !std::isnan(askedLeft_) && !std::isnan(askedTop_))
-        move(toPixels(askedLeft_), toPixels(askedTop_));
-    if (height > 0)
-        setHeightTwips(height);
-    if (width > 0)
-        setWidthTwips(width);
+    if (!hidden_)
+        holdLeastSize();
+    if (!framePending_)
+        return;
+    framePending_ = false;
+    giveAskedGeometry();
+}
+
+// A stored place from a screen no longer there: when not even the title bar
+// would be on a screen, the least move that puts the window wholly on the
+// nearest one.
+void mainform::keepOnScreen()
+{
+    const QRect outer = outerPixels();
+    const QRect titleBar(outer.topLeft(), QSize(outer.width(), std::max(1, frame().top())));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* nearest = nullptr;
+    qint64 nearestDistance = 0;
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        if (area.intersects(titleBar))
+            return;
+        const qint64 dx = std::max({0, area.left() - outer.right(), outer.left() - area.right()});
+        const qint64 dy = std::max({0, area.top() - outer.bottom(), outer.top() - area.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (!nearest || distance < nearestDistance)
+            nearest = screen, nearestDistance = distance;
+    }
+    if (!nearest)
+        return;
+    const QRect area = nearest->availableGeometry();
+    // A window larger than the screen keeps its title bar on it.
+    const int left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    setLeftTwips(float(left) * widgets::kTwipsPerPixel);
+    setTopTwips(float(top) * widgets::kTwipsPerPixel);
 }
 
 void mainform::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    applyLayoutRules();
+    // The window system reports each size asked for, late: a report of a size
+    // already replaced must only lay the controls out, or enforcing the rules
+    // on it would undo the newer size. The size hints hold the least size
+    // against the user's drags.
+    if (event->spontaneous())
+        placeControls();
+    else
+        applyLayoutRules();
 }
 
 void mainform::applyLayoutRules()
@@ -732,34 +863,42 @@ void mainform::applyLayoutRules()
     if (hidden_) {
         if (heightTwips() > D::kHiddenMaxHeight)
             setHeightTwips(D::kHiddenMaxHeight);
-        if (widthTwips() > D::kHiddenMaxWidth)
+        const float leastWidth = float(leastCaptionedWidth()) * widgets::kTwipsPerPixel;
+        if (widthTwips() > std::max(D::kHiddenMaxWidth, leastWidth))
             setWidthTwips(D::kHiddenMaxWidth);
     } else {
         if (heightTwips() < D::kLeastHeight)
             setHeightTwips(D::kLeastHeight);
         if (widthTwips() < D::kLeastWidth)
             setWidthTwips(D::kLeastWidth);
-        const float w = widthTwips();
-        const float h = heightTwips();
-        const float viewWidth = (w - D::kViewMargin) / 2;
-        const float labPassLeft = w / 2 - D::kLabPassOffset;
-        auto setLeft = [](QWidget* c, float left) { c->move(toPixels(left), c->y()); };
-        auto setWidth = [](QWidget* c, float width) {
-            c->resize(std::max(0, toPixels(width)), c->height());
-        };
-        auto setHeight = [](QWidget* c, float height) {
-            c->resize(c->width(), std::max(0, toPixels(height)));
-        };
-        setWidth(view_[0], viewWidth);
-        setWidth(view_[1], viewWidth);
-        setLeft(Lab_Pass_, labPassLeft);
-        setLeft(view_[1], labPassLeft + D::kPassBoxOffset);
-        setWidth(list_, w - D::kListMargin);
-        setLeft(Fra_Settei_, w / 2 - D::kFrameOffset);
-        setHeight(LName_, h - D::kListHeightMargin);
-        setHeight(list_, h - D::kListHeightMargin);
+        placeControls();
     }
     --layoutDepth_;
+}
+
+void mainform::placeControls()
+{
+    if (hidden_ || isMinimized())
+        return;
+    const float w = widthTwips();
+    const float h = heightTwips();
+    const float viewWidth = (w - D::kViewMargin) / 2;
+    const float labPassLeft = w / 2 - D::kLabPassOffset;
+    auto setLeft = [](QWidget* c, float left) { c->move(toPixels(left), c->y()); };
+    auto setWidth = [](QWidget* c, float width) {
+        c->resize(std::max(0, toPixels(width)), c->height());
+    };
+    auto setHeight = [](QWidget* c, float height) {
+        c->resize(c->width(), std::max(0, toPixels(height)));
+    };
+    setWidth(view_[0], viewWidth);
+    setWidth(view_[1], viewWidth);
+    setLeft(Lab_Pass_, labPassLeft);
+    setLeft(view_[1], labPassLeft + D::kPassBoxOffset);
+    setWidth(list_, w - D::kListMargin);
+    setLeft(Fra_Settei_, w / 2 - D::kFrameOffset);
+    setHeight(LName_, h - D::kListHeightMargin);
+    setHeight(list_, h - D::kListHeightMargin);
 }
 
 // --- Exit ---------------------------------------------------------------------

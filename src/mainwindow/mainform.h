@@ -6,12 +6,14 @@
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
+#include <QMargins>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -122,11 +124,21 @@ private:
     void setBorderSizable(bool sizable);
 
     void applyLayoutRules();
+    void placeControls();
+    void holdLeastSize();
     void applyWhenFramed(int attempt);
+    void giveAskedGeometry();
+
+    void keepOnScreen();
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
-    QSize frameExtra() const;
+    QMargins frame() const;
+    void learnFrame(bool ask);
+    QRect clientPixels() const;
+    QRect outerPixels() const;
+    QRect askedClient() const;
+    int leastCaptionedWidth() const;
 
     // Fields
     bool soleCopy_ = false;
@@ -147,13 +159,13 @@ private:
     // the genre list does not reflect the file and its count is not saved.
     bool genresRead_ = false;
     int layoutDepth_ = 0;
-    // A place or outer size asked for before the window manager framed the
-    // window: applied again once the frame is known, so the frame neither
-    // adds to the size nor shifts the place.
     float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
-    float pendingOuterWidth_ = 0;
-    float pendingOuterHeight_ = 0;
-    bool pendingPlace_ = false;
+    // The frame around the sizable window, once the window manager has said.
+    std::optional<QMargins> sizableFrame_;
+    // A place or outer size asked for before the frame was known: applied
+    // again once it is, so the frame neither adds to the size nor shifts
+    // the place.
+    bool framePending_ = false;
 
     // Controls
     QFrame* Fra_Settei_ = nullptr;

@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include <QWidget>
+#include <QWindow>
+
 namespace palquin::platform {
 
 namespace {
@@ -13,6 +16,14 @@ Platform& current()
 }
 
 void setCurrent(Platform* platform) { g_current = platform; }
+
+std::optional<QMargins> Platform::windowFrame(const QWidget* window, bool)
+{
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || !handle->isVisible() || handle->frameMargins().isNull())
+        return std::nullopt;
+    return handle->frameMargins();
+}
 
 bool isWebPage(const QUrl& url)
 {

@@ -4,10 +4,13 @@
 // browser only through here; the data file goes through data/ini.h, which
 // uses the profile access of platform/profile.h.
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+
+#include <optional>
 
 class QWidget;
 
@@ -48,6 +51,12 @@ public:
     virtual WindowHandle handleOf(const QWidget* widget) = 0;
     // Keeps a top-level window of ours above all others, or releases it.
     virtual void setTopmost(QWidget* window, bool topmost) = 0;
+    // The frame the window manager draws around a top-level window of ours,
+    // in the widget's pixels; nullopt while it is not known. With `ask`, for
+    // a window not yet shown: asks the window manager for the frame it will
+    // draw, and waits a bounded moment for the answer. By default, the frame
+    // Qt knows of a shown window.
+    virtual std::optional<QMargins> windowFrame(const QWidget* window, bool ask);
 
     // --- Keystrokes ------------------------------------------------------
     // False where synthesised keystrokes cannot reach other programs

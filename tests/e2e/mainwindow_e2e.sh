@@ -8,10 +8,6 @@ target_bin="$2"
 silent_bin="$3"
 source "$(dirname "$0")/e2e_lib.sh"
 
-write_ini() {  # lines on stdin, written with CR LF
-    sed 's/$/\r/' > "$ini"
-}
-
 # Client-area layout of the main window at its least size (2900 twips wide):
 # the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.
 list_x=110
@@ -32,25 +28,6 @@ wait_for_target_text() {  # report file, expected -> 0 when the field holds exac
         sleep 0.1
     done
     return 1
-}
-
-start_palquin() {
-    "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
-    palquin_pid=$!
-    pids+=("$palquin_pid")
-    palquin_win="$(wait_for_window 'Palquin')"
-    sleep 0.5
-}
-
-close_palquin() {
-    xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
-    xdotool key --clearmodifiers alt+F4
-    for _ in $(seq 50); do
-        kill -0 "$palquin_pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    fail "the main window did not close on alt+F4"
-    kill "$palquin_pid" 2>/dev/null || true
 }
 
 start_target() {  # report file -> window id in target_win

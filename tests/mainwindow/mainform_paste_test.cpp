@@ -246,26 +246,33 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
 
-    data->underPointer = 0x7777;  // the desktop
-    QTest::qWait(600);
-    ASSERT_TRUE(form->hidden());
-    EXPECT_FLOAT_EQ(form->heightTwips(), 600);
-    EXPECT_LE(form->widthTwips(), 100);
-    EXPECT_FLOAT_EQ(form->leftTwips(), left);
-    EXPECT_TRUE(form->Lab()->isVisible());
-    EXPECT_FALSE(form->Fra_Settei()->isVisible());
-    EXPECT_FALSE(form->Timer1()->isActive());
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        data->underPointer = 0x7777;  // the desktop
+        QTest::qWait(600);
+        ASSERT_TRUE(form->hidden());
+        EXPECT_FLOAT_EQ(form->heightTwips(), 600);
+        // As narrow as a captioned window may be, which still shows the
+        // label whole: its full width, and its text within what is shown.
+        EXPECT_GE(form->width(), form->Lab()->width());
+        EXPECT_LE(form->Lab()->fontMetrics().horizontalAdvance(form->Lab()->text()), form->width());
+        EXPECT_LT(form->widthTwips(), 2900);
+        EXPECT_FLOAT_EQ(form->leftTwips(), left);
+        EXPECT_TRUE(form->Lab()->isVisible());
+        EXPECT_FALSE(form->Fra_Settei()->isVisible());
+        EXPECT_FALSE(form->Timer1()->isActive());
 
-    // Closing as a strip saves the size from before the hiding.
-    QMouseEvent touch(QEvent::MouseMove, QPointF(5, 5), form->Lab()->mapToGlobal(QPointF(5, 5)),
-                      Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(form->Lab(), &touch);
-    EXPECT_FALSE(form->hidden());
-    EXPECT_FLOAT_EQ(form->widthTwips(), width);
-    EXPECT_FLOAT_EQ(form->heightTwips(), height);
-    EXPECT_TRUE(form->Fra_Settei()->isVisible());
-    EXPECT_FALSE(form->Lab()->isVisible());
-    EXPECT_TRUE(form->Timer1()->isActive());
+        // The first touch: the pointer enters the label.
+        data->underPointer = data->handleOf(form.get());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(form->Lab(), &enter);
+        EXPECT_FALSE(form->hidden());
+        EXPECT_FLOAT_EQ(form->widthTwips(), width);
+        EXPECT_FLOAT_EQ(form->heightTwips(), height);
+        EXPECT_TRUE(form->Fra_Settei()->isVisible());
+        EXPECT_FALSE(form->Lab()->isVisible());
+        EXPECT_TRUE(form->Timer1()->isActive());
+    }
 }
 
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)

@@ -10,11 +10,13 @@
 #include "widgets/look.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
@@ -224,38 +226,51 @@ TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
     }
 }
 
-TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
+TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
 {
     struct Case {
         const char* name;
         BoxOf box;
         QString text;
-        bool accepted;
+        QString said;  // the tooltip at the box; empty when the text is taken
     };
     const QString kanji127(127, QChar(0x6F22));  // 漢, two bytes each
+    const QString tooLong = "長すぎるため入力できません";
+    auto notStorable = [](const QString& c) { return "「" + c + "」は保存できない文字のため入力できません"; };
     const Case cases[] = {
-        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), true},
-        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), false},
-        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, true},
-        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", false},
-        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), false},
-        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", true},
-        {"not in the code page", &Jsettei::Tuika_Name, "café", false},
-        {"emoji in a name", &Jsettei::Ttuika, "猫😀", false},
-        {"yen sign", &Jsettei::Tuika_ID, "¥100", false},
-        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), true},
-        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), false},
-        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", true},
+        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), ""},
+        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), tooLong},
+        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, ""},
+        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", tooLong},
+        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), tooLong},
+        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", ""},
+        {"not in the code page", &Jsettei::Tuika_Name, "café", notStorable("é")},
+        {"emoji in a name", &Jsettei::Ttuika, "猫😀", notStorable("😀")},
+        {"yen sign", &Jsettei::Tuika_ID, "¥100", notStorable("¥")},
+        {"too long and not storable", &Jsettei::Tuika_ID, QString(300, 'a') + "é", notStorable("é")},
+        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), ""},
+        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), tooLong},
+        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QLineEdit* box = c.box(form.get());
         setTextOf(box, QString());
-        insertInto(box, c.text);  // the road of a paste
-        EXPECT_EQ(textOf(box), c.accepted ? c.text : QString());
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QGuiApplication::clipboard()->setText(c.text);
+        pasteInto(box);
+        const bool taken = c.said.isEmpty();
+        EXPECT_EQ(textOf(box), taken ? c.text : QString());
+        EXPECT_EQ(QToolTip::isVisible(), !taken);
+        if (!taken) {
+            EXPECT_EQ(QToolTip::text(), c.said);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box to answer";
+        }
     }
 
-    // Typing, one key at a time, stops at the same limits.
+    // Typing, one key at a time, stops at the same limits, and says so; the
+    // next key takes the word away.
     const auto type = [](QLineEdit* box, const QString& text) {
         for (const QChar ch : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -264,21 +279,27 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
     };
     struct Typed {
         BoxOf box;
-        QString before, typed, after;
+        QString before, typed, after, said;
     };
     const Typed typing[] = {
-        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b"},
-        {&Jsettei::Tuika_ID, "ab", "cé", "abc"},
-        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢"},
-        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x"},
+        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b", tooLong},
+        {&Jsettei::Tuika_ID, "ab", "cé", "abc", notStorable("é")},
+        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢", tooLong},
+        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
         QLineEdit* box = t.box(form.get());
         setTextOf(box, t.before);
         box->end(false);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         type(box, t.typed);
         EXPECT_EQ(textOf(box), t.after);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), t.said);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
     }
 
     // A plain Pass from an older file longer than the limit can be

@@ -109,6 +109,8 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.width = box->width();
+        seen.font = box->font();
         switch (answer) {
         case Answer::Ok:
             box->button(QMessageBox::Ok)->click();
@@ -149,12 +151,12 @@ void setTextOf(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
-void insertInto(QLineEdit* box, const QString& text)
+void pasteInto(QLineEdit* box)
 {
     if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
-        secret->insert(text);
+        secret->paste();
     else
-        box->insert(text);
+        box->paste();
 }
 
 void SettingsTest::SetUp()

@@ -57,6 +57,8 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int width = 0;
+    QFont font;
 };
 
 enum class Answer { Ok, Cancel, Escape };
@@ -72,7 +74,7 @@ QStringList items(const widgets::ListBox* list);
 using BoxOf = std::function<QLineEdit*(const settings::Jsettei*)>;
 QString textOf(const QLineEdit* box);
 void setTextOf(QLineEdit* box, const QString& text);
-void insertInto(QLineEdit* box, const QString& text);
+void pasteInto(QLineEdit* box);
 
 // The window opened on a file, as the program opens it.
 class SettingsTest : public ::testing::Test {

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 // After Qt: Xlib defines macros that Qt's headers use as names.
@@ -184,6 +186,8 @@ struct WindowSystem::Atoms {
     Atom netWmState;
     Atom netWmStateAbove;
     Atom wmState;
+    Atom netFrameExtents;
+    Atom netRequestFrameExtents;
 };
 
 std::unique_ptr<WindowSystem> WindowSystem::forQtDisplay()
@@ -212,10 +216,11 @@ WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
         const_cast<char*>("_NET_SUPPORTED"),   const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
         const_cast<char*>("_NET_ACTIVE_WINDOW"), const_cast<char*>("_NET_WM_STATE"),
         const_cast<char*>("_NET_WM_STATE_ABOVE"), const_cast<char*>("WM_STATE"),
+        const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
     };
     Atom atoms[std::size(names)];
     XInternAtoms(display_, names, std::size(names), False, atoms);
-    *atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+    *atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 }
 
 WindowSystem::~WindowSystem() = default;
@@ -475,6 +480,37 @@ void WindowSystem::keepAbove(XWindow window, bool above)
         const XWindow top = topLevelOf(window);
         XRaiseWindow(display_, top ? top : window);
     }
+}
+
+std::optional<WindowSystem::FrameExtents> WindowSystem::frameExtents(XWindow window, int waitMs)
+{
+    if (!window)
+        return std::nullopt;
+    ErrorTrap trap(display_);
+    auto published = [&]() -> std::optional<FrameExtents> {
+        const auto v = readProperty(display_, window, atoms_->netFrameExtents, XA_CARDINAL, 4);
+        if (v.size() != 4)
+            return std::nullopt;
+        return FrameExtents{long(v[0]), long(v[1]), long(v[2]), long(v[3])};
+    };
+    std::optional<FrameExtents> extents = published();
+    if (extents || waitMs <= 0 || !wmSupports(atoms_->netRequestFrameExtents))
+        return extents;
+    XClientMessageEvent message = clientMessage(window, atoms_->netRequestFrameExtents, {});
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               reinterpret_cast<XEvent*>(&message));
+    XFlush(display_);
+    // Qt owns this display's event queue, so the answer is looked for, not
+    // waited on: each look is one round trip.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!extents && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        extents = published();
+    }
+    if (!extents)
+        qCWarning(logWindow, "no frame for window 0x%lx within %d ms: it is put right once framed",
+                  window, waitMs);
+    return extents;
 }
 
 // Read from the server each time: Qt takes the mapping notifications from

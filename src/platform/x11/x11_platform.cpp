@@ -128,6 +128,25 @@ void SystemPlatform::setTopmost(QWidget* window, bool topmost)
         x11_->keepAbove(nativeWindowOf(top), topmost);
 }
 
+std::optional<QMargins> SystemPlatform::windowFrame(const QWidget* window, bool ask)
+{
+    // A window manager answers within a few milliseconds; one that does not
+    // leaves the frame to be learnt once the window is shown.
+    constexpr int kFrameAnswerMs = 250;
+    if (!x11_)
+        return Platform::windowFrame(window, ask);
+    const WId native = window ? nativeWindowOf(window) : 0;
+    if (!native)
+        return std::nullopt;
+    const auto extents = x11_->frameExtents(native, ask ? kFrameAnswerMs : 0);
+    if (!extents)
+        return std::nullopt;
+    const qreal ratio = window->devicePixelRatioF();
+    auto scaled = [ratio](long pixels) { return qRound(qreal(pixels) / ratio); };
+    return QMargins(scaled(extents->left), scaled(extents->top), scaled(extents->right),
+                    scaled(extents->bottom));
+}
+
 bool SystemPlatform::canPaste() const
 {
     return x11_ && x11_->canSendKeys();

@@ -28,6 +28,10 @@ public:
     bool isWindow(WindowHandle window) override;
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
+    // From the window manager's own record, never from where Qt guesses the
+    // frame to be: a frame not yet sized would give a frame larger than the
+    // window, or of negative size.
+    std::optional<QMargins> windowFrame(const QWidget* window, bool ask) override;
 
     bool canPaste() const override;
     bool sendPaste() override;
