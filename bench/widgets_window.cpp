@@ -8,6 +8,7 @@
 
 #include "mainwindow/mainform_design.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
 #include <QApplication>
@@ -65,9 +66,8 @@ int main(int argc, char* argv[])
     auto* passLabel = new QLabel(D::kLabPassText, &window);
     placeTwips(passLabel, D::kLabPass);
     passLabel->adjustSize();
-    auto* pass = new QLineEdit(&window);
+    QLineEdit* pass = new palquin::widgets::SecretLineEdit(&window);
     placeTwips(pass, D::kViewPass);
-    palquin::widgets::maskLineEdit(pass);
     for (QLineEdit* box : {id, pass})
         palquin::widgets::setColour(box, QPalette::Base, D::kPaleYellow);
 

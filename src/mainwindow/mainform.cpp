@@ -11,6 +11,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
@@ -129,13 +130,15 @@ void mainform::buildControls()
     widgets::placeTwips(Label2_, D::kLabelId);
     Label2_->adjustSize();
     view_[0] = new QLineEdit(this);
+    view_[0]->setAccessibleName(D::kLabelIdText);
     widgets::placeTwips(view_[0], D::kViewId);
     Lab_Pass_ = new QLabel(D::kLabPassText, this);
     widgets::placeTwips(Lab_Pass_, D::kLabPass);
     Lab_Pass_->adjustSize();
-    view_[1] = new QLineEdit(this);
+    passView_ = new widgets::SecretLineEdit(this);
+    passView_->setAccessibleName(D::kLabPassText);
+    view_[1] = passView_;
     widgets::placeTwips(view_[1], D::kViewPass);
-    widgets::maskLineEdit(view_[1]);
     for (QLineEdit* box : view_) {
         box->setFrame(true);
         setViewColour(box == view_[0] ? 0 : 1, D::kPaleYellow);
@@ -320,7 +323,7 @@ void mainform::LName_Click()
             list_->addItemText(ReadIni(section, L::entryNameKey(i)));
     }
     view_[0]->clear();
-    view_[1]->clear();
+    passView_->clear();
     setPassWaiting(QString());
 }
 
@@ -342,13 +345,13 @@ void mainform::showPass(const QString& stored)
     setPassWaiting(waiting ? stored : QString());
     if (!waiting && opened.problem != pass::Problem::None)
         widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
-    view_[1]->setText(shownPass_);
+    passView_->setText(shownPass_);
 }
 
 void mainform::setPassWaiting(const QString& stored)
 {
     waitingPass_ = stored;
-    view_[1]->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+    passView_->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
 }
 
 void mainform::keySettled()
@@ -480,7 +483,7 @@ void mainform::view_Click(int n)
     if (n == 0)
         copyId(view_[0]->text());
     else
-        copyPass(view_[1]->text());
+        copyPass(passView_->text());
 }
 
 void mainform::view_MouseMove(int n)
@@ -494,8 +497,10 @@ void mainform::view_MouseUp(int n, int button)
     if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
-    platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
-                                                                   : platform::ClipboardKind::Plain);
+    if (n == 1)
+        platform::current().setClipboardText(passView_->text(), platform::ClipboardKind::Secret);
+    else
+        platform::current().setClipboardText(view_[0]->text(), platform::ClipboardKind::Plain);
     PasteToTarget();
 }
 

@@ -4,6 +4,7 @@
 // The names of its controls and fields are in docs/glossary.md.
 
 #include "platform/platform.h"
+#include "widgets/secret_edit.h"
 
 #include <QMargins>
 #include <QString>
@@ -70,6 +71,8 @@ public:
     widgets::ListBox* LName() const { return LName_; }
     widgets::ListBox* list() const { return list_; }
     QLineEdit* view(int n) const { return view_[n]; }
+    // view(1), whose own text() is the Pass (a QLineEdit's is its masks).
+    widgets::SecretLineEdit* passView() const { return passView_; }
     widgets::CheckBox* temae() const { return temae_; }
     widgets::CheckBox* jidou() const { return jidou_; }
     QPushButton* Csettei() const { return Csettei_; }
@@ -171,6 +174,7 @@ private:
     QPushButton* Csettei_ = nullptr;
     QLabel* Label2_ = nullptr;
     QLineEdit* view_[2] = {nullptr, nullptr};
+    widgets::SecretLineEdit* passView_ = nullptr;
     QLabel* Lab_Pass_ = nullptr;
     widgets::ListBox* LName_ = nullptr;
     widgets::ListBox* list_ = nullptr;

@@ -69,6 +69,14 @@ QString DesktopPlatform::clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
+void DesktopPlatform::clearPassFromClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard->mimeData();
+    if (clipboard->ownsClipboard() && data && data->hasFormat(QLatin1String(kPasswordHintType)))
+        clipboard->clear();
+}
+
 quint32 DesktopPlatform::tickCount()
 {
     timespec now {};

@@ -80,6 +80,9 @@ public:
     virtual void clearClipboard() = 0;
     virtual void setClipboardText(const QString& text, ClipboardKind kind) = 0;
     virtual QString clipboardText() = 0;
+    // At the program's end: a Pass it put on the clipboard and still owns is
+    // taken off, so that no clipboard manager takes it over at exit.
+    virtual void clearPassFromClipboard() = 0;
 
     // --- Clock -----------------------------------------------------------
     // Milliseconds on a monotonic counter.

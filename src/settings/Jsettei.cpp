@@ -13,6 +13,7 @@
 #include "settings/web_page.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -96,9 +97,10 @@ QPushButton* Jsettei::pinkButton(const QString& text, const QRectF& twips)
     return b;
 }
 
-QLineEdit* Jsettei::textBox(const QRectF& twips)
+QLineEdit* Jsettei::textBox(const QRectF& twips, QLineEdit* box)
 {
-    auto* box = new QLineEdit(this);
+    if (!box)
+        box = new QLineEdit(this);
     widgets::placeTwips(box, twips);
     setColour(box, QPalette::Base, D::kWhite);
     setColour(box, QPalette::Text, D::kBlack);
@@ -161,12 +163,18 @@ void Jsettei::buildControls()
     Ctuika_ = pinkButton(D::kCtuikaText, D::kCtuika);
     Label2_[2] = new QLabel(D::kLabel2_2Text, this);
     widgets::placeTwips(Label2_[2], D::kLabel2_2);
-    Tuika_Pass_ = textBox(D::kTuikaPass);
-    widgets::maskLineEdit(Tuika_Pass_);
+    Tuika_Pass_ = new widgets::SecretLineEdit(this);
+    textBox(D::kTuikaPass, Tuika_Pass_);
     Chenkou_ = pinkButton(D::kChenkouText, D::kChenkou);
     Command2_ = pinkButton(D::kCommand2Text, D::kCommand2);
     for (int n = 0; n < 3; ++n)
         Label2_[n]->adjustSize();
+
+    // What a screen reader says each box is.
+    Ttuika_->setAccessibleName(D::kTtuikaName);
+    Tuika_Name_->setAccessibleName(D::kTuikaNameName);
+    Tuika_ID_->setAccessibleName(D::kLabel2_1Text);
+    Tuika_Pass_->setAccessibleName(D::kLabel2_2Text);
 
     // Nothing typed may be changed or cut on its way to the file.
     limitToDataFile(Ttuika_);

@@ -3,6 +3,8 @@
 // written to the data file at once, key by key; the two lists mirror it.
 // The names of its controls and fields are in docs/glossary.md.
 
+#include "widgets/secret_edit.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -60,7 +62,7 @@ public:
     QLabel* Label2(int n) const { return Label2_[n]; }
     QLineEdit* Tuika_Name() const { return Tuika_Name_; }
     QLineEdit* Tuika_ID() const { return Tuika_ID_; }
-    QLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
+    widgets::SecretLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
     QPushButton* Ctuika() const { return Ctuika_; }
     QPushButton* Chenkou() const { return Chenkou_; }
     QPushButton* Command2() const { return Command2_; }
@@ -74,7 +76,8 @@ private:
     void buildControls();
     QPushButton* button(const QString& text, const QRectF& twips);
     QPushButton* pinkButton(const QString& text, const QRectF& twips);
-    QLineEdit* textBox(const QRectF& twips);
+    // Places a text box, a plain one unless one is given.
+    QLineEdit* textBox(const QRectF& twips, QLineEdit* box = nullptr);
 
     // The current genre's section, D.
     QString genreSection() const;
@@ -167,7 +170,7 @@ private:
     QLabel* Label2_[4] = {nullptr, nullptr, nullptr, nullptr};
     QLineEdit* Tuika_Name_ = nullptr;
     QLineEdit* Tuika_ID_ = nullptr;
-    QLineEdit* Tuika_Pass_ = nullptr;
+    widgets::SecretLineEdit* Tuika_Pass_ = nullptr;
     QPushButton* Ctuika_ = nullptr;
     QPushButton* Chenkou_ = nullptr;
     QPushButton* Command2_ = nullptr;

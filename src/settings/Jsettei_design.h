@@ -66,6 +66,9 @@ inline const QString kLabel2_0Text = QStringLiteral("表示名（サイト名等
 inline const QString kLabel2_1Text = QStringLiteral("ID");
 inline const QString kCtuikaText = QStringLiteral("追加");
 inline const QString kLabel2_2Text = QStringLiteral("Pass");
+// The names a screen reader gives the genre name box and the display name box.
+inline const QString kTtuikaName = QStringLiteral("ジャンル名");
+inline const QString kTuikaNameName = QStringLiteral("表示名");
 inline const QString kChenkouText = QStringLiteral("変更");
 inline const QString kCommand2Text = QStringLiteral("入力ボックスを空にする");
 

@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "platform/cp932.h"
+#include "widgets/secret_edit.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,7 +21,10 @@ bool readsBack(QStringView text)
     return platform::cp932::decode(platform::cp932::encode(text)) == text;
 }
 
-void limit(QLineEdit* edit, TextLimit::Reason reason)
+// A box of either kind: a Pass box's own setValidator has it check the
+// Pass, where its line edit's would check the masks.
+template <class Box>
+void limit(Box* edit, TextLimit::Reason reason)
 {
     auto* validator = new TextLimit(reason, edit);
     edit->setValidator(validator);
@@ -82,6 +86,6 @@ bool TextLimit::eventFilter(QObject* watched, QEvent* event)
 
 void limitToDataFile(QLineEdit* edit) { limit(edit, &refusalForDataFile); }
 
-void limitToPass(QLineEdit* edit) { limit(edit, &refusalForPass); }
+void limitToPass(widgets::SecretLineEdit* edit) { limit(edit, &refusalForPass); }
 
 }  // namespace palquin::settings

@@ -7,6 +7,10 @@
 
 class QLineEdit;
 
+namespace palquin::widgets {
+class SecretLineEdit;
+}
+
 namespace palquin::settings {
 
 // Why a text would not read back from the data file as it is, in the words
@@ -41,6 +45,6 @@ private:
 // The box takes only what fits; what it refuses, typed or pasted, it says
 // why in a tooltip at the box, which the next key takes away.
 void limitToDataFile(QLineEdit* edit);
-void limitToPass(QLineEdit* edit);
+void limitToPass(widgets::SecretLineEdit* edit);
 
 }  // namespace palquin::settings

@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace palquin::widgets {
@@ -56,19 +56,16 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QString masked(const QString& pass)
+int visibleLength(const QString& text)
 {
-    // Per UTF-16 unit, as the line edit's own password echo counts.
-    return QString(pass.size(), kMaskChar);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
-void maskLineEdit(QLineEdit* edit)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(edit->styleSheet() +
-                        QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                            .arg(kMaskChar.unicode()));
-}
+QString masked(const QString& pass) { return QString(visibleLength(pass), kMaskChar); }
 
 QFont gothicFont(double pointSize)
 {

@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QString>
 
-class QLineEdit;
 class QWidget;
 
 namespace palquin::widgets {
@@ -28,10 +27,11 @@ inline constexpr QChar kMaskChar{0x25CF};  // ●
 // What a Pass box shows while its Pass waits for the key from the keyring.
 inline const QString kPassWaiting = QStringLiteral("キーリングの応答待ち…");
 
-// One mask character per character of the Pass.
+// How many characters the user sees in a text: a base character with its
+// combining marks, or emoji joined into one, is one.
+int visibleLength(const QString& text);
+// One mask character per character of the Pass, as the user sees them.
 QString masked(const QString& pass);
-// Makes a line edit show its text masked with kMaskChar.
-void maskLineEdit(QLineEdit* edit);
 
 // The UI's Gothic face at the given size: the designed face where it is
 // installed, else an installed Japanese Gothic.

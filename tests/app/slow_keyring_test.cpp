@@ -119,7 +119,7 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     EXPECT_EQ(data->clipboard, "id-sealed");
     EXPECT_EQ(form->view(0)->text(), "id-sealed");
     EXPECT_TRUE(form->passWaiting());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
     EXPECT_EQ(form->view(1)->placeholderText(), palquin::widgets::kPassWaiting);
     const int pastes = data->pastesSent;
     rightDoubleClick(1);
@@ -136,7 +136,7 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     data->clipboard = "the user's own";
     ASSERT_TRUE(palquin::testing::runUntil([] { return !pass::KeyPending(); }));
     EXPECT_FALSE(form->passWaiting());
-    EXPECT_EQ(form->view(1)->text(), "封じたPass");
+    EXPECT_EQ(form->passView()->text(), "封じたPass");
     EXPECT_TRUE(form->view(1)->placeholderText().isEmpty());
     EXPECT_EQ(data->clipboard, "the user's own");
     QCoreApplication::processEvents();
@@ -155,7 +155,7 @@ TEST_F(SlowKeyring, AKeyReadThatFailsIsToldOnceWhenThePassWaitingForItGivesUp)
     EXPECT_TRUE(form->passWaiting());
     ASSERT_TRUE(palquin::testing::runUntil([] { return !pass::KeyPending(); }));
     EXPECT_FALSE(form->passWaiting());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
     QStringList told;
     palquin::testing::runUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

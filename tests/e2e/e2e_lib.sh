@@ -15,6 +15,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# PALQUIN_E2E_KEEP=folder keeps a copy of the work folder (logs, date.ini).
+[ -n "${PALQUIN_E2E_KEEP:-}" ] && trap 'cp -r "$work" "$PALQUIN_E2E_KEEP"; cleanup' EXIT
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

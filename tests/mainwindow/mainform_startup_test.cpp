@@ -181,7 +181,7 @@ TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)
     EXPECT_EQ(form->currentGenre(), 2);
     EXPECT_EQ(form->list()->listCount(), 0);
     EXPECT_TRUE(form->view(0)->text().isEmpty());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
     EXPECT_EQ(form->shownId(), "taro");  // kept until the next entry is shown
 }
 
@@ -211,7 +211,7 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
     form->ShowSelectedEntry();
     EXPECT_EQ(form->shownId(), "taro");
     EXPECT_EQ(form->shownPass(), "abc");  // a plain Pass from an old file
-    EXPECT_EQ(form->view(1)->text(), "abc");
+    EXPECT_EQ(form->passView()->text(), "abc");
     EXPECT_EQ(form->view(1)->displayText(), palquin::widgets::masked("abc"));
     EXPECT_EQ(form->view(1)->displayText(), QString(3, palquin::widgets::kMaskChar));
     EXPECT_TRUE(data->clipboard.isEmpty());
@@ -237,7 +237,7 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     form->list()->select(1);
     form->ShowSelectedEntry();
     EXPECT_TRUE(form->shownPass().isEmpty());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
 }
 
 TEST_F(MainformStartup, SecondCopyTellsTheUserAndLeavesTheFileAlone)

@@ -21,6 +21,7 @@
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
 namespace pass = palquin::pass;
+namespace widgets = palquin::widgets;
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
 {
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
         QString said;  // the tooltip at the box; empty when the text is taken
     };
@@ -253,14 +254,14 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QLineEdit* box = (form.get()->*c.box)();
-        box->clear();
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, QString());
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         QGuiApplication::clipboard()->setText(c.text);
-        box->paste();
+        pasteInto(box);
         const bool taken = c.said.isEmpty();
-        EXPECT_EQ(box->text(), taken ? c.text : QString());
+        EXPECT_EQ(textOf(box), taken ? c.text : QString());
         EXPECT_EQ(QToolTip::isVisible(), !taken);
         if (!taken) {
             EXPECT_EQ(QToolTip::text(), c.said);
@@ -277,7 +278,7 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
         }
     };
     struct Typed {
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString before, typed, after, said;
     };
     const Typed typing[] = {
@@ -288,13 +289,13 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
-        QLineEdit* box = (form.get()->*t.box)();
-        box->setText(t.before);
+        QLineEdit* box = t.box(form.get());
+        setTextOf(box, t.before);
         box->end(false);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         type(box, t.typed);
-        EXPECT_EQ(box->text(), t.after);
+        EXPECT_EQ(textOf(box), t.after);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), t.said);
         QTest::keyClick(box, Qt::Key_Backspace);
@@ -304,7 +305,7 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     // A plain Pass from an older file longer than the limit can be
     // shortened; storing it as it is says why it cannot be, and stores nothing.
     const QString oldPass(pass::kMaxPassBytes + 10, 'o');
-    QLineEdit* passBox = form->Tuika_Pass();
+    widgets::SecretLineEdit* passBox = form->Tuika_Pass();
     passBox->setText(oldPass);
     passBox->end(false);
     QTest::keyClick(passBox, Qt::Key_Backspace);
@@ -321,7 +322,7 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -344,8 +345,8 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill("n", "i", "p");
-        QLineEdit* box = (form.get()->*c.box)();
-        box->setText(c.text);
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, c.text);
         box->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), box);
         QTest::keyClick(box, c.key, c.modifiers);

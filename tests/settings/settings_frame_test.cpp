@@ -136,7 +136,8 @@ TEST_F(SettingsFrame, WindowLookAndColours)
                                form->CLup(), form->CLdown(), form->Command1(), form->Cver(),
                                form->Command3()})
         EXPECT_NE(plain->palette().color(QPalette::Button), kPink) << plain->text().toStdString();
-    for (QLineEdit* box : {form->Ttuika(), form->Tuika_Name(), form->Tuika_ID(), form->Tuika_Pass()})
+    for (QLineEdit* box : {form->Ttuika(), form->Tuika_Name(), form->Tuika_ID(),
+                           static_cast<QLineEdit*>(form->Tuika_Pass())})
         EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
     QLabel* heading = form->Label2(3);
     EXPECT_TRUE(heading->autoFillBackground());
@@ -182,7 +183,8 @@ TEST_F(SettingsFrame, LoadListsTheGenresWithTheFirstCurrent)
     EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行"}));
     EXPECT_EQ(form->list()->listIndex(), -1);
     EXPECT_FALSE(form->entryChosen());
-    for (QLineEdit* box : {form->Tuika_Name(), form->Tuika_ID(), form->Tuika_Pass(), form->Ttuika()})
+    for (QLineEdit* box : {form->Tuika_Name(), form->Tuika_ID(),
+                           static_cast<QLineEdit*>(form->Tuika_Pass()), form->Ttuika()})
         EXPECT_TRUE(box->text().isEmpty());
     expectFile();  // loading writes nothing
 }

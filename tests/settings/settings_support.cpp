@@ -136,6 +136,29 @@ QStringList items(const widgets::ListBox* list)
     return out;
 }
 
+QString textOf(const QLineEdit* box)
+{
+    if (const auto* secret = qobject_cast<const widgets::SecretLineEdit*>(box))
+        return secret->text();
+    return box->text();
+}
+
+void setTextOf(QLineEdit* box, const QString& text)
+{
+    if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
+        secret->setText(text);
+    else
+        box->setText(text);
+}
+
+void pasteInto(QLineEdit* box)
+{
+    if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
+        secret->paste();
+    else
+        box->paste();
+}
+
 void SettingsTest::SetUp()
 {
     pass::ForgetKey();

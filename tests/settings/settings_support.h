@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,13 @@ enum class Answer { Ok, Cancel, Escape };
 BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
 
 QStringList items(const widgets::ListBox* list);
+
+// Any input box as the window reads and edits it: for the Pass box its Pass,
+// not the masks its line edit holds.
+using BoxOf = std::function<QLineEdit*(const settings::Jsettei*)>;
+QString textOf(const QLineEdit* box);
+void setTextOf(QLineEdit* box, const QString& text);
+void pasteInto(QLineEdit* box);
 
 // The window opened on a file, as the program opens it.
 class SettingsTest : public ::testing::Test {

@@ -76,6 +76,12 @@ void FakePlatform::setClipboardText(const QString& text, ClipboardKind kind)
 
 QString FakePlatform::clipboardText() { return clipboard; }
 
+void FakePlatform::clearPassFromClipboard()
+{
+    if (clipboardKind == ClipboardKind::Secret)
+        clearClipboard();
+}
+
 quint32 FakePlatform::tickCount()
 {
     tick += tickStep;

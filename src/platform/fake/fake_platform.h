@@ -66,6 +66,7 @@ public:
     void clearClipboard() override;
     void setClipboardText(const QString& text, ClipboardKind kind) override;
     QString clipboardText() override;
+    void clearPassFromClipboard() override;
     quint32 tickCount() override;
     void sleepMs(int milliseconds) override;
     bool claimSoleCopy() override;
