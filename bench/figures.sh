@@ -2,11 +2,13 @@
 # bench/figures.sh [BUILD_DIR]
 # Every figure of the program beside its floor, measured in one run, printed
 # as one table: figure, program, floor, ratio (program / floor).
-#   1 start-up to the main window's first frame    vs a bare Qt window
+#   1 start-up to the main window's first frame    vs the same widgets and texts
+#                                                   alone, and vs a bare Qt window
 #   2 every writing action (settings_bench)         vs one read + one synced write+rename
 #   3 ReadIni and WriteIni per call (ini_bench)      vs stat, synced write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
+#   6 paste on Wayland (sway): gesture to keystroke  vs the paste's wait and one keystroke
 # BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
 # (Xvfb, openbox) with a keyring of their own; see bench/figures_session.sh.
 # Environment: FIGURES_RUNS (start-ups of each, default 9), FIGURES_IDLE
@@ -38,6 +40,12 @@ bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     exit 1
 }
 grep -v 'dbus-daemon' "$out/session.log" >&2 || true
+# Figure 6 in a headless sway of its own, as an unprivileged user (sway
+# refuses root); left out, saying why, where that cannot be had.
+bash tests/scripts/as-test-user.sh env PALQUIN_TEST_INPUT="$build/tests/palquin_test_input" \
+    bash tests/scripts/with-keyring.sh bash tests/scripts/with-sway.sh \
+    bash bench/paste_figure.sh "$build" "$runs" >>"$out/session.txt" 2>"$out/paste.log" ||
+    echo "figures.sh: no paste figure on sway:" "$(grep -v dbus-daemon "$out/paste.log" | tail -n 3)" >&2
 echo "load after:  $(uptime)"
 echo
 
@@ -75,8 +83,12 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("Figure", "Program", "Floor", "Ratio")
         print "|----------------------------------------------|----------------|----------------|--------------------|"
         row("1 Start-up to first frame (median of " runs ")", v["startup_ms.palquin"] " ms",
-            v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
+            v["startup_ms.widgets"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.widgets"]))
         row("1 CPU used by the first frame", v["startup_cpu_ms.palquin"] " ms",
+            v["startup_cpu_ms.widgets"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.widgets"]))
+        row("1 Start-up, beside a bare Qt window", v["startup_ms.palquin"] " ms",
+            v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
+        row("1 CPU of the first frame, bare Qt window", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
         na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp EntryToTop AddEntry MainWindowClose", actions, " ")
         ns = split("10:100 20:100 10:1000", files, " ")
@@ -107,6 +119,9 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             ratio(v["rss_kib.palquin"], v["rss_kib.bare"]))
         row("5 PSS after start-up", v["pss_kib.palquin"] " KiB", v["pss_kib.bare"] " KiB",
             ratio(v["pss_kib.palquin"], v["pss_kib.bare"]))
+        row("6 Paste on sway, gesture to keystroke (median of " runs ")",
+            v["paste_ms.palquin"] " ms", v["paste_ms.floor"] " ms",
+            ratio(v["paste_ms.palquin"], v["paste_ms.floor"]))
         printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets; the\n", reps
         printf "settings actions: wall time from the click to the handler'"'"'s end, against one read of the\n"
         printf "file and one write, fsync and rename of the bytes the action left, folder synced).\n"

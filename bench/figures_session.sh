@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The figures of the running program, each beside the bare Qt window's:
 # start-up to the first frame, resident memory after start-up, and idle CPU
-# with auto-hide on. Runs inside a private X session with a window manager and
-# a keyring of its own; bench/figures.sh starts it as
+# with auto-hide on. Start-up has a second floor: a window showing the main
+# window's widgets, texts and font alone (bench/widgets_window). Runs inside
+# a private X session with a window manager and a keyring of its own;
+# bench/figures.sh starts it as
 #
 #   with-keyring.sh with-x11.sh figures_session.sh BUILD_DIR [RUNS] [IDLE_SECONDS]
 #
@@ -71,13 +73,18 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 first="$(start once "${palquin[@]}")"
 size=("$(field width "$first")" "$(field height "$first")")
 bare=("$tools/bare_window" "${size[@]}")
+widgets=("$tools/widgets_window" "${size[@]}" 4 12)  # what seed_data wrote
 start once "${bare[@]}" >/dev/null
+start once "${widgets[@]}" >/dev/null
 
-: >"$work/start.palquin"; : >"$work/start.bare"
+: >"$work/start.palquin"; : >"$work/start.bare"; : >"$work/start.widgets"
 for _ in $(seq "$runs"); do
-    for who in palquin bare; do
-        if [ "$who" = palquin ]; then line="$(start keep "${palquin[@]}")"
-        else line="$(start keep "${bare[@]}")"; fi
+    for who in palquin bare widgets; do
+        case "$who" in
+        palquin) line="$(start keep "${palquin[@]}")" ;;
+        bare) line="$(start keep "${bare[@]}")" ;;
+        widgets) line="$(start keep "${widgets[@]}")" ;;
+        esac
         pid="$(field pid "$line")"
         kept+=("$pid")
         sleep 1.5  # start-up done: the window shown, its first timers run
@@ -86,7 +93,7 @@ for _ in $(seq "$runs"); do
         stop "$pid"
     done
 done
-for who in palquin bare; do
+for who in palquin bare widgets; do
     echo "startup_ms.$who $(awk '{ print $1 }' "$work/start.$who" | median)"
     echo "startup_cpu_ms.$who $(awk '{ print $2 }' "$work/start.$who" | median)"
     echo "rss_kib.$who $(awk '{ print $3 }' "$work/start.$who" | median)"

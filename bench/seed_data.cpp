@@ -3,6 +3,8 @@
 // key of the session's keyring (made there when it has none), so that a start
 // of the program reads a real key and real sealed text.
 
+#include "seed_names.h"
+
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "platform/platform.h"
@@ -13,6 +15,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -29,31 +33,35 @@ int main(int argc, char* argv[])
 
     auto platform = palquin::platform::createSystemPlatform();
     palquin::platform::setCurrent(platform.get());
-    palquin::pass::LoadKey();
+    palquin::pass::StartKeyRead();
+    // A tool, not the program: it may wait for the keyring's answers.
+    auto wait = [](const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    wait([] { return !palquin::pass::KeyPending(); });
 
     QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=") + jidou,
                          QStringLiteral("user=%1").arg(genres)};
-    const QStringList names = {QStringLiteral("仕事"), QStringLiteral("買い物"),
-                               QStringLiteral("銀行"), QStringLiteral("趣味"),
-                               QStringLiteral("その他")};
     for (int g = 1; g <= genres; ++g)
-        lines << QStringLiteral("user%1=%2").arg(g).arg(names.at((g - 1) % names.size()));
+        lines << QStringLiteral("user%1=%2").arg(g).arg(palquin::bench::genreName(g));
     lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500") << QStringLiteral("top=1500")
           << QStringLiteral("Width=4500") << QStringLiteral("Height=6000")
           << QStringLiteral("temae=0");
     for (int g = 1; g <= genres; ++g) {
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
-            palquin::pass::Problem problem{};
             const QString pass = QStringLiteral("Pw%1-%2#secret").arg(g).arg(i);
-            const auto sealed = palquin::pass::ProtectPass(pass, &problem);
+            std::optional<palquin::pass::Protected> done;
+            palquin::pass::ProtectPass(pass, [&done](const palquin::pass::Protected& p) { done = p; });
+            wait([&done] { return done.has_value(); });
+            const auto& sealed = done->stored;
             if (!sealed) {
                 std::fprintf(stderr, "seed_data: %s\n",
-                             qPrintable(palquin::pass::problemMessage(problem)));
+                             qPrintable(palquin::pass::problemMessage(done->problem)));
                 return 1;
             }
-            const QString genre = names.at((g - 1) % names.size());
-            lines << QStringLiteral("date%1=%2 のサイト %1").arg(i).arg(genre)
+            lines << QStringLiteral("date%1=%2").arg(i).arg(palquin::bench::entryName(g, i))
                   << QStringLiteral("date%1U=user%2.%1@example.org").arg(i).arg(g)
                   << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }

@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/Jsettei.h"
+#include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 
 #include <QApplication>
@@ -72,7 +73,9 @@ const QByteArray& dataBytes(int genres, int entries)
     for (int g = 1; g <= genres; ++g) {
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
-            const auto sealed = pass::ProtectPass(QStringLiteral("pw-%1-%2!x").arg(g).arg(i), nullptr);
+            std::optional<QString> sealed;  // the fake keyring answers within the call
+            pass::ProtectPass(QStringLiteral("pw-%1-%2!x").arg(g).arg(i),
+                              [&sealed](const pass::Protected& p) { sealed = p.stored; });
             if (!sealed)
                 std::abort();
             lines << QStringLiteral("date%1=ログイン先 %2-%1.example.co.jp").arg(i).arg(g)
@@ -260,7 +263,6 @@ void MainWindowClose(benchmark::State& state)
 {
     freshDataFile(int(state.range(0)), int(state.range(1)));
     std::unique_ptr<mainwindow::mainform> form;
-    int round = 0;
     timed(
         state, "MainWindowClose",
         [&] {
@@ -268,7 +270,7 @@ void MainWindowClose(benchmark::State& state)
             if (!form->Form_Load())
                 std::abort();
             form->show();
-            form->move(130 + (round++ % 2) * 30, 130);  // a place to save
+            form->temae()->setValue(form->temae()->value() ? 0 : 1);  // a setting to save
             QCoreApplication::processEvents();
         },
         [&] { form->close(); }, [] { return true; });

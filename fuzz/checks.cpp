@@ -25,8 +25,6 @@ namespace {
 namespace cp932 = platform::cp932;
 namespace profile = platform::profile;
 
-// What the data layer promises to hand back of a value.
-constexpr int kReadBufferSize = pass::kReadLimitBytes + 1;
 // Enough to find what goes wrong, few enough to keep a run fast.
 constexpr size_t kMaxOperations = 32;
 constexpr size_t kMaxProbes = 48;
@@ -324,8 +322,9 @@ struct EditRun {
         std::string failure;
         for (const Name& probe : probes) {
             const QString cached = read(probe);
-            const QString parsed = cp932::decode(profile::readString(
-                fresh, cp932::encode(probe.section), cp932::encode(probe.key), kReadBufferSize));
+            const QString parsed = cp932::decode(
+                profile::readString(fresh, cp932::encode(probe.section),
+                                    cp932::encode(probe.key), profile::kReadBufferSize));
             if (cached != parsed) {
                 failure = std::string("after ") + after + ", [" + shownText(probe.section) + "] "
                           + shownText(probe.key) + " reads " + shownText(cached)
@@ -375,7 +374,7 @@ struct EditRun {
             return compareWithFreshParse("a write of an unwritable key");
 
         const QString expected =
-            cp932::decode(firstWholeCharacters(cp932::encode(value), pass::kReadLimitBytes));
+            cp932::decode(firstWholeCharacters(cp932::encode(value), ini::kReadLimitBytes));
         const Name written{section, key};
         if (read(written) != expected)
             return what() + ": reads back " + shownText(read(written)) + " instead of "
@@ -412,10 +411,17 @@ platform::MemoryKeyStore& holdFuzzKey()
         keys.entries.insert(platform::KeyStore::keyEntryName(kFuzzKeyId), kFuzzKey);
         pass::ForgetKey();
     }
-    static bool loaded = false;
-    if (!loaded)
-        loaded = pass::LoadKey();
+    pass::StartKeyRead();  // the store answers within the call
     return keys;
+}
+
+// The store in memory answers within the call, so the seal has ended when
+// ProtectPass returns.
+pass::Protected protectAtOnce(const QString& passText)
+{
+    pass::Protected result{std::nullopt, pass::Problem::ProtectNoAnswer};
+    pass::ProtectPass(passText, [&result](const pass::Protected& sealed) { result = sealed; });
+    return result;
 }
 
 std::string checkOpened(const QString& stored)
@@ -442,8 +448,9 @@ std::string checkOpened(const QString& stored)
 std::string checkSealed(const QString& passText, QByteArrayView tamper)
 {
     holdFuzzKey();
-    pass::Problem problem = pass::Problem::None;
-    const std::optional<QString> stored = pass::ProtectPass(passText, &problem);
+    const pass::Protected sealed = protectAtOnce(passText);
+    const std::optional<QString>& stored = sealed.stored;
+    const pass::Problem problem = sealed.problem;
     if (passText.toUtf8().size() > pass::kMaxPassBytes) {
         if (stored || problem != pass::Problem::ProtectTooLong)
             return "the Pass " + shownText(passText) + " is too long but was protected";
@@ -498,15 +505,15 @@ std::string checkProfileRead(QByteArrayView input)
     for (const QList<QByteArray>& op : script.operations) {
         if (field(op, 0) != "r")
             continue;
-        failure =
-            checkRead(path, field(op, 1), field(op, 2), sizeField(field(op, 3), kReadBufferSize));
+        failure = checkRead(path, field(op, 1), field(op, 2),
+                            sizeField(field(op, 3), profile::kReadBufferSize));
         if (!failure.empty())
             break;
     }
     std::vector<Name> probes;
     addProbesOf(script.file, &probes);
     for (const Name& probe : probes) {
-        for (const int size : {1, 2, 3, kReadBufferSize}) {
+        for (const int size : {1, 2, 3, profile::kReadBufferSize}) {
             if (failure.empty())
                 failure =
                     checkRead(path, cp932::encode(probe.section), cp932::encode(probe.key), size);
@@ -616,14 +623,14 @@ std::string checkPass(QByteArrayView input)
         pass::ForgetKey();
     std::string failure = checkOpened(stored);
     if (form & 4)
-        pass::LoadKey();
+        pass::StartKeyRead();
     return failure;
 }
 
 QString protectWithFuzzKey(const QString& passText)
 {
     holdFuzzKey();
-    return pass::ProtectPass(passText, nullptr).value_or(QString());
+    return protectAtOnce(passText).stored.value_or(QString());
 }
 
 }  // namespace palquin::fuzz

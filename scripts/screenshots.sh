@@ -43,6 +43,7 @@ if [ -z "${PALQUIN_SCREENSHOTS_SESSION:-}" ]; then
 fi
 
 # Inside the X session from here on.
+source "$root/tests/e2e/frames.sh"
 program="$1"
 outdir="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-screenshots.XXXXXX")"
@@ -92,17 +93,6 @@ wait_for_window() {  # title regex -> window id
     return 1
 }
 
-frame_of() {  # window id -> the window manager's frame around it (a child of the root)
-    local id="$1" parent root
-    root="$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')"
-    for _ in 1 2 3 4 5 6; do
-        parent="$(xwininfo -tree -id "$id" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')"
-        [ -z "$parent" ] || [ "$((parent))" = "$((root))" ] && break
-        id="$parent"
-    done
-    echo "$id"
-}
-
 capture() {  # window id, name: the window with its frame, as OUTDIR/name.png
     sleep 0.6
     xwd -silent -id "$(frame_of "$1")" -out "$work/$2.xwd"
@@ -110,12 +100,6 @@ capture() {  # window id, name: the window with its frame, as OUTDIR/name.png
     [ -s "$work/$2.png" ] || die "could not capture $2"
     mv "$work/$2.png" "$outdir/$2.png"
     echo "wrote $outdir/$2.png"
-}
-
-frame_place() {  # window id -> "x y w h" of its frame on the screen
-    xwininfo -id "$(frame_of "$1")" | awk -F: '
-        /Absolute upper-left X/ {x = $2 + 0} /Absolute upper-left Y/ {y = $2 + 0}
-        /Width/ {w = $2 + 0} /Height/ {h = $2 + 0} END {print x, y, w, h}'
 }
 
 capture_region() {  # x y w h factor name: a region of the screen, enlarged pixel by pixel
@@ -180,7 +164,7 @@ for _ in $(seq 40); do
     sleep 0.1
 done
 [ "$hidden" = 1 ] || die "the window did not shrink to the strip"
-capture_region $((main_x - 40)) $((main_y - 30)) 120 90 3 strip
+capture_region $((main_x - 40)) $((main_y - 30)) 200 90 3 strip
 kill "$form_pid" 2>/dev/null || true
 
 # --- The settings window: back over the strip, then "設定" -------------------

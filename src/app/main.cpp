@@ -1,27 +1,62 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
-#include "about/artwork.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
+#include "platform/wayland/wayland_platform.h"
 
 #include <QApplication>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A crash must not leave the Pass on show, or the key, in a core file.
+void forbidCoreFiles()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// Not being dumpable also keeps the user's other programs from attaching to
+// this one and reading its memory. It hides /proc/<pid>/exe from the
+// compositor too, and KWin grants its window list and fake input by that
+// path when a client connects: so this comes once the connections are made,
+// before any Pass or key is in memory.
+void forbidAttaching()
+{
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    forbidCoreFiles();
+    // The session decides: natively on Wayland where it is one and Qt's
+    // Wayland platform is installed, else on X11 (XWayland too). Qt on its
+    // own would take X11 on some Wayland desktops.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
-    QApplication::setWindowIcon(palquin::about::programIcon());
 
     std::unique_ptr<palquin::platform::Platform> platform =
-        palquin::platform::createSystemPlatform();
+        palquin::platform::createWaylandPlatform();
+    if (!platform)
+        platform = palquin::platform::createSystemPlatform();
     palquin::platform::setCurrent(platform.get());
+    forbidAttaching();
 
     palquin::app::installWindowSwitch();
     if (!palquin::app::openMainWindow())
         return 0;
     const int status = app.exec();
+    // Before the window system's clipboard goes: at its end it hands what we
+    // own over to a clipboard manager.
+    platform->clearPassFromClipboard();
     palquin::platform::setCurrent(nullptr);
     return status;
 }

@@ -3,6 +3,7 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/profile/ini_text.h"
 
 #include <QDir>
 
@@ -11,9 +12,6 @@
 namespace palquin::ini {
 
 namespace {
-// GetPrivateProfileStringA's buffer in the original: 254 bytes and the NUL.
-constexpr int kReadBufferSize = 255;
-
 int& openActions()
 {
     static int depth = 0;
@@ -34,12 +32,6 @@ QString dataFilePath()
     return IniFolder() + QStringLiteral("date.ini");
 }
 
-bool isProfileBlank(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
-}
-
 // The reader trims blanks at both ends of a value and takes off one pair of
 // matching outer quotes, so " a", "a " and "'a'" would come back changed. Such
 // a value goes to the file inside a pair of quotes of its own, which every
@@ -52,7 +44,7 @@ QString keptWhole(const QString& value)
     const QChar last = value.back();
     const bool quoted = value.size() >= 2 && first == last &&
                         (first == QLatin1Char('"') || first == QLatin1Char('\''));
-    if (isProfileBlank(first) || isProfileBlank(last) || quoted)
+    if (platform::profile::isBlank(first) || platform::profile::isBlank(last) || quoted)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
 }
@@ -70,7 +62,7 @@ QString ReadIni(const QString& section, const QString& key)
 {
     const QByteArray value = platform::profile::readString(
         dataFilePath(), platform::cp932::encode(section), platform::cp932::encode(key),
-        kReadBufferSize);
+        platform::profile::kReadBufferSize);
     return platform::cp932::decode(value);
 }
 

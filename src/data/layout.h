@@ -1,6 +1,7 @@
 #pragma once
 // The sections and keys of date.ini and the texts of the numbers kept there.
 // Every window names a key through here, never by a literal of its own.
+// What each key holds, and its traps, is in docs/glossary.md.
 
 #include <QString>
 

@@ -2,7 +2,10 @@
 
 #include "platform/platform.h"
 
+#include <QList>
 #include <QLoggingCategory>
+
+#include <utility>
 
 namespace palquin::pass {
 
@@ -16,13 +19,25 @@ namespace seal = platform::seal;
 constexpr int kIdBytes = platform::KeyStore::kKeyIdBytes;
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
+enum class KeyState {
+    Unread,   // StartKeyRead not called yet
+    Reading,  // the start-up read is on its way
+    Making,   // a protect found no key and the keyring is making one
+    Settled,  // a key is held, or the reason none is in `status`
+};
+
 struct HeldKey {
-    bool loaded = false;
+    KeyState state = KeyState::Unread;
     KeyStatus status = KeyStatus::Failed;  // of the last read, when no key is held
     seal::LockedBytes key;
     QByteArray id;
+    // Bumped by ForgetKey, so an answer for a forgotten key is dropped.
+    int generation = 0;
+    // Protects that came while the key was on its way, in order.
+    QList<std::function<void()>> waiting;
 
     bool holds() const { return !key.isNull(); }
+    bool pending() const { return state == KeyState::Reading || state == KeyState::Making; }
 };
 
 HeldKey& held()
@@ -34,12 +49,23 @@ HeldKey& held()
 void hold(platform::KeyResult&& result)
 {
     HeldKey& h = held();
-    h.loaded = true;
     h.status = result.status;
     h.key = std::move(result.key);
     h.id = result.status == KeyStatus::Ok ? result.id : QByteArray();
     if (result.status != KeyStatus::Ok && result.status != KeyStatus::NotFound)
         qCWarning(lcPass) << "keyring:" << result.detail;
+}
+
+// The key's reading or making has ended: run what waited for it, then tell
+// the windows.
+void settle()
+{
+    HeldKey& h = held();
+    h.state = KeyState::Settled;
+    const QList<std::function<void()>> waiting = std::exchange(h.waiting, {});
+    for (const auto& next : waiting)
+        next();
+    emit keyEvents().keySettled();
 }
 
 // The mark and the key id are sealed with the Pass, so neither can be changed
@@ -48,14 +74,19 @@ QByteArray associatedData(const QByteArray& id) { return QByteArray(kMarkText) +
 
 Problem openProblemOf(const HeldKey& h)
 {
-    if (!h.loaded)
+    if (h.pending())
+        return Problem::OpenKeyPending;
+    if (h.state == KeyState::Unread)
         return Problem::OpenNoKeyring;
     switch (h.status) {
     case KeyStatus::NotFound:
         return Problem::OpenNoKey;
+    case KeyStatus::Locked:
+        return Problem::OpenLocked;
     case KeyStatus::Unreachable:
-    case KeyStatus::TimedOut:
         return Problem::OpenNoKeyring;
+    case KeyStatus::TimedOut:
+        return Problem::OpenNoAnswer;
     case KeyStatus::Ok:
     case KeyStatus::Failed:
         break;
@@ -67,8 +98,11 @@ Problem protectProblemOf(KeyStatus status)
 {
     switch (status) {
     case KeyStatus::Unreachable:
-    case KeyStatus::TimedOut:
         return Problem::ProtectNoKeyring;
+    case KeyStatus::TimedOut:
+        return Problem::ProtectNoAnswer;
+    case KeyStatus::Locked:
+        return Problem::ProtectLocked;
     case KeyStatus::NotFound:
         return Problem::ProtectKeyNotFound;
     case KeyStatus::Ok:
@@ -78,22 +112,87 @@ Problem protectProblemOf(KeyStatus status)
     return Problem::ProtectKeyringError;
 }
 
-std::optional<QString> fail(Problem reason, Problem* problem)
+Protected refused(Problem reason) { return {std::nullopt, reason}; }
+
+using Plain = std::shared_ptr<const seal::LockedBytes>;
+
+Protected sealWithHeldKey(const seal::LockedBytes& plain)
 {
-    if (problem)
-        *problem = reason;
-    return std::nullopt;
+    const HeldKey& h = held();
+    const auto sealed = seal::sealPadded(h.key, plain.view(), kPaddedBytes, associatedData(h.id));
+    if (!sealed)
+        return refused(Problem::ProtectKeyringError);
+    return {kMark + QString::fromLatin1((h.id + *sealed).toBase64(kBase64)), Problem::None};
+}
+
+void protectWhenSettled(const Plain& plain, const ProtectDone& done);
+
+void makeKeyThenProtect(const Plain& plain, const ProtectDone& done)
+{
+    HeldKey& h = held();
+    h.state = KeyState::Making;
+    const int generation = h.generation;
+    platform::current().keyStore().createKey([generation, plain, done](platform::KeyResult made) {
+        if (held().generation != generation)
+            return done(refused(Problem::ProtectKeyringError));
+        const KeyStatus status = made.status;
+        if (status == KeyStatus::Ok) {
+            hold(std::move(made));
+            done(sealWithHeldKey(*plain));
+        } else {
+            qCWarning(lcPass) << "keyring, making the key:" << made.detail;
+            done(refused(protectProblemOf(status)));
+        }
+        settle();
+    });
+}
+
+void protectWhenSettled(const Plain& plain, const ProtectDone& done)
+{
+    HeldKey& h = held();
+    if (h.pending()) {
+        h.waiting.append([plain, done] { protectWhenSettled(plain, done); });
+        return;
+    }
+    if (h.holds())
+        return done(sealWithHeldKey(*plain));
+    makeKeyThenProtect(plain, done);
 }
 
 }  // namespace
 
-bool LoadKey()
+KeyEvents& keyEvents()
 {
-    hold(platform::current().keyStore().readKey());
-    return held().holds();
+    static KeyEvents events;
+    return events;
 }
 
-void ForgetKey() { held() = HeldKey(); }
+void StartKeyRead()
+{
+    HeldKey& h = held();
+    if (h.state != KeyState::Unread)
+        return;
+    h.state = KeyState::Reading;
+    const int generation = h.generation;
+    platform::current().keyStore().readKey([generation](platform::KeyResult result) {
+        if (held().generation != generation)
+            return;
+        hold(std::move(result));
+        settle();
+    });
+}
+
+bool KeyHeld() { return held().holds(); }
+
+bool KeyPending() { return held().pending(); }
+
+void ForgetKey()
+{
+    HeldKey& h = held();
+    const int generation = h.generation + 1;
+    h = HeldKey();
+    h.generation = generation;
+}
 
 bool isProtected(const QString& stored) { return stored.startsWith(kMark); }
 
@@ -124,33 +223,19 @@ Opened UnprotectPass(const QString& stored)
     return {QString::fromUtf8(plain->view()), Problem::None};
 }
 
-std::optional<QString> ProtectPass(const QString& pass, Problem* problem)
+void ProtectPass(const QString& pass, ProtectDone done)
 {
-    if (problem)
-        *problem = Problem::None;
     QByteArray utf8 = pass.toUtf8();
     if (utf8.size() > kMaxPassBytes) {
         seal::wipe(utf8);
-        return fail(Problem::ProtectTooLong, problem);
+        return done(refused(Problem::ProtectTooLong));
     }
-
-    if (!held().holds()) {
-        platform::KeyResult made = platform::current().keyStore().createKey();
-        const KeyStatus status = made.status;
-        if (status != KeyStatus::Ok) {
-            qCWarning(lcPass) << "keyring, making the key:" << made.detail;
-            seal::wipe(utf8);
-            return fail(protectProblemOf(status), problem);
-        }
-        hold(std::move(made));
-    }
-
-    const HeldKey& h = held();
-    const auto sealed = seal::sealPadded(h.key, utf8, kPaddedBytes, associatedData(h.id));
+    // Kept in locked memory while the key is on its way.
+    auto plain = std::make_shared<const seal::LockedBytes>(seal::LockedBytes::copyOf(utf8));
     seal::wipe(utf8);
-    if (!sealed)
-        return fail(Problem::ProtectKeyringError, problem);
-    return kMark + QString::fromLatin1((h.id + *sealed).toBase64(kBase64));
+    if (plain->isNull())
+        return done(refused(Problem::ProtectKeyringError));
+    protectWhenSettled(plain, done);
 }
 
 QString problemMessage(Problem problem)
@@ -158,10 +243,16 @@ QString problemMessage(Problem problem)
     switch (problem) {
     case Problem::None:
         return QString();
+    case Problem::OpenKeyPending:
+        return QStringLiteral("キーリングから Pass の鍵を読み込んでいるところです。");
     case Problem::OpenNoKeyring:
-        return QStringLiteral("キーリングに接続できないか応答がないため、保存されている Pass を開けませんでした。");
+        return QStringLiteral("キーリングのサービスに接続できないため、保存されている Pass を開けませんでした。");
+    case Problem::OpenNoAnswer:
+        return QStringLiteral("キーリングが時間内に応答しなかったため、保存されている Pass を開けませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプログラムを起動し直してください。");
+    case Problem::OpenLocked:
+        return QStringLiteral("キーリングがロックされているため、保存されている Pass を開けませんでした。キーリングのロックを解除してから、このプログラムを起動し直してください。");
     case Problem::OpenNoKey:
-        return QStringLiteral("このユーザーのキーリングに Pass の鍵が見つからない（キーリングがロックされている可能性があります）ため、Pass を開けませんでした。");
+        return QStringLiteral("このユーザーのキーリングに Pass の鍵が見つからないため、Pass を開けませんでした。");
     case Problem::OpenKeyringError:
         return QStringLiteral("キーリングがエラーを返したため、保存されている Pass を開けませんでした。");
     case Problem::OpenOtherKey:
@@ -173,7 +264,11 @@ QString problemMessage(Problem problem)
             .arg(kMaxPassBytes)
             .arg(kMaxPassBytes / 3);
     case Problem::ProtectNoKeyring:
-        return QStringLiteral("キーリングに接続できないか応答がないため、Pass を保存できませんでした。");
+        return QStringLiteral("キーリングのサービスに接続できないため、Pass を保存できませんでした。");
+    case Problem::ProtectNoAnswer:
+        return QStringLiteral("キーリングが時間内に応答しなかったため、Pass を保存できませんでした。");
+    case Problem::ProtectLocked:
+        return QStringLiteral("キーリングがロックされている（またはロックの解除が取り消された）ため、Pass を保存できませんでした。キーリングのロックを解除してから、もう一度保存してください。");
     case Problem::ProtectKeyNotFound:
         return QStringLiteral("キーリングにあるはずの Pass の鍵が見つからないため、新しい鍵は作らず、Pass を保存しませんでした。");
     case Problem::ProtectKeyringError:

@@ -5,13 +5,17 @@
 //   {pq1}<base64url, no padding, of: key id | nonce | sealed padded Pass | tag>
 //
 // A value without the mark is a plain Pass from an older file and is the Pass
-// itself. The key is read once at start-up; opening a Pass is then a local call.
+// itself. The key is read once a run, in the background from start-up;
+// opening a Pass is then a local call.
 
+#include "data/ini.h"
 #include "platform/keystore.h"
 #include "platform/seal.h"
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace palquin::pass {
@@ -20,10 +24,9 @@ inline constexpr char kMarkText[] = "{pq1}";
 inline constexpr int kMarkLength = int(sizeof(kMarkText)) - 1;
 inline const QString kMark = QString::fromLatin1(kMarkText);
 
-// The profile reader gives back at most this many bytes of a value.
-inline constexpr int kReadLimitBytes = 254;
-// Whole base64 groups (4 characters for 3 bytes) that fit behind the mark.
-inline constexpr int kStoredBytes = (kReadLimitBytes - kMarkLength) / 4 * 3;
+// Whole base64 groups (4 characters for 3 bytes) that fit behind the mark
+// within what a read gives back.
+inline constexpr int kStoredBytes = (ini::kReadLimitBytes - kMarkLength) / 4 * 3;
 // Every Pass is padded to this size, so the stored text never tells its length.
 inline constexpr int kPaddedBytes =
     kStoredBytes - platform::KeyStore::kKeyIdBytes - platform::seal::kOverheadBytes;
@@ -33,31 +36,49 @@ inline constexpr int kMaxPassBytes = kPaddedBytes - 1;
 inline constexpr int kStoredLength = kMarkLength + kStoredBytes / 3 * 4;
 
 static_assert(kMaxPassBytes == 137);
-static_assert(kStoredLength <= kReadLimitBytes);
+static_assert(kStoredLength <= ini::kReadLimitBytes);
 
 // Why a Pass could not be opened or protected.
 enum class Problem {
     None,
     // Opening a stored Pass:
-    OpenNoKeyring,     // the keyring could not be reached or did not answer
-    OpenNoKey,         // the keyring holds no key (or is locked)
+    OpenKeyPending,    // the key is still on its way from the keyring: not a fault
+    OpenNoKeyring,     // no keyring service could be reached
+    OpenNoAnswer,      // the keyring did not answer in time
+    OpenLocked,        // the keyring is locked
+    OpenNoKey,         // the keyring, open, holds no key
     OpenKeyringError,  // the keyring answered with an error
     OpenOtherKey,      // sealed under a key this user's keyring does not hold
     OpenDamaged,       // the stored text is not whole
     // Protecting a Pass (nothing was stored):
     ProtectTooLong,       // longer than kMaxPassBytes
-    ProtectNoKeyring,     // the keyring could not be reached or did not answer
+    ProtectNoKeyring,     // no keyring service could be reached
+    ProtectNoAnswer,      // the keyring did not answer in time
+    ProtectLocked,        // the keyring is locked, or its unlock was dismissed
     ProtectKeyNotFound,   // the keyring names a key that it does not hold
     ProtectKeyringError,  // the keyring refused, or sealing failed
 };
 
-// Reads the key in use from the keyring, once, before the first window; the
-// wait is bounded by the key store. True when a key is held; otherwise the
-// reason shows on the first Pass that needs it. A keyring with no key is not
-// a fault: the first protect makes one.
-bool LoadKey();
-// Drops the key held (wiping it), as before LoadKey.
+// Starts reading the key in use from the keyring, once a run, and returns at
+// once; the key arrives when the keyring answers (keySettled). A keyring with
+// no key is not a fault: the first protect makes one.
+void StartKeyRead();
+// Whether a key is held now.
+bool KeyHeld();
+// Whether the key is on its way: read, or being made, and not yet settled.
+bool KeyPending();
+// Drops the key held (wiping it), as before StartKeyRead; an answer still on
+// its way is then ignored.
 void ForgetKey();
+
+// Tells whoever listens that the key's reading or making has ended, with a
+// key or without one: a Pass shown as waiting can be opened now.
+class KeyEvents : public QObject {
+    Q_OBJECT
+signals:
+    void keySettled();
+};
+KeyEvents& keyEvents();
 
 struct Opened {
     QString pass;
@@ -65,13 +86,23 @@ struct Opened {
 };
 
 // A plain value as it is; a protected one opened, or an empty Pass and the
-// reason. Never the stored text of a protected value. No keyring call.
+// reason (OpenKeyPending while the key is on its way). Never the stored text
+// of a protected value. No keyring call.
 Opened UnprotectPass(const QString& stored);
 
-// The stored form of `pass`, or nothing (and the reason in *problem, when
-// given). With no key held, makes one in the keyring, or adopts the one it
-// turns out to hold; waits for the keyring with user input excluded.
-std::optional<QString> ProtectPass(const QString& pass, Problem* problem);
+// The stored form of a Pass, or nothing and the reason.
+struct Protected {
+    std::optional<QString> stored;
+    Problem problem = Problem::None;
+};
+using ProtectDone = std::function<void(const Protected&)>;
+
+// Seals `pass` and gives its stored form to `done`, once. With the key held
+// that is at once, within the call; while the key is on its way, when it
+// arrives; with none held, after the keyring has made one (or the one it
+// turns out to hold is adopted). Never waits: the keyring's answer comes from
+// the event loop.
+void ProtectPass(const QString& pass, ProtectDone done);
 
 // One sentence for the user, in Japanese. Empty for Problem::None.
 QString problemMessage(Problem problem);

@@ -7,22 +7,25 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
+#include "platform/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace palquin::mainwindow {
@@ -57,17 +60,15 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
     widget->setAutoFillBackground(true);
 }
 
-// The reasons already told to the user in this run: each is told once.
-QSet<int>& toldProblems()
-{
-    static QSet<int> told;
-    return told;
-}
-
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
-const QString kNeedsX11 = QStringLiteral(
-    "貼り付けには X11 のセッションが必要です。コピーはできていますので、貼り付けは手で行ってください。");
+// A Pass gesture while the key is still on its way copies and pastes nothing.
+const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+
+const QString kCannotPaste = QStringLiteral(
+    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
+const QString kNotKeptOnTop = QStringLiteral(
+    "このデスクトップは窓を常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
 
 // The paste waits until the system's tick counter has moved on more than
 // this, so the target has taken the activation before the keystroke comes.
@@ -94,6 +95,7 @@ mainform::mainform(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
 }
 
 mainform::~mainform() = default;
@@ -107,7 +109,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
-    setWindowIcon(about::programIcon());
     setFont(widgets::gothicFont(9));
     setBackground(this, D::kBackground, QPalette::Window);
 
@@ -129,13 +130,15 @@ void mainform::buildControls()
     widgets::placeTwips(Label2_, D::kLabelId);
     Label2_->adjustSize();
     view_[0] = new QLineEdit(this);
+    view_[0]->setAccessibleName(D::kLabelIdText);
     widgets::placeTwips(view_[0], D::kViewId);
     Lab_Pass_ = new QLabel(D::kLabPassText, this);
     widgets::placeTwips(Lab_Pass_, D::kLabPass);
     Lab_Pass_->adjustSize();
-    view_[1] = new QLineEdit(this);
+    passView_ = new widgets::SecretLineEdit(this);
+    passView_->setAccessibleName(D::kLabPassText);
+    view_[1] = passView_;
     widgets::placeTwips(view_[1], D::kViewPass);
-    widgets::maskLineEdit(view_[1]);
     for (QLineEdit* box : view_) {
         box->setFrame(true);
         setViewColour(box == view_[0] ? 0 : 1, D::kPaleYellow);
@@ -165,6 +168,8 @@ void mainform::buildControls()
     Lab_ = new QLabel(D::kLabText, this);
     widgets::placeTwips(Lab_, D::kLab);
     setBackground(Lab_, D::kWhite, QPalette::Window);
+    // The strip shows only the label's top; its text starts there.
+    Lab_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Lab_->setEnabled(false);
     Lab_->hide();
     Lab_->setMouseTracking(true);
@@ -213,11 +218,15 @@ bool mainform::Form_Load()
     // The window system must know the window before its handle goes into
     // the table of our own windows; it is shown only after the load.
     winId();
+    // Asked before the window is shown, so that it maps at its stored place
+    // and outer size instead of being put right once framed.
+    learnFrame(true);
     buildOwnWindows();
     Timer1_->stop();
     Timer_->start();
 
     loadSettings();  // ends quietly at its first failing step
+    holdLeastSize();
     return true;
 }
 
@@ -292,6 +301,7 @@ bool mainform::loadSettings()
     if (!height)
         return false;
     setHeightTwips(*height);
+    keepOnScreen();
 
     const auto onTop = L::parseTwips(temae);
     if (onTop && *onTop == 1.0f)
@@ -315,7 +325,8 @@ void mainform::LName_Click()
             list_->addItemText(ReadIni(section, L::entryNameKey(i)));
     }
     view_[0]->clear();
-    view_[1]->clear();
+    passView_->clear();
+    setPassWaiting(QString());
 }
 
 void mainform::ShowSelectedEntry()
@@ -323,22 +334,53 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
-    shownPass_ = opened.pass;
-    if (opened.problem != pass::Problem::None && !toldProblems().contains(int(opened.problem))) {
-        toldProblems().insert(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
+    showPass(ReadIni(section, L::entryPassKey(i)));
     view_[0]->setText(shownId_);
-    view_[1]->setText(shownPass_);
     platform::current().clearClipboard();
+}
+
+void mainform::showPass(const QString& stored)
+{
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    shownPass_ = opened.pass;
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    setPassWaiting(waiting ? stored : QString());
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    passView_->setText(shownPass_);
+}
+
+void mainform::setPassWaiting(const QString& stored)
+{
+    waitingPass_ = stored;
+    passView_->setPlaceholderText(stored.isEmpty() ? QString() : widgets::kPassWaiting);
+}
+
+void mainform::keySettled()
+{
+    // The entry still shown gets its Pass; the clipboard keeps what the user
+    // put there meanwhile.
+    if (!waitingPass_.isEmpty())
+        showPass(waitingPass_);
+}
+
+bool mainform::passNotYet()
+{
+    if (waitingPass_.isEmpty())
+        return false;
+    platform::current().clearClipboard();
+    setWindowTitle(kPassNotYet);
+    return true;
 }
 
 // --- Check boxes and timers -------------------------------------------------
 
 void mainform::temae_Click()
 {
-    platform::current().setTopmost(this, temae_->value() == 1);
+    const bool onTop = temae_->value() == 1;
+    platform::current().setTopmost(this, onTop);
+    if (onTop && !platform::current().keepsOnTop())
+        widgets::showNoticeOnce(this, kNotKeptOnTop);
 }
 
 void mainform::jidou_Click()
@@ -383,6 +425,8 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
+    if (passNotYet())
+        return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
     setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
@@ -426,7 +470,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_)
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -441,7 +485,7 @@ void mainform::view_Click(int n)
     if (n == 0)
         copyId(view_[0]->text());
     else
-        copyPass(view_[1]->text());
+        copyPass(passView_->text());
 }
 
 void mainform::view_MouseMove(int n)
@@ -452,11 +496,13 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2)
+    if (button != 2 || (n == 1 && passNotYet()))
         return;
     platform::current().clearClipboard();
-    platform::current().setClipboardText(view_[n]->text(), n == 1 ? platform::ClipboardKind::Secret
-                                                                   : platform::ClipboardKind::Plain);
+    if (n == 1)
+        platform::current().setClipboardText(passView_->text(), platform::ClipboardKind::Secret);
+    else
+        platform::current().setClipboardText(view_[0]->text(), platform::ClipboardKind::Plain);
     PasteToTarget();
 }
 
@@ -464,21 +510,22 @@ void mainform::PasteToTarget()
 {
     platform::Platform& system = platform::current();
     if (!system.canPaste()) {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            widgets::showNoticeLater(this, kNeedsX11);
-        }
+        widgets::showNoticeOnce(this, kCannotPaste);
         return;
     }
-    if (!system.bringToForeground(targetWindow_))
+    if (!system.bringToForeground(targetWindow_)) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
+    }
     const quint32 start = system.tickCount();
     while (system.tickCount() - start <= kActivationWaitMs) {
     }
-    if (!targetCameForward())
+    if (!targetCameForward()) {
+        qCWarning(platform::logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
         return;
-    system.sendPaste();
+    }
+    if (!system.sendPaste())
+        qCWarning(platform::logWindow, "the paste keystroke could not be sent");
 }
 
 bool mainform::targetCameForward()
@@ -517,7 +564,9 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == Lab_ && event->type() == QEvent::MouseMove && hidden_) {
+    // Entering the label is the pointer's first move over it.
+    if (watched == Lab_ && hidden_ &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
         Lab_MouseMove();
         return true;
     }
@@ -528,18 +577,15 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
 
 void mainform::Timer1_Timer()
 {
-    const platform::WindowHandle w =
-        platform::current().windowAt(platform::current().pointerPosition());
     // The window system gives the window a new handle when its stay-on-top
     // flag changes; the table holds the one it has now.
     if (ownWindowLast_ > 0)
         ownWindows_[ownWindowLast_] = platform::current().handleOf(this);
-    for (int k = 0; k <= ownWindowLast_; ++k) {
-        if (ownWindows_[k] == w)
-            return;
-    }
+    if (platform::current().pointerOverOwnWindow(ownWindows_))
+        return;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
+    learnFrame(false);  // the sizable window's, settled since it came back
     savedLeft_ = L::twipsText(leftTwips());
     savedTop_ = L::twipsText(topTwips());
     savedWidth_ = L::twipsText(widthTwips());
@@ -553,6 +599,8 @@ void mainform::EnterHiddenMode()
     if (!autoHide_)
         return;
     hidden_ = true;
+    // The strip's sizes lie below the least size that the window holds.
+    setMinimumSize(0, 0);
     setHeightTwips(D::kHiddenAskHeight);
     setWidthTwips(D::kHiddenAskWidth);
     setBorderSizable(false);
@@ -582,22 +630,50 @@ void mainform::Lab_MouseMove()
 
 void mainform::setBorderSizable(bool sizable)
 {
-    // The strip cannot be resized; otherwise the least size is the layout
-    // rules' own, so a drag below it stops there instead of snapping back.
     if (sizable) {
-        setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        holdLeastSize();
     } else {
-        setFixedSize(size());
+        setFixedSize(clientPixels().size());
     }
+}
+
+// The least size as size hints, which the window manager keeps while the
+// user drags the border: the drag stops there instead of snapping back.
+void mainform::holdLeastSize()
+{
+    const QMargins f = frame();
+    setMinimumSize(std::max(0, toPixels(D::kLeastWidth) - f.left() - f.right()),
+                   std::max(0, toPixels(D::kLeastHeight) - f.top() - f.bottom()));
 }
 
 // --- Place and size -----------------------------------------------------------
 
-QSize mainform::frameExtra() const
+// The window manager redraws its frame a while after the border style
+// changes (the sizable frame has a grip the fixed one lacks) and tells Qt
+// later still; sizes set meanwhile would take the strip's frame for the
+// window's. So the sizable window's frame, once known, stands for it.
+QMargins mainform::frame() const
 {
-    // Known once the window manager has framed the window; nothing before.
-    return frameGeometry().size() - size();
+    if (!hidden_ && sizableFrame_)
+        return *sizableFrame_;
+    return platform::current().windowFrame(this, false).value_or(sizableFrame_.value_or(QMargins()));
+}
+
+void mainform::learnFrame(bool ask)
+{
+    if (hidden_)
+        return;
+    if (const auto known = platform::current().windowFrame(this, ask))
+        sizableFrame_ = known;
+}
+
+// What the window system lets a window with a caption be at least: on the
+// desktop the layout was made for, wide enough for the strip's label.
+int mainform::leastCaptionedWidth() const
+{
+    const QMargins f = frame();
+    return toPixels(D::kLab.width()) + f.left() + f.right();
 }
 
 namespace {
@@ -613,82 +689,171 @@ float asTwips(float asked, int pixels)
 
 }  // namespace
 
-float mainform::leftTwips() const { return asTwips(askedLeft_, frameGeometry().x()); }
-float mainform::topTwips() const { return asTwips(askedTop_, frameGeometry().y()); }
-float mainform::widthTwips() const { return asTwips(askedWidth_, frameGeometry().width()); }
-float mainform::heightTwips() const { return asTwips(askedHeight_, frameGeometry().height()); }
+float mainform::leftTwips() const { return asTwips(askedLeft_, outerPixels().x()); }
+float mainform::topTwips() const { return asTwips(askedTop_, outerPixels().y()); }
+float mainform::widthTwips() const { return asTwips(askedWidth_, outerPixels().width()); }
+float mainform::heightTwips() const { return asTwips(askedHeight_, outerPixels().height()); }
+
+// Until the window is shown, nothing but the program sizes it, and Qt keeps
+// what it was given in the widget alone, where a report from the window
+// system (the window manager answering for the frame, say) can overwrite
+// it with the native window's: so until then the window is what it was
+// asked to be, and it is given all of that at once as it is shown. The same
+// holds while a frame learnt only after the map is still to be allowed for.
+QRect mainform::clientPixels() const
+{
+    return isVisible() && !framePending_ ? geometry() : askedClient();
+}
+
+QRect mainform::outerPixels() const { return clientPixels().marginsAdded(frame()); }
+
+// The client area for the place and outer size last asked for, worked out
+// from the frame known here: Qt's own frame-inclusive moves use a frame it
+// learns late.
+QRect mainform::askedClient() const
+{
+    const QMargins f = frame();
+    const QSize largest = largestWindow(this);
+    QRect client = geometry();
+    if (!std::isnan(askedWidth_)) {
+        const int outer = std::clamp(toPixels(askedWidth_), leastCaptionedWidth(),
+                                     std::max(leastCaptionedWidth(), largest.width()));
+        client.setWidth(std::max(1, outer - f.left() - f.right()));
+    }
+    if (!std::isnan(askedHeight_)) {
+        const int outer = std::min(toPixels(askedHeight_), largest.height());
+        client.setHeight(std::max(1, outer - f.top() - f.bottom()));
+    }
+    if (!std::isnan(askedLeft_))
+        client.moveLeft(toPixels(askedLeft_) + f.left());
+    if (!std::isnan(askedTop_))
+        client.moveTop(toPixels(askedTop_) + f.top());
+    return client;
+}
 
 void mainform::setLeftTwips(float twips)
 {
     askedLeft_ = twips;
-    pendingPlace_ = frameExtra().isNull();
-    move(toPixels(twips), frameGeometry().y());
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.moveLeft(askedClient().left());
+    setGeometry(client);
 }
 
 void mainform::setTopTwips(float twips)
 {
     askedTop_ = twips;
-    pendingPlace_ = frameExtra().isNull();
-    move(frameGeometry().x(), toPixels(twips));
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.moveTop(askedClient().top());
+    setGeometry(client);
 }
 
 void mainform::setWidthTwips(float twips)
 {
     askedWidth_ = twips;
-    pendingOuterWidth_ = frameExtra().isNull() ? twips : 0;
-    const int outer = std::min(toPixels(twips), largestWindow(this).width());
-    resize(std::max(1, outer - frameExtra().width()), height());
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.setWidth(askedClient().width());
+    setGeometry(client);
     applyLayoutRules();
 }
 
 void mainform::setHeightTwips(float twips)
 {
     askedHeight_ = twips;
-    pendingOuterHeight_ = frameExtra().isNull() ? twips : 0;
-    const int outer = std::min(toPixels(twips), largestWindow(this).height());
-    resize(width(), std::max(1, outer - frameExtra().height()));
+    framePending_ |= !sizableFrame_ && !isVisible();
+    QRect client = clientPixels();
+    client.setHeight(askedClient().height());
+    setGeometry(client);
     applyLayoutRules();
 }
 
 bool mainform::event(QEvent* event)
 {
+    // Shown for the first time, not back from minimised: the window is
+    // mapped just after this event, with the geometry the widget has then.
+    const bool firstShow = event->type() == QEvent::Show && !event->spontaneous();
+    if (firstShow)
+        giveAskedGeometry();
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show && (pendingPlace_ || pendingOuterWidth_ > 0 ||
-                                          pendingOuterHeight_ > 0))
+    if (firstShow && (!sizableFrame_ || framePending_))
         applyWhenFramed(0);
     return handled;
 }
 
-// The window manager frames a new window a moment after it is mapped and
-// tells nobody; look until the frame is known, for a bounded while.
+// In one request, so that no report of a size half given comes back.
+void mainform::giveAskedGeometry()
+{
+    setGeometry(askedClient());
+    applyLayoutRules();
+}
+
+// A window manager that did not say beforehand which frame it draws frames
+// the window a moment after it is mapped, and tells nobody; look until the
+// frame is known, then give the place and size asked for again. Bounded,
+// for a session without a window manager; generous, for a loaded machine.
 void mainform::applyWhenFramed(int attempt)
 {
     constexpr int kPollMs = 20;
-    constexpr int kAttempts = 50;
-    if (frameExtra().isNull()) {
+    constexpr int kAttempts = 500;
+    learnFrame(false);
+    if (!sizableFrame_) {
         if (attempt < kAttempts)
             QTimer::singleShot(kPollMs, this, [this, attempt] { applyWhenFramed(attempt + 1); });
         else
-            pendingPlace_ = false, pendingOuterWidth_ = pendingOuterHeight_ = 0;
+            framePending_ = false;
         return;
     }
-    const float width = pendingOuterWidth_;
-    const float height = pendingOuterHeight_;
-    const bool place = pendingPlace_;
-    pendingOuterWidth_ = pendingOuterHeight_ = 0;
-    pendingPlace_ = false;
-    if (place && !std::isnan(askedLeft_) && !std::isnan(askedTop_))
-        move(toPixels(askedLeft_), toPixels(askedTop_));
-    if (height > 0)
-        setHeightTwips(height);
-    if (width > 0)
-        setWidthTwips(width);
+    if (!hidden_)
+        holdLeastSize();
+    if (!framePending_)
+        return;
+    framePending_ = false;
+    giveAskedGeometry();
+}
+
+// A stored place from a screen no longer there: when not even the title bar
+// would be on a screen, the least move that puts the window wholly on the
+// nearest one.
+void mainform::keepOnScreen()
+{
+    const QRect outer = outerPixels();
+    const QRect titleBar(outer.topLeft(), QSize(outer.width(), std::max(1, frame().top())));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* nearest = nullptr;
+    qint64 nearestDistance = 0;
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        if (area.intersects(titleBar))
+            return;
+        const qint64 dx = std::max({0, area.left() - outer.right(), outer.left() - area.right()});
+        const qint64 dy = std::max({0, area.top() - outer.bottom(), outer.top() - area.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (!nearest || distance < nearestDistance)
+            nearest = screen, nearestDistance = distance;
+    }
+    if (!nearest)
+        return;
+    const QRect area = nearest->availableGeometry();
+    // A window larger than the screen keeps its title bar on it.
+    const int left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    setLeftTwips(float(left) * widgets::kTwipsPerPixel);
+    setTopTwips(float(top) * widgets::kTwipsPerPixel);
 }
 
 void mainform::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    applyLayoutRules();
+    // The window system reports each size asked for, late: a report of a size
+    // already replaced must only lay the controls out, or enforcing the rules
+    // on it would undo the newer size. The size hints hold the least size
+    // against the user's drags.
+    if (event->spontaneous())
+        placeControls();
+    else
+        applyLayoutRules();
 }
 
 void mainform::applyLayoutRules()
@@ -701,34 +866,42 @@ void mainform::applyLayoutRules()
     if (hidden_) {
         if (heightTwips() > D::kHiddenMaxHeight)
             setHeightTwips(D::kHiddenMaxHeight);
-        if (widthTwips() > D::kHiddenMaxWidth)
+        const float leastWidth = float(leastCaptionedWidth()) * widgets::kTwipsPerPixel;
+        if (widthTwips() > std::max(D::kHiddenMaxWidth, leastWidth))
             setWidthTwips(D::kHiddenMaxWidth);
     } else {
         if (heightTwips() < D::kLeastHeight)
             setHeightTwips(D::kLeastHeight);
         if (widthTwips() < D::kLeastWidth)
             setWidthTwips(D::kLeastWidth);
-        const float w = widthTwips();
-        const float h = heightTwips();
-        const float viewWidth = (w - D::kViewMargin) / 2;
-        const float labPassLeft = w / 2 - D::kLabPassOffset;
-        auto setLeft = [](QWidget* c, float left) { c->move(toPixels(left), c->y()); };
-        auto setWidth = [](QWidget* c, float width) {
-            c->resize(std::max(0, toPixels(width)), c->height());
-        };
-        auto setHeight = [](QWidget* c, float height) {
-            c->resize(c->width(), std::max(0, toPixels(height)));
-        };
-        setWidth(view_[0], viewWidth);
-        setWidth(view_[1], viewWidth);
-        setLeft(Lab_Pass_, labPassLeft);
-        setLeft(view_[1], labPassLeft + D::kPassBoxOffset);
-        setWidth(list_, w - D::kListMargin);
-        setLeft(Fra_Settei_, w / 2 - D::kFrameOffset);
-        setHeight(LName_, h - D::kListHeightMargin);
-        setHeight(list_, h - D::kListHeightMargin);
+        placeControls();
     }
     --layoutDepth_;
+}
+
+void mainform::placeControls()
+{
+    if (hidden_ || isMinimized())
+        return;
+    const float w = widthTwips();
+    const float h = heightTwips();
+    const float viewWidth = (w - D::kViewMargin) / 2;
+    const float labPassLeft = w / 2 - D::kLabPassOffset;
+    auto setLeft = [](QWidget* c, float left) { c->move(toPixels(left), c->y()); };
+    auto setWidth = [](QWidget* c, float width) {
+        c->resize(std::max(0, toPixels(width)), c->height());
+    };
+    auto setHeight = [](QWidget* c, float height) {
+        c->resize(c->width(), std::max(0, toPixels(height)));
+    };
+    setWidth(view_[0], viewWidth);
+    setWidth(view_[1], viewWidth);
+    setLeft(Lab_Pass_, labPassLeft);
+    setLeft(view_[1], labPassLeft + D::kPassBoxOffset);
+    setWidth(list_, w - D::kListMargin);
+    setLeft(Fra_Settei_, w / 2 - D::kFrameOffset);
+    setHeight(LName_, h - D::kListHeightMargin);
+    setHeight(list_, h - D::kListHeightMargin);
 }
 
 // --- Exit ---------------------------------------------------------------------

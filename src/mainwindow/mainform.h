@@ -1,15 +1,19 @@
 #pragma once
 // The main window: the genres, the entries of the chosen genre, the chosen
 // entry's ID and Pass; copying them and pasting into the target window.
+// The names of its controls and fields are in docs/glossary.md.
 
 #include "platform/platform.h"
+#include "widgets/secret_edit.h"
 
+#include <QMargins>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -59,6 +63,7 @@ public:
     bool autoHide() const { return autoHide_; }
     const QString& shownId() const { return shownId_; }
     const QString& shownPass() const { return shownPass_; }
+    bool passWaiting() const { return !waitingPass_.isEmpty(); }
     platform::WindowHandle targetWindow() const { return targetWindow_; }
     int pressIndex() const { return pressIndex_; }
     bool rightPressed() const { return rightPressed_; }
@@ -66,6 +71,8 @@ public:
     widgets::ListBox* LName() const { return LName_; }
     widgets::ListBox* list() const { return list_; }
     QLineEdit* view(int n) const { return view_[n]; }
+    // view(1), whose own text() is the Pass (a QLineEdit's is its masks).
+    widgets::SecretLineEdit* passView() const { return passView_; }
     widgets::CheckBox* temae() const { return temae_; }
     widgets::CheckBox* jidou() const { return jidou_; }
     QPushButton* Csettei() const { return Csettei_; }
@@ -102,17 +109,36 @@ private:
     void view_MouseUp(int n, int button);
     void Lab_MouseMove();
 
+    // The Pass box filled from a stored value; while the key is on its way
+    // it shows that it waits, and gets the Pass when the key comes.
+    void showPass(const QString& stored);
+    void setPassWaiting(const QString& stored);
+    void keySettled();
+    // True (and the caption says so, the clipboard emptied) while the Pass
+    // shown waits for the key: a Pass gesture then copies and pastes nothing.
+    bool passNotYet();
+
     void copyId(const QString& id);
     void copyPass(const QString& pass);
     bool targetCameForward();
     void setBorderSizable(bool sizable);
 
     void applyLayoutRules();
+    void placeControls();
+    void holdLeastSize();
     void applyWhenFramed(int attempt);
+    void giveAskedGeometry();
+
+    void keepOnScreen();
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
-    QSize frameExtra() const;
+    QMargins frame() const;
+    void learnFrame(bool ask);
+    QRect clientPixels() const;
+    QRect outerPixels() const;
+    QRect askedClient() const;
+    int leastCaptionedWidth() const;
 
     // Fields
     bool soleCopy_ = false;
@@ -122,6 +148,8 @@ private:
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
+    // The stored value of the Pass shown, while it waits for the key.
+    QString waitingPass_;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;
@@ -131,13 +159,13 @@ private:
     // the genre list does not reflect the file and its count is not saved.
     bool genresRead_ = false;
     int layoutDepth_ = 0;
-    // A place or outer size asked for before the window manager framed the
-    // window: applied again once the frame is known, so the frame neither
-    // adds to the size nor shifts the place.
     float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
-    float pendingOuterWidth_ = 0;
-    float pendingOuterHeight_ = 0;
-    bool pendingPlace_ = false;
+    // The frame around the sizable window, once the window manager has said.
+    std::optional<QMargins> sizableFrame_;
+    // A place or outer size asked for before the frame was known: applied
+    // again once it is, so the frame neither adds to the size nor shifts
+    // the place.
+    bool framePending_ = false;
 
     // Controls
     QFrame* Fra_Settei_ = nullptr;
@@ -146,6 +174,7 @@ private:
     QPushButton* Csettei_ = nullptr;
     QLabel* Label2_ = nullptr;
     QLineEdit* view_[2] = {nullptr, nullptr};
+    widgets::SecretLineEdit* passView_ = nullptr;
     QLabel* Lab_Pass_ = nullptr;
     widgets::ListBox* LName_ = nullptr;
     widgets::ListBox* list_ = nullptr;

@@ -2,6 +2,8 @@
 // The main window's design: places and sizes in twips (15 to a
 // device-independent pixel), colours and texts.
 
+#include "widgets/look.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -9,7 +11,6 @@
 namespace palquin::mainwindow::design {
 
 inline const QString kCaption = QStringLiteral("Palquin（Pass管理）");
-inline const QString kProgramTitle = QStringLiteral("Palquin");
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
 
 // Client area at design.
@@ -41,8 +42,8 @@ inline constexpr QColor kBackground{200, 200, 200};
 inline constexpr QColor kCheckBoxGrey{192, 192, 192};
 inline constexpr QColor kLightCyan{192, 255, 255};
 inline constexpr QColor kPaleYellow{255, 255, 192};
-inline constexpr QColor kPink{255, 192, 192};
-inline constexpr QColor kWhite{255, 255, 255};
+using widgets::kPink;
+using widgets::kWhite;
 
 inline constexpr int kTargetTimerMs = 200;
 inline constexpr int kAutoHideTestMs = 500;

@@ -8,7 +8,12 @@
 // key cannot replace one that exists, whatever the keyring answered before. A
 // locked keyring answers "not found" to reads; a write goes through only once
 // it is open, so after the write of a new key the pointer is read again, and a
-// key found then is adopted instead of the new one.
+// key found then is adopted instead of the new one (the new entry is removed).
+//
+// Every call is asynchronous: it starts the keyring's work and returns, and
+// the answer comes from the event loop. Nothing waits for the keyring, so no
+// window stops while it is slow or prompting. (The store in memory for tests
+// answers within the call unless told to wait; callers handle both.)
 
 #include "platform/seal.h"
 
@@ -16,13 +21,15 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace palquin::platform {
 
 enum class KeyStatus {
     Ok,           // done; for a read, the key is in the result
-    NotFound,     // the keyring holds no such entry -- or it is locked
+    NotFound,     // the keyring, open, holds no such entry
+    Locked,       // the keyring answered, but is locked (or its unlock was dismissed)
     Unreachable,  // no keyring service could be reached
     TimedOut,     // the keyring did not answer within the bound
     Failed,       // it answered with an error, or the entry is malformed
@@ -42,15 +49,19 @@ public:
     static QString pointerEntryName();
     static QString keyEntryName(const QByteArray& id);
 
+    using KeyDone = std::function<void(KeyResult)>;
+
     virtual ~KeyStore();
 
     // The key in use, as the keyring holds it. Never writes.
-    KeyResult readKey();
+    void readKey(KeyDone done);
 
-    // Makes a key when the keyring holds none, and returns the key in use:
-    // the new one, or the one the keyring turns out to hold. Nothing that
-    // exists is replaced; nothing is kept unless the keyring took the writes.
-    KeyResult createKey();
+    // Makes a key when the keyring holds none, and gives the key in use: the
+    // new one, or the one the keyring turns out to hold. Nothing that exists
+    // is replaced; a pointer that names a missing key makes no new key at all
+    // (the Passes sealed with it come back if the key is restored); and no
+    // new entry is kept unless the key ends up in use.
+    void createKey(KeyDone done);
 
 protected:
     struct Reply {
@@ -58,28 +69,34 @@ protected:
         seal::LockedBytes value;  // for a read that found the entry
         QString detail;
     };
+    using ReplyDone = std::function<void(Reply)>;
 
-    // One keyring call each, each given up after the store's bound.
-    virtual Reply readEntry(const QString& name) = 0;
+    // One keyring call each, each given up after the store's bound. `done`
+    // runs exactly once.
+    virtual void readEntry(const QString& name, ReplyDone done) = 0;
     // Stores value under name. Called only for a fresh key name, or for the
     // pointer after the keyring, open, said it has none.
-    virtual Reply writeEntry(const QString& name, const seal::LockedBytes& value) = 0;
+    virtual void writeEntry(const QString& name, const seal::LockedBytes& value,
+                            ReplyDone done) = 0;
+    // Removes an entry this store wrote and did not put in use. Best effort.
+    virtual void removeEntry(const QString& name, ReplyDone done) = 0;
 
 private:
-    KeyResult readKeyNamedBy(const Reply& pointer);
+    void readKeyNamedBy(const Reply& pointer, KeyDone done);
+    void makeKey(KeyDone done);
+    void dropUnused(const QString& name);
 };
 
 struct KeychainOptions {
     QString service = QStringLiteral("Palquin");
-    // Start-up waits this long at most before the first window shows.
+    // A read is given up after this long; the program runs on meanwhile.
     std::chrono::milliseconds readBound{10000};
     // A write may wait for the user to unlock the keyring at its prompt.
     std::chrono::milliseconds writeBound{30000};
 };
 
 // The user's keyring through qtkeychain (Secret Service on Linux), never with a
-// plaintext fallback. Needs a running Qt event dispatcher: each call runs a
-// local event loop that takes no user input.
+// plaintext fallback. Needs a running Qt event loop for its answers.
 std::unique_ptr<KeyStore> createKeychainKeyStore(const KeychainOptions& options = {});
 
 }  // namespace palquin::platform

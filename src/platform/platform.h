@@ -4,10 +4,14 @@
 // browser only through here; the data file goes through data/ini.h, which
 // uses the profile access of platform/profile.h.
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 #include <QtGlobal>
+
+#include <optional>
 
 class QWidget;
 
@@ -42,16 +46,31 @@ public:
     virtual WindowHandle windowAt(const QPoint& screenPos) = 0;
     // The mouse pointer in screen pixels.
     virtual QPoint pointerPosition() = 0;
+    // Whether the pointer is over one of the program's own windows, whose
+    // handles are `ownWindows`. Where the window system can say what lies
+    // under the pointer, one of them lies there; on Wayland, which cannot,
+    // the answer comes from the pointer's enter and leave events.
+    virtual bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows);
     virtual bool isWindow(WindowHandle window) = 0;
     // The handle by which the window system knows one of our widgets
     // (0 when it has none, as a widget not yet shown).
     virtual WindowHandle handleOf(const QWidget* widget) = 0;
     // Keeps a top-level window of ours above all others, or releases it.
     virtual void setTopmost(QWidget* window, bool topmost) = 0;
+    // False where the window system keeps no window of a client above the
+    // others (Wayland): setTopmost() then only marks the window.
+    virtual bool keepsOnTop() const { return true; }
+    // The frame the window manager draws around a top-level window of ours,
+    // in the widget's pixels; nullopt while it is not known. With `ask`, for
+    // a window not yet shown: asks the window manager for the frame it will
+    // draw, and waits a bounded moment for the answer. By default, the frame
+    // Qt knows of a shown window.
+    virtual std::optional<QMargins> windowFrame(const QWidget* window, bool ask);
 
     // --- Keystrokes ------------------------------------------------------
-    // False where synthesised keystrokes cannot reach other programs
-    // (no X11 session); copying still works there.
+    // False where synthesised keystrokes cannot reach other programs (no
+    // X11 session, or a Wayland compositor without the protocols for it);
+    // copying still works there.
     virtual bool canPaste() const = 0;
     // Sends Ctrl+V to the foreground window and returns once the window
     // system has taken it. False when nothing was sent.
@@ -61,6 +80,9 @@ public:
     virtual void clearClipboard() = 0;
     virtual void setClipboardText(const QString& text, ClipboardKind kind) = 0;
     virtual QString clipboardText() = 0;
+    // At the program's end: a Pass it put on the clipboard and still owns is
+    // taken off, so that no clipboard manager takes it over at exit.
+    virtual void clearPassFromClipboard() = 0;
 
     // --- Clock -----------------------------------------------------------
     // Milliseconds on a monotonic counter.
@@ -81,8 +103,12 @@ public:
     virtual KeyStore& keyStore() = 0;
 };
 
-// The platform of this process: the X11 one in the program, a fake in tests.
+// The platform of this process: the session's in the program, a fake in tests.
 Platform& current();
 void setCurrent(Platform* platform);
+
+// Only an http or https address with a host is a web page; anything else
+// handed to the desktop's opener could start a program or open a file.
+bool isWebPage(const QUrl& url);
 
 }  // namespace palquin::platform

@@ -32,6 +32,9 @@
 
 namespace palquin::platform::profile {
 
+// The buffer the program reads every value with: 254 bytes and the NUL.
+inline constexpr int kReadBufferSize = 255;
+
 // What GetPrivateProfileStringA with the default "" puts in a buffer of
 // bufferSize bytes, up to its NUL: at most bufferSize - 1 bytes, and never
 // half a double-byte character. "" for a missing file, section or key, a line
@@ -39,7 +42,7 @@ namespace palquin::platform::profile {
 // ASCII case and without their blanks at both ends; the first section and the
 // first key of a name win. Keys before the first section are in section "".
 QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
-                      int bufferSize = 255);
+                      int bufferSize = kReadBufferSize);
 
 // Stores value under key in section, as WritePrivateProfileStringA does on
 // Windows: a new file is "[section]\r\nkey=value\r\n"; a new section is

@@ -13,6 +13,7 @@
 #include "settings/web_page.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -61,6 +63,7 @@ Jsettei::Jsettei(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     buildControls();
+    connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &Jsettei::keySettled);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
         if (!now)
             cameFromOutside_ = true;
@@ -94,9 +97,10 @@ QPushButton* Jsettei::pinkButton(const QString& text, const QRectF& twips)
     return b;
 }
 
-QLineEdit* Jsettei::textBox(const QRectF& twips)
+QLineEdit* Jsettei::textBox(const QRectF& twips, QLineEdit* box)
 {
-    auto* box = new QLineEdit(this);
+    if (!box)
+        box = new QLineEdit(this);
     widgets::placeTwips(box, twips);
     setColour(box, QPalette::Base, D::kWhite);
     setColour(box, QPalette::Text, D::kBlack);
@@ -159,12 +163,18 @@ void Jsettei::buildControls()
     Ctuika_ = pinkButton(D::kCtuikaText, D::kCtuika);
     Label2_[2] = new QLabel(D::kLabel2_2Text, this);
     widgets::placeTwips(Label2_[2], D::kLabel2_2);
-    Tuika_Pass_ = textBox(D::kTuikaPass);
-    widgets::maskLineEdit(Tuika_Pass_);
+    Tuika_Pass_ = new widgets::SecretLineEdit(this);
+    textBox(D::kTuikaPass, Tuika_Pass_);
     Chenkou_ = pinkButton(D::kChenkouText, D::kChenkou);
     Command2_ = pinkButton(D::kCommand2Text, D::kCommand2);
     for (int n = 0; n < 3; ++n)
         Label2_[n]->adjustSize();
+
+    // What a screen reader says each box is.
+    Ttuika_->setAccessibleName(D::kTtuikaName);
+    Tuika_Name_->setAccessibleName(D::kTuikaNameName);
+    Tuika_ID_->setAccessibleName(D::kLabel2_1Text);
+    Tuika_Pass_->setAccessibleName(D::kLabel2_2Text);
 
     // Nothing typed may be changed or cut on its way to the file.
     limitToDataFile(Ttuika_);
@@ -278,24 +288,17 @@ void Jsettei::showStoredEntry(int i)
 {
     const QString section = genreSection();
     const QString id = ReadIni(section, L::entryIdKey(i));
-    const pass::Opened opened = pass::UnprotectPass(ReadIni(section, L::entryPassKey(i)));
+    const QString storedPass = ReadIni(section, L::entryPassKey(i));
     const QString name = ReadIni(section, L::entryNameKey(i));
     Tuika_ID_->setText(id);
-    Tuika_Pass_->setText(opened.pass);
+    showStoredPass(storedPass);
     Tuika_Name_->setText(name);
-    // Not modal: this runs nested inside deletions and moves.
-    if (opened.problem != pass::Problem::None && !toldProblems_.contains(int(opened.problem))) {
-        toldProblems_.append(int(opened.problem));
-        widgets::showNoticeLater(this, pass::problemMessage(opened.problem));
-    }
 }
 
 bool Jsettei::saveAction(const std::function<void()>& writes)
 {
-    QLineEdit* const boxes[] = {Ttuika_, Tuika_Name_, Tuika_ID_, Tuika_Pass_};
-    QStringList typed;
-    for (const QLineEdit* box : boxes)
-        typed << box->text();
+    const QString typed[] = {Ttuika_->text(), Tuika_Name_->text(), Tuika_ID_->text(),
+                             Tuika_Pass_->text()};
     const int genre = currentGenre_;
     const int entry = entryChosen_ ? list_->listIndex() : -1;
 
@@ -305,8 +308,10 @@ bool Jsettei::saveAction(const std::function<void()>& writes)
     if (error == 0)
         return true;
     showFileAgain(genre, entry);
-    for (int i = 0; i < typed.size(); ++i)
-        boxes[i]->setText(typed[i]);
+    Ttuika_->setText(typed[0]);
+    Tuika_Name_->setText(typed[1]);
+    Tuika_ID_->setText(typed[2]);
+    Tuika_Pass_->setText(typed[3]);
     widgets::showNotice(this, ini::saveFailureMessage(error));
     return false;
 }
@@ -324,13 +329,56 @@ void Jsettei::showFileAgain(int genre, int entry)
         list_->select(entry);
 }
 
-std::optional<QString> Jsettei::protectTypedPass()
+void Jsettei::showStoredPass(const QString& stored)
 {
-    pass::Problem problem = pass::Problem::None;
-    const auto stored = pass::ProtectPass(Tuika_Pass_->text(), &problem);
-    if (!stored)
-        widgets::showNotice(this, pass::problemMessage(problem));
-    return stored;
+    const pass::Opened opened = pass::UnprotectPass(stored);
+    const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
+    waitingPass_ = waiting ? stored : QString();
+    Tuika_Pass_->setPlaceholderText(waiting ? widgets::kPassWaiting : QString());
+    Tuika_Pass_->setText(opened.pass);
+    // Not modal: this runs nested inside deletions and moves.
+    if (!waiting && opened.problem != pass::Problem::None)
+        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+}
+
+void Jsettei::keySettled()
+{
+    if (waitingPass_.isEmpty())
+        return;
+    // Only into boxes that still show the entry: not typed in, not emptied.
+    if (Tuika_Pass_->text().isEmpty() && !Tuika_Name_->text().isEmpty())
+        return showStoredPass(waitingPass_);
+    waitingPass_.clear();
+    Tuika_Pass_->setPlaceholderText(QString());
+}
+
+void Jsettei::sealTypedPass(std::function<void(const QString& storedPass)> write)
+{
+    // The keyring may take its time, or wait for the user at its unlock
+    // prompt: the window stays live but takes no edit until the seal ends.
+    setEditing(false);
+    QPointer<Jsettei> self(this);
+    pass::ProtectPass(Tuika_Pass_->text(), [self, write](const pass::Protected& sealed) {
+        if (!self)
+            return;
+        self->setEditing(true);
+        if (!sealed.stored)
+            return widgets::showNotice(self, pass::problemMessage(sealed.problem));
+        write(*sealed.stored);
+    });
+}
+
+void Jsettei::setEditing(bool on)
+{
+    sealing_ = !on;
+    if (!on)
+        focusBeforeSeal_ = focusWidget();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<QLabel*>(control) && control != Frame1_)
+            control->setEnabled(on);
+    }
+    if (on && focusBeforeSeal_)
+        focusBeforeSeal_->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Closing and the three buttons of the frame ------------------------------
@@ -339,6 +387,12 @@ void Jsettei::Command1_Click() { close(); }
 
 void Jsettei::closeEvent(QCloseEvent* event)
 {
+    // The entry being sealed is written when the seal ends; the keyring's
+    // bound keeps that wait short.
+    if (sealing_) {
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         if (mainWindowOpener())

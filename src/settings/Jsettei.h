@@ -1,12 +1,15 @@
 #pragma once
 // The settings window: the editor of genres and entries. Every edit is one
 // action on the data file, saved whole or not at all; the two lists mirror it.
+// The names of its controls and fields are in docs/glossary.md.
 
+#include "widgets/secret_edit.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -34,6 +37,7 @@ public:
     // Fields, for tests.
     int currentGenre() const { return currentGenre_; }
     bool entryChosen() const { return entryChosen_; }
+    bool sealing() const { return sealing_; }
 
     // Controls, for tests.
     QGroupBox* Frame1() const { return Frame1_; }
@@ -58,7 +62,7 @@ public:
     QLabel* Label2(int n) const { return Label2_[n]; }
     QLineEdit* Tuika_Name() const { return Tuika_Name_; }
     QLineEdit* Tuika_ID() const { return Tuika_ID_; }
-    QLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
+    widgets::SecretLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
     QPushButton* Ctuika() const { return Ctuika_; }
     QPushButton* Chenkou() const { return Chenkou_; }
     QPushButton* Command2() const { return Command2_; }
@@ -72,14 +76,13 @@ private:
     void buildControls();
     QPushButton* button(const QString& text, const QRectF& twips);
     QPushButton* pinkButton(const QString& text, const QRectF& twips);
-    QLineEdit* textBox(const QRectF& twips);
+    // Places a text box, a plain one unless one is given.
+    QLineEdit* textBox(const QRectF& twips, QLineEdit* box = nullptr);
 
     // The current genre's section, D.
     QString genreSection() const;
     // The entry's keys of D into the input boxes, the Pass opened.
     void showStoredEntry(int i);
-    // The Pass typed, protected; nothing (and the user told) when it cannot be.
-    std::optional<QString> protectTypedPass();
     // Runs the writes of one action and saves them together. When the save
     // fails, the file is as it was: the lists show it again, the boxes keep
     // what was typed, and the user is told; the answer is then false.
@@ -88,6 +91,15 @@ private:
     // where the file still has them.
     void showFileAgain(int genre, int entry);
     void listGenres();
+    // The Pass box from a stored value; while the key is on its way it
+    // shows that it waits, and gets the Pass when the key comes.
+    void showStoredPass(const QString& stored);
+    void keySettled();
+    // Seals the Pass typed, the editing controls off meanwhile, then calls
+    // `write` with its stored form; when it cannot be sealed, tells the user
+    // and writes nothing.
+    void sealTypedPass(std::function<void(const QString& storedPass)> write);
+    void setEditing(bool on);
 
     // Frame (the window's own handling)
     void Form_Activate();
@@ -101,12 +113,12 @@ private:
     // Entries
     void Ctuika_Click();
     void Chenkou_Click();
+    // The writes of an add and a change, once the Pass is sealed.
+    void writeNewEntry(const QString& section, int k, const QString& storedPass);
+    void writeChangedEntry(const QString& section, int s, const QString& storedPass);
     void Csakujo_Click();
     void Csclear_Click();
     void Command2_Click();
-    // The writes of an add and of a change, once the Pass is protected.
-    void storeNewEntry(const QString& section, int k, const QString& storedPass);
-    void storeChangedEntry(const QString& section, int s, const QString& storedPass);
     void Tuika_KeyDown(QLineEdit* box, int keyCode);
 
     // Entry order
@@ -135,8 +147,10 @@ private:
     // The program had no focused window before this one was activated: the
     // user came back from another program, which does not count.
     bool cameFromOutside_ = false;
-    // The reasons a stored Pass could not be opened, each told once.
-    QList<int> toldProblems_;
+    // The stored value of the Pass shown, while it waits for the key.
+    QString waitingPass_;
+    bool sealing_ = false;
+    QPointer<QWidget> focusBeforeSeal_;
 
     // Controls
     QGroupBox* Frame1_ = nullptr;
@@ -161,7 +175,7 @@ private:
     QLabel* Label2_[4] = {nullptr, nullptr, nullptr, nullptr};
     QLineEdit* Tuika_Name_ = nullptr;
     QLineEdit* Tuika_ID_ = nullptr;
-    QLineEdit* Tuika_Pass_ = nullptr;
+    widgets::SecretLineEdit* Tuika_Pass_ = nullptr;
     QPushButton* Ctuika_ = nullptr;
     QPushButton* Chenkou_ = nullptr;
     QPushButton* Command2_ = nullptr;

@@ -2,6 +2,8 @@
 // The settings window's design: places and sizes in twips (15 to a
 // device-independent pixel), colours and texts.
 
+#include "widgets/look.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -64,19 +66,22 @@ inline const QString kLabel2_0Text = QStringLiteral("表示名（サイト名等
 inline const QString kLabel2_1Text = QStringLiteral("ID");
 inline const QString kCtuikaText = QStringLiteral("追加");
 inline const QString kLabel2_2Text = QStringLiteral("Pass");
+// The names a screen reader gives the genre name box and the display name box.
+inline const QString kTtuikaName = QStringLiteral("ジャンル名");
+inline const QString kTuikaNameName = QStringLiteral("表示名");
 inline const QString kChenkouText = QStringLiteral("変更");
 inline const QString kCommand2Text = QStringLiteral("入力ボックスを空にする");
 
-inline constexpr QColor kPink{255, 192, 192};
+using widgets::kPink;
 inline constexpr QColor kHeadingGrey{128, 128, 128};
-inline constexpr QColor kWhite{255, 255, 255};
+using widgets::kWhite;
 inline constexpr QColor kBlack{0, 0, 0};
 
 inline constexpr double kListPointSize = 11.25;
 inline constexpr double kWindowPointSize = 9;
 
 // Message boxes.
-inline const QString kProgramTitle = QStringLiteral("Palquin");
+using widgets::kProgramTitle;
 inline const QString kAskDeleteEntry =
     QStringLiteral("選択中の 認証Pass が消えます\nよろしいですか？");
 inline const QString kAskClearGenre =

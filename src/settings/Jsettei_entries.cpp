@@ -38,14 +38,14 @@ void Jsettei::Ctuika_Click()
     if (!kazu || *kazu + 1 > kMaxItems - 1)
         return;
     // Sealed before the first write, so a Pass that cannot be stored leaves
-    // the genre as it was.
-    const auto storedPass = protectTypedPass();
-    if (!storedPass)
-        return;
-    storeNewEntry(section, *kazu + 1, *storedPass);
+    // the genre as it was. Nothing else edits the file until the seal ends.
+    const int k = *kazu + 1;
+    sealTypedPass([this, section, k](const QString& storedPass) {
+        writeNewEntry(section, k, storedPass);
+    });
 }
 
-void Jsettei::storeNewEntry(const QString& section, int k, const QString& storedPass)
+void Jsettei::writeNewEntry(const QString& section, int k, const QString& storedPass)
 {
     const bool saved = saveAction([&] {
         WriteIni(section, L::kKazu, L::wholeText(k));
@@ -66,13 +66,13 @@ void Jsettei::Chenkou_Click()
     const int s = list_->listIndex();
     if (s < 0 || currentGenre_ < 1)
         return;
-    const auto storedPass = protectTypedPass();
-    if (!storedPass)
-        return;
-    storeChangedEntry(genreSection(), s, *storedPass);
+    const QString section = genreSection();
+    sealTypedPass([this, section, s](const QString& storedPass) {
+        writeChangedEntry(section, s, storedPass);
+    });
 }
 
-void Jsettei::storeChangedEntry(const QString& section, int s, const QString& storedPass)
+void Jsettei::writeChangedEntry(const QString& section, int s, const QString& storedPass)
 {
     const bool saved = saveAction([&] {
         WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());

@@ -1,18 +1,13 @@
 #include "settings/web_page.h"
 
-namespace palquin::settings {
+#include "platform/platform.h"
 
-bool isWebPage(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+namespace palquin::settings {
 
 QUrl webPageAddress()
 {
     const QUrl url(QStringLiteral(PALQUIN_WEB_URL), QUrl::StrictMode);
-    return isWebPage(url) ? url : QUrl();
+    return platform::isWebPage(url) ? url : QUrl();
 }
 
 }  // namespace palquin::settings

@@ -1,16 +1,53 @@
 #include "widgets/look.h"
 
 #include <QCoreApplication>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace palquin::widgets {
 
 namespace {
-const QString kProgramTitle = QStringLiteral("Palquin");
+QSet<QString>& noticesShown()
+{
+    static QSet<QString> shown;
+    return shown;
 }
+
+// A notice placed over the middle of the window it belongs to (or of the
+// screen, for one that belongs to none), whatever the dialog's own placing
+// and the window manager would do with it.
+class Notice : public QMessageBox {
+public:
+    Notice(const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, owner)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);  // sizes the box
+        // Before the window is mapped, so it appears where it belongs.
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QRect over;
+        if (owner && owner->isVisible())
+            over = owner->frameGeometry();
+        else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            over = screen->availableGeometry();
+        if (over.isEmpty())
+            return;
+        QRect box(QPoint(), frameGeometry().size());
+        box.moveCenter(over.center());
+        move(box.topLeft());
+    }
+};
+
+}  // namespace
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
@@ -19,19 +56,16 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QString masked(const QString& pass)
+int visibleLength(const QString& text)
 {
-    // Per UTF-16 unit, as the line edit's own password echo counts.
-    return QString(pass.size(), kMaskChar);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
-void maskLineEdit(QLineEdit* edit)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(edit->styleSheet() +
-                        QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                            .arg(kMaskChar.unicode()));
-}
+QString masked(const QString& pass) { return QString(visibleLength(pass), kMaskChar); }
 
 QFont gothicFont(double pointSize)
 {
@@ -45,7 +79,7 @@ QFont gothicFont(double pointSize)
 
 void showNotice(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+    Notice box(text, parent);
     box.exec();
 }
 
@@ -56,12 +90,21 @@ void showNoticeLater(QWidget* parent, const QString& text)
     // takes it along, instead of leaving a box behind that no window owns.
     QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
     QTimer::singleShot(0, context, [owner, text] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok,
-                                    owner.data());
+        auto* box = new Notice(text, owner.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();
     });
 }
+
+void showNoticeOnce(QWidget* parent, const QString& text)
+{
+    if (!noticesShown().contains(text)) {
+        noticesShown().insert(text);
+        showNoticeLater(parent, text);
+    }
+}
+
+void forgetNoticesShown() { noticesShown().clear(); }
 
 }  // namespace palquin::widgets

@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -32,19 +33,14 @@ protected:
 
     QString protect(const QString& text)
     {
-        Problem problem = Problem::None;
-        const auto stored = pass::ProtectPass(text, &problem);
-        EXPECT_TRUE(stored) << "problem " << int(problem);
-        EXPECT_EQ(problem, Problem::None);
-        return stored.value_or(QString());
+        const pass::Protected sealed = palquin::testing::protectNow(text);
+        EXPECT_TRUE(sealed.stored) << "problem " << int(sealed.problem);
+        EXPECT_EQ(sealed.problem, Problem::None);
+        return sealed.stored.value_or(QString());
     }
 
     // As a new run of the program would: the key read again from the keyring.
-    bool restart()
-    {
-        pass::ForgetKey();
-        return pass::LoadKey();
-    }
+    bool restart() { return palquin::testing::reloadKey(); }
 
     QTemporaryDir dir_;
     platform::ScopedFakePlatform fake_;
@@ -59,7 +55,7 @@ const QString kLongestJapanese = QString(45, QChar(0x3042)) + QStringLiteral("xy
 TEST_F(PassTest, TheLimitsFitTheReadLimit)
 {
     ASSERT_EQ(kLongestJapanese.toUtf8().size(), pass::kMaxPassBytes);
-    EXPECT_LE(pass::kStoredLength, pass::kReadLimitBytes);
+    EXPECT_LE(pass::kStoredLength, ini::kReadLimitBytes);
 }
 
 TEST_F(PassTest, RoundTripsAnyPassAsATextOfOneLengthWithTheMark)
@@ -111,9 +107,9 @@ TEST_F(PassTest, RefusesALongerPassAndStoresNothing)
                                // one character past the limit, of three bytes
                                QString(pass::kMaxPassBytes - 1, QLatin1Char('x')) + QChar(0x3042)};
     for (const QString& text : tooLong) {
-        Problem problem = Problem::None;
-        EXPECT_FALSE(pass::ProtectPass(text, &problem));
-        EXPECT_EQ(problem, Problem::ProtectTooLong);
+        const pass::Protected sealed = palquin::testing::protectNow(text);
+        EXPECT_FALSE(sealed.stored);
+        EXPECT_EQ(sealed.problem, Problem::ProtectTooLong);
     }
     EXPECT_TRUE(keys().entries.isEmpty()) << "no key is made for a Pass that is refused";
 }
@@ -154,9 +150,9 @@ TEST_F(PassTest, NeverGivesAProtectedValueItCannotOpen)
     };
     const Case cases[] = {
         {"key gone from the keyring", same, [](auto& k) { k.clear(); }, Problem::OpenNoKey},
-        {"keyring locked", same, [](auto& k) { k.answer = Answer::LockedRefusing; }, Problem::OpenNoKey},
+        {"keyring locked", same, [](auto& k) { k.answer = Answer::LockedRefusing; }, Problem::OpenLocked},
         {"keyring unreachable", same, [](auto& k) { k.answer = Answer::Unreachable; }, Problem::OpenNoKeyring},
-        {"keyring silent", same, [](auto& k) { k.answer = Answer::TimesOut; }, Problem::OpenNoKeyring},
+        {"keyring silent", same, [](auto& k) { k.answer = Answer::TimesOut; }, Problem::OpenNoAnswer},
         {"another user's key", same, [](auto& k) { k.clear(); k.addKey(); }, Problem::OpenOtherKey},
         {"a character changed", [&](const QString& s) { return QString(s).replace(100, 1, other(s, 100)); },
          keepKey, Problem::OpenDamaged},
@@ -195,9 +191,9 @@ TEST_F(PassTest, StoresNothingWhenTheKeyringCannotTakeTheKey)
         Problem expected;
     };
     const Case cases[] = {
-        {"locked, prompt dismissed", Answer::LockedRefusing, false, Problem::ProtectKeyringError},
+        {"locked, prompt dismissed", Answer::LockedRefusing, false, Problem::ProtectLocked},
         {"unreachable", Answer::Unreachable, false, Problem::ProtectNoKeyring},
-        {"silent", Answer::TimesOut, false, Problem::ProtectNoKeyring},
+        {"silent", Answer::TimesOut, false, Problem::ProtectNoAnswer},
         {"writes refused", Answer::Open, true, Problem::ProtectKeyringError},
     };
     for (const Case& c : cases) {
@@ -207,9 +203,9 @@ TEST_F(PassTest, StoresNothingWhenTheKeyringCannotTakeTheKey)
         keys().refuseWrites = c.refuseWrites;
         EXPECT_FALSE(restart());
         for (int attempt = 0; attempt < 2; ++attempt) {
-            Problem problem = Problem::None;
-            EXPECT_FALSE(pass::ProtectPass(QStringLiteral("secret"), &problem));
-            EXPECT_EQ(problem, c.expected);
+            const pass::Protected sealed = palquin::testing::protectNow(QStringLiteral("secret"));
+            EXPECT_FALSE(sealed.stored);
+            EXPECT_EQ(sealed.problem, c.expected);
         }
         EXPECT_TRUE(keys().entries.isEmpty());
     }
@@ -225,7 +221,7 @@ TEST_F(PassTest, AfterALockedStartTheFirstProtectUsesTheKeyAlreadyThere)
 
     keys().answer = Answer::LockedUntilWrite;
     EXPECT_FALSE(restart());
-    EXPECT_EQ(pass::UnprotectPass(before).problem, Problem::OpenNoKey);
+    EXPECT_EQ(pass::UnprotectPass(before).problem, Problem::OpenLocked);
     const QString after = protect(QStringLiteral("stored after"));
     EXPECT_EQ(pass::UnprotectPass(before).pass, QStringLiteral("stored before"));
 
@@ -249,12 +245,59 @@ TEST_F(PassTest, MakesTheKeyOnceAtTheFirstProtect)
     EXPECT_EQ(pass::UnprotectPass(second).pass, QStringLiteral("two"));
 }
 
+// The key read runs in the background: meanwhile a sealed Pass waits (it is
+// no fault and nothing is told), protects queue behind it, and the arrival is
+// announced once.
+TEST_F(PassTest, WhileTheKeyIsOnItsWayPassesWaitAndProtectsQueue)
+{
+    for (const bool keyThere : {true, false}) {
+        SCOPED_TRACE(keyThere);
+        keys().clear();
+        pass::ForgetKey();
+        const QString before = keyThere ? protect(QStringLiteral("stored before")) : QString();
+        const QStringList writesBefore = keys().writtenNames();
+        pass::ForgetKey();
+
+        keys().answerAfterMs = 30;
+        int settled = 0;
+        const auto counting = QObject::connect(&pass::keyEvents(), &pass::KeyEvents::keySettled,
+                                               [&settled] { ++settled; });
+        pass::StartKeyRead();
+        EXPECT_TRUE(pass::KeyPending());
+        if (keyThere) {
+            const pass::Opened waiting = pass::UnprotectPass(before);
+            EXPECT_EQ(waiting.problem, Problem::OpenKeyPending);
+            EXPECT_TRUE(waiting.pass.isEmpty());
+        }
+        // Two seals at once: both wait, and at most one key is made for them.
+        std::optional<pass::Protected> first, second;
+        pass::ProtectPass(QStringLiteral("one"), [&](const pass::Protected& p) { first = p; });
+        pass::ProtectPass(QStringLiteral("two"), [&](const pass::Protected& p) { second = p; });
+        EXPECT_FALSE(first || second) << "a seal must wait for the key on its way";
+
+        ASSERT_TRUE(palquin::testing::runUntil([&] { return first && second; }));
+        QObject::disconnect(counting);
+        keys().answerAfterMs = -1;
+        ASSERT_TRUE(first->stored && second->stored);
+        EXPECT_GE(settled, 1);
+        EXPECT_EQ(keys().writtenNames().size(), writesBefore.size() + (keyThere ? 0 : 2));
+        if (keyThere) {
+            EXPECT_EQ(pass::UnprotectPass(before).pass, QStringLiteral("stored before"));
+        }
+        ASSERT_TRUE(restart());
+        EXPECT_EQ(pass::UnprotectPass(*first->stored).pass, QStringLiteral("one"));
+        EXPECT_EQ(pass::UnprotectPass(*second->stored).pass, QStringLiteral("two"));
+    }
+}
+
 TEST_F(PassTest, EveryProblemHasASentenceOfItsOwn)
 {
     const Problem problems[] = {
-        Problem::OpenNoKeyring,    Problem::OpenNoKey,        Problem::OpenKeyringError,
-        Problem::OpenOtherKey,     Problem::OpenDamaged,      Problem::ProtectTooLong,
-        Problem::ProtectNoKeyring, Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
+        Problem::OpenKeyPending,   Problem::OpenNoKeyring,   Problem::OpenNoAnswer,
+        Problem::OpenLocked,       Problem::OpenNoKey,       Problem::OpenKeyringError,
+        Problem::OpenOtherKey,     Problem::OpenDamaged,     Problem::ProtectTooLong,
+        Problem::ProtectNoKeyring, Problem::ProtectNoAnswer, Problem::ProtectLocked,
+        Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
     QSet<QString> sentences;
     for (const Problem problem : problems) {
         const QString sentence = pass::problemMessage(problem);

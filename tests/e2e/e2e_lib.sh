@@ -1,8 +1,12 @@
 # What the end-to-end scripts share. Sourced after `set -euo pipefail`, with
 # the program's path in $1: sets up $work/app/palquin beside its own date.ini
-# ($ini), failure counting, and the clean-up of every process in $pids.
+# ($ini), failure counting, the clean-up of every process in $pids, and the
+# start and close of the program.
 
 palquin_bin="$1"
+# The program logs as it would for a bug report; its output goes to
+# $work/palquin.log, which log_keeps_secrets searches.
+export QT_LOGGING_RULES="palquin.*=true"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
 pids=()
 cleanup() {
@@ -11,6 +15,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# PALQUIN_E2E_KEEP=folder keeps a copy of the work folder (logs, date.ini).
+[ -n "${PALQUIN_E2E_KEEP:-}" ] && trap 'cp -r "$work" "$PALQUIN_E2E_KEEP"; cleanup' EXIT
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -29,6 +35,10 @@ value() {  # section key -> the key's value in date.ini
         '/^\[/{in_s = ($0 == s); next} in_s && $1 == k {print substr($0, length(k) + 2); exit}'
 }
 
+write_ini() {  # lines on stdin, written with CR LF
+    sed 's/$/\r/' > "$ini"
+}
+
 wait_for_window() {  # title regex -> window id
     local id=""
     for _ in $(seq 100); do
@@ -37,6 +47,46 @@ wait_for_window() {  # title regex -> window id
         sleep 0.1
     done
     return 1
+}
+
+# The program's main window in $palquin_win; $launch (an array, empty by
+# default) goes before the program's path, such as a taskset.
+launch=()
+start_palquin() {
+    "${launch[@]}" "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
+    palquin_pid=$!
+    pids+=("$palquin_pid")
+    palquin_win="$(wait_for_window 'Palquin')"
+    sleep 0.5
+}
+
+close_palquin() {
+    xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    for _ in $(seq 50); do
+        kill -0 "$palquin_pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "the main window did not close on alt+F4"
+    kill "$palquin_pid" 2>/dev/null || true
+}
+
+log_keeps_secrets() {  # text... -> a failure for each one found in the program's log
+    local log="$work/palquin.log"
+    if grep -q '^palquin\.' "$log"; then
+        pass "the log is on ($(grep -c '^palquin\.' "$log") lines of the program's own)"
+    else
+        fail "the log holds no line of the program's own"
+    fi
+    local text leaked=0
+    for text in "$@"; do
+        [ -n "$text" ] || continue
+        if grep -qF -- "$text" "$log"; then
+            fail "the log holds a secret: '$text'"
+            leaked=1
+        fi
+    done
+    [ "$leaked" -eq 1 ] || pass "the log holds none of the $# Passes, IDs and keys looked for"
 }
 
 finish() {  # the script's status from its failures

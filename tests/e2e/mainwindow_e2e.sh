@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # The main window in a real X session, driven by real pointer events:
-#   mainwindow_e2e.sh PALQUIN TARGET_WINDOW
+#   mainwindow_e2e.sh PALQUIN TARGET_WINDOW SILENT_KEYRING
 # Runs inside with-x11.sh (a window manager up) and with-keyring.sh.
 set -euo pipefail
 
 target_bin="$2"
+silent_bin="$3"
 source "$(dirname "$0")/e2e_lib.sh"
-
-write_ini() {  # lines on stdin, written with CR LF
-    sed 's/$/\r/' > "$ini"
-}
 
 # Client-area layout of the main window at its least size (2900 twips wide):
 # the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.
@@ -31,25 +28,6 @@ wait_for_target_text() {  # report file, expected -> 0 when the field holds exac
         sleep 0.1
     done
     return 1
-}
-
-start_palquin() {
-    "$work/app/palquin" >"$work/palquin.log" 2>&1 &
-    palquin_pid=$!
-    pids+=("$palquin_pid")
-    palquin_win="$(wait_for_window 'Palquin')"
-    sleep 0.5
-}
-
-close_palquin() {
-    xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
-    xdotool key --clearmodifiers alt+F4
-    for _ in $(seq 50); do
-        kill -0 "$palquin_pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    fail "the main window did not close on alt+F4"
-    kill "$palquin_pid" 2>/dev/null || true
 }
 
 start_target() {  # report file -> window id in target_win
@@ -240,5 +218,52 @@ else
     fail "stacking: palquin at $top_index, target at $target_index"
 fi
 close_palquin
+
+# --- 7. A keyring that takes calls and never answers -------------------------
+# On a bus of its own, whose keyring service owns its name and is silent. The
+# window comes up at once where it was, auto-hide on and the pointer over it
+# does not collapse it, and an ID is copied while the key read still waits.
+{
+    printf '%s\n' '[settei]' 'jidou=1' 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=0'
+    entries
+} | write_ini
+bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+bus_address="$(sed -n 1p <<<"$bus")"
+pids+=("$(sed -n 2p <<<"$bus")")
+DBUS_SESSION_BUS_ADDRESS="$bus_address" "$silent_bin" >"$work/silent.txt" 2>&1 &
+pids+=("$!")
+for _ in $(seq 50); do grep -q '^owned' "$work/silent.txt" && break; sleep 0.1; done
+grep -q '^owned' "$work/silent.txt" || fail "the silent keyring did not take its name"
+xdotool mousemove 250 250  # where the window will come up
+started=$(date +%s%N)
+DBUS_SESSION_BUS_ADDRESS="$bus_address" "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
+palquin_pid=$!
+pids+=("$palquin_pid")
+palquin_win="$(wait_for_window 'Palquin')"
+shown_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+# The key read is bounded at 10 s: a window that waited for it comes after that.
+if [ "$shown_ms" -lt 5000 ]; then
+    pass "with a silent keyring the window is up in $shown_ms ms"
+else
+    fail "with a silent keyring the window took $shown_ms ms"
+fi
+sleep 1.2  # past several ticks of the auto-hide timer
+eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+if [ "$HEIGHT" -gt 100 ] && [ "$WIDTH" -gt 100 ]; then
+    pass "the window is not collapsed while the keyring is silent ($WIDTH x $HEIGHT at $X,$Y)"
+else
+    fail "the window is $WIDTH x $HEIGHT while the keyring is silent"
+fi
+xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click 1
+sleep 0.3
+"$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
+check "an ID is copied while the key read waits" "$(target_text "$work/clip.txt")" "taro@example.org"
+close_palquin  # also while the key read still waits
+check "the window stood at its stored place and size" \
+    "$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)" \
+    "1500 1500 4500 4500"
+
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
 
 finish

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The settings window in a real X session, driven by real pointer and key
 # events, with the real keyring sealing the Pass:
-#   settings_e2e.sh PALQUIN
+#   settings_e2e.sh PALQUIN KEYRING_SECRETS
 # Runs inside with-x11.sh (a window manager up) and with-keyring.sh.
 set -euo pipefail
 
+secrets_bin="$2"
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Centre of a control of the settings window, from its design place in
@@ -112,5 +113,10 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 check "the main window's close kept both genres" "$(value settei user)" "2"
+
+# The IDs, the typed Pass, its sealed form and the key in the keyring.
+mapfile -t keyring < <("$secrets_bin" Palquin)
+[ "${#keyring[@]}" -ge 2 ] || fail "the keyring holds ${#keyring[@]} secrets of the program"
+log_keeps_secrets ida idb idg secret-g "$stored" "${keyring[@]}"
 
 finish

@@ -27,7 +27,7 @@ TEST_P(FuzzRegressions, EveryFixtureHoldsTheCheck)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions, ::testing::ValuesIn(kTargets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // A fixture in a folder that no target reads would never run.
 TEST(FuzzFixtures, EveryFolderNamesATarget)

@@ -4,6 +4,7 @@
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
 #include "support/datafile.h"
+#include "support/notices.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -21,6 +22,7 @@
 using palquin::mainwindow::mainform;
 using palquin::platform::ClipboardKind;
 using palquin::testing::DataFolder;
+using palquin::testing::shownNotices;
 
 namespace {
 
@@ -40,6 +42,7 @@ class MainformPaste : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        palquin::widgets::forgetNoticesShown();
         data.write(kFile);
         data->existingWindows.insert(kBrowser);
         form = std::make_unique<mainform>();
@@ -202,13 +205,33 @@ TEST_F(MainformPaste, PastesOnlyOnceTheTargetIsInFront)
     EXPECT_EQ(data->pastesSent, 1);
 }
 
-TEST_F(MainformPaste, WithoutAnX11SessionCopyingStillWorks)
+TEST_F(MainformPaste, WhereNothingCanPasteCopyingStillWorks)
 {
     data->pasteSupported = false;
     doubleClick(Qt::LeftButton, 2);
     EXPECT_EQ(data->clipboard, "id-c");
     EXPECT_EQ(data->pastesSent, 0);
     EXPECT_TRUE(data->broughtForward.isEmpty());
+}
+
+TEST_F(MainformPaste, WhereNothingCanPasteTheUserIsToldOnceARun)
+{
+    data->pasteSupported = false;
+    doubleClick(Qt::LeftButton, 2);
+    doubleClick(Qt::LeftButton, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    EXPECT_TRUE(shownNotices()[0].contains(QStringLiteral("コピーはできています")));
+    EXPECT_EQ(data->clipboard, "id-b");
+    // A new main window (its notice went with the old one) does not tell it again.
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    form->show();
+    ASSERT_TRUE(shownNotices().isEmpty());
+    doubleClick(Qt::LeftButton, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotices().isEmpty());
+    EXPECT_EQ(data->clipboard, "id-a");
 }
 
 TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
@@ -223,26 +246,47 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
 
-    data->underPointer = 0x7777;  // the desktop
-    QTest::qWait(600);
-    ASSERT_TRUE(form->hidden());
-    EXPECT_FLOAT_EQ(form->heightTwips(), 600);
-    EXPECT_LE(form->widthTwips(), 100);
-    EXPECT_FLOAT_EQ(form->leftTwips(), left);
-    EXPECT_TRUE(form->Lab()->isVisible());
-    EXPECT_FALSE(form->Fra_Settei()->isVisible());
-    EXPECT_FALSE(form->Timer1()->isActive());
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        data->underPointer = 0x7777;  // the desktop
+        QTest::qWait(600);
+        ASSERT_TRUE(form->hidden());
+        EXPECT_FLOAT_EQ(form->heightTwips(), 600);
+        // As narrow as a captioned window may be, which still shows the
+        // label whole: its full width, and its text within what is shown.
+        EXPECT_GE(form->width(), form->Lab()->width());
+        EXPECT_LE(form->Lab()->fontMetrics().horizontalAdvance(form->Lab()->text()), form->width());
+        EXPECT_LT(form->widthTwips(), 2900);
+        EXPECT_FLOAT_EQ(form->leftTwips(), left);
+        EXPECT_TRUE(form->Lab()->isVisible());
+        EXPECT_FALSE(form->Fra_Settei()->isVisible());
+        EXPECT_FALSE(form->Timer1()->isActive());
 
-    // Closing as a strip saves the size from before the hiding.
-    QMouseEvent touch(QEvent::MouseMove, QPointF(5, 5), form->Lab()->mapToGlobal(QPointF(5, 5)),
-                      Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(form->Lab(), &touch);
+        // The first touch: the pointer enters the label.
+        data->underPointer = data->handleOf(form.get());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(form->Lab(), &enter);
+        EXPECT_FALSE(form->hidden());
+        EXPECT_FLOAT_EQ(form->widthTwips(), width);
+        EXPECT_FLOAT_EQ(form->heightTwips(), height);
+        EXPECT_TRUE(form->Fra_Settei()->isVisible());
+        EXPECT_FALSE(form->Lab()->isVisible());
+        EXPECT_TRUE(form->Timer1()->isActive());
+    }
+}
+
+// Where the window system cannot say what lies under the pointer (Wayland),
+// the platform's own answer from the pointer's entering and leaving counts.
+TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
+{
+    data->underPointer = 0;  // nothing known under the pointer
+    data->pointerOverOwn = true;
+    form->jidou()->setCheckState(Qt::Checked);
+    QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
-    EXPECT_FLOAT_EQ(form->widthTwips(), width);
-    EXPECT_FLOAT_EQ(form->heightTwips(), height);
-    EXPECT_TRUE(form->Fra_Settei()->isVisible());
-    EXPECT_FALSE(form->Lab()->isVisible());
-    EXPECT_TRUE(form->Timer1()->isActive());
+    data->pointerOverOwn = false;
+    QTest::qWait(600);
+    EXPECT_TRUE(form->hidden());
 }
 
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
@@ -264,6 +308,25 @@ TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
     ASSERT_EQ(data->topmostRequests.size(), 2);
     EXPECT_TRUE(data->topmostRequests[0].second);
     EXPECT_FALSE(data->topmostRequests[1].second);
+}
+
+// A desktop that keeps no window on top: the check box is kept and stored as
+// usual, and the user hears once that it does nothing there.
+TEST_F(MainformPaste, TemaeWhereNothingStaysOnTopIsStoredAndToldOnce)
+{
+    data->keepsWindowsOnTop = false;
+    for (int i = 0; i < 2; ++i) {
+        form->temae()->setCheckState(Qt::Checked);
+        form->temae()->setCheckState(Qt::Unchecked);
+    }
+    form->temae()->setCheckState(Qt::Checked);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    EXPECT_TRUE(shownNotices()[0].contains(QStringLiteral("常に手前")));
+    EXPECT_EQ(data->topmostRequests.size(), 5);
+    EXPECT_EQ(form->temae()->value(), 1);
+    form->close();
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "temae"), "1");
 }
 
 // The layout after a change of size, in twips of the outer size.

@@ -3,11 +3,14 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "support/await.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include "widgets/checkbox.h"
 #include <QLineEdit>
 #include <QMessageBox>
@@ -152,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false},
         StopCase{"kazuBeyondStoredEntries", with(kTwoGenres, "kazu", "2"), 2, 0,
                  {"メール", "銀行", ""}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
 {
@@ -178,7 +181,7 @@ TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)
     EXPECT_EQ(form->currentGenre(), 2);
     EXPECT_EQ(form->list()->listCount(), 0);
     EXPECT_TRUE(form->view(0)->text().isEmpty());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
     EXPECT_EQ(form->shownId(), "taro");  // kept until the next entry is shown
 }
 
@@ -208,7 +211,7 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
     form->ShowSelectedEntry();
     EXPECT_EQ(form->shownId(), "taro");
     EXPECT_EQ(form->shownPass(), "abc");  // a plain Pass from an old file
-    EXPECT_EQ(form->view(1)->text(), "abc");
+    EXPECT_EQ(form->passView()->text(), "abc");
     EXPECT_EQ(form->view(1)->displayText(), palquin::widgets::masked("abc"));
     EXPECT_EQ(form->view(1)->displayText(), QString(3, palquin::widgets::kMaskChar));
     EXPECT_TRUE(data->clipboard.isEmpty());
@@ -218,7 +221,7 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
 TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
 {
     data.write(kTwoGenres);
-    const auto stored = palquin::pass::ProtectPass("秘密のpass", nullptr);
+    const auto stored = palquin::testing::protectNow("秘密のpass").stored;
     ASSERT_TRUE(stored.has_value());
     palquin::ini::WriteIni("date1", "date1P", *stored);
 
@@ -228,12 +231,13 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     EXPECT_EQ(form->shownPass(), "秘密のpass");
 
     // The same stored text under a key of another user cannot be opened.
-    data->keys = palquin::platform::MemoryKeyStore();
-    palquin::pass::LoadKey();
+    data->keys.clear();
+    data->keys.addKey();
+    palquin::testing::reloadKey();
     form->list()->select(1);
     form->ShowSelectedEntry();
     EXPECT_TRUE(form->shownPass().isEmpty());
-    EXPECT_TRUE(form->view(1)->text().isEmpty());
+    EXPECT_TRUE(form->passView()->text().isEmpty());
 }
 
 TEST_F(MainformStartup, SecondCopyTellsTheUserAndLeavesTheFileAlone)
@@ -302,3 +306,66 @@ TEST_F(MainformStartup, CloseAfterDamagedStartKeepsTheStoredGenreCount)
     EXPECT_EQ(palquin::ini::ReadIni("settei", "user"), "2");
     EXPECT_EQ(palquin::ini::ReadIni("settei", "user2"), "趣味");
 }
+
+// A stored place from a screen that is gone: the window comes up wholly on
+// the nearest screen, moved no further than that; a title bar still on a
+// screen leaves the place alone. The file changes only at the close.
+struct PlaceCase {
+    const char* name;
+    // The stored place in pixels, from the screen's own corners and the
+    // window's outer size (300 x 200): x = ax * screen width + bx * window
+    // width + cx, and the same for y.
+    double ax, bx, cx, ay, by, cy;
+    // Where the window ends up, in the same terms.
+    double ex, fx, gx, ey, fy, gy;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainformPlace : public ::testing::TestWithParam<PlaceCase> {
+protected:
+    DataFolder data;
+};
+
+TEST_P(MainformPlace, KeepsTheTitleBarOnAScreen)
+{
+    const PlaceCase& c = GetParam();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int kWidth = 300, kHeight = 200;
+    auto at = [&](double a, double b, double d, int screenSize, int windowSize, int origin) {
+        return origin + int(a * screenSize + b * windowSize + d);
+    };
+    const int left = at(c.ax, c.bx, c.cx, screen.width(), kWidth, screen.left());
+    const int top = at(c.ay, c.by, c.cy, screen.height(), kHeight, screen.top());
+    data.write(with(with(with(with(kTwoGenres, "left", QString::number(left * 15)), "top",
+                              QString::number(top * 15)),
+                         "Width", QString::number(kWidth * 15)),
+                    "Height", QString::number(kHeight * 15)));
+    const QByteArray stored = data.bytes();
+
+    auto form = load();
+    const int wantLeft = at(c.ex, c.fx, c.gx, screen.width(), kWidth, screen.left());
+    const int wantTop = at(c.ey, c.fy, c.gy, screen.height(), kHeight, screen.top());
+    EXPECT_FLOAT_EQ(form->leftTwips(), float(wantLeft * 15));
+    EXPECT_FLOAT_EQ(form->topTwips(), float(wantTop * 15));
+    EXPECT_FLOAT_EQ(form->widthTwips(), float(kWidth * 15));
+    EXPECT_FLOAT_EQ(form->heightTwips(), float(kHeight * 15));
+    EXPECT_EQ(data.bytes(), stored) << "nothing is written at start-up";
+
+    form->close();
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "left"), QString::number(wantLeft * 15));
+    EXPECT_EQ(palquin::ini::ReadIni("settei", "top"), QString::number(wantTop * 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MainformPlace,
+    ::testing::Values(
+        PlaceCase{"onScreen", 0, 0, 100, 0, 0, 80, 0, 0, 100, 0, 0, 80},
+        // The left half off the screen, the title bar's right half on it.
+        PlaceCase{"halfOffToTheLeft", 0, -0.5, 0, 0, 0, 80, 0, -0.5, 0, 0, 0, 80},
+        // A monitor that was unplugged, far below and to the left.
+        PlaceCase{"farOffBelowLeft", -20, 0, 0, 100, 0, 0, 0, 0, 0, 1, -1, 0},
+        PlaceCase{"offToTheRight", 1, 0, 50, 0, 0, 80, 1, -1, 0, 0, 0, 80},
+        // The body shows, the title bar is above the screen's top.
+        PlaceCase{"titleBarAboveTheTop", 0, 0, 100, 0, 0, -30, 0, 0, 100, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<PlaceCase>& place) { return std::string(place.param.name); });

@@ -6,6 +6,7 @@
 
 #include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
+#include "support/await.h"
 
 #include "data/ini.h"
 #include "data/layout.h"
@@ -43,7 +44,7 @@ constexpr qint64 kStepBoundMs = 60000;
 
 QString sealedPass(const QString& pass)
 {
-    const auto stored = pass::ProtectPass(pass, nullptr);
+    const auto stored = palquin::testing::protectNow(pass).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;
@@ -526,7 +527,7 @@ TEST_P(DamagedFile, SettingsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& caseInfo) { return caseInfo.param.name; });
 
 // The check above would pass anything if it could not see a loss.
 TEST(LostOutside, SeesEveryChangeOutsideTheKeysWritten)
@@ -647,8 +648,8 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
 INSTANTIATE_TEST_SUITE_P(Ways, ReplacedFile,
                          ::testing::Values(Replace::Rename, Replace::InPlace,
                                            Replace::InPlaceOldTimes),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& caseInfo) {
+                             switch (caseInfo.param) {
                              case Replace::Rename: return std::string("Rename");
                              case Replace::InPlace: return std::string("InPlace");
                              case Replace::InPlaceOldTimes: return std::string("InPlaceOldTimes");

@@ -7,6 +7,7 @@
 // program removes the temporary file a kill may leave.
 
 #include "settings/settings_support.h"
+#include "support/await.h"
 
 #include "data/ini.h"
 #include "data/pass.h"
@@ -62,7 +63,7 @@ QByteArray makeFixture()
     for (int g = 1; g <= kGenres; ++g) {
         std::vector<StoredEntry> entries;
         for (int i = 0; i < kEntries; ++i) {
-            const auto stored = pass::ProtectPass(QStringLiteral("秘密%1-%2").arg(g).arg(i), nullptr);
+            const auto stored = palquin::testing::protectNow(QStringLiteral("秘密%1-%2").arg(g).arg(i)).stored;
             if (!stored)
                 qFatal("cannot seal a Pass for the fixture");
             entries.push_back({QStringLiteral("g%1 項目%2").arg(g).arg(i),

@@ -16,7 +16,8 @@
 #                    then get no focus by themselves and nothing stays on top
 #   --screen WxHxD   screen size and depth, default 1280x1024x24
 #
-# The command also sees PALQUIN_X11_WM=1 or 0. It gets no D-Bus session bus
+# The command also sees PALQUIN_X11_WM=1 or 0, and PALQUIN_X11_WM_PID, the
+# window manager's process (for a test that pauses it, as a loaded machine would). It gets no D-Bus session bus
 # unless the caller has one: a test that needs it wraps this script,
 # `dbus-run-session -- with-x11.sh my-test`. In CMake:
 #
@@ -142,7 +143,7 @@ if [ "$wm" != 0 ]; then
         cat "$work/openbox.log" >&2
         fail "openbox did not come up on $DISPLAY"
     fi
-    export PALQUIN_X11_WM=1
+    export PALQUIN_X11_WM=1 PALQUIN_X11_WM_PID="$wm_pid"
 else
     export PALQUIN_X11_WM=0
 fi

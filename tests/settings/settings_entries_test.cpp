@@ -2,20 +2,26 @@
 // boxes, the keyring refusing, what the boxes accept and Enter from box to box.
 
 #include "settings_support.h"
+#include "support/await.h"
 
 #include "data/pass.h"
 #include "platform/cp932.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
 namespace pass = palquin::pass;
+namespace widgets = palquin::widgets;
 
 namespace {
 
@@ -220,38 +226,51 @@ TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
     }
 }
 
-TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
+TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
 {
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
-        bool accepted;
+        QString said;  // the tooltip at the box; empty when the text is taken
     };
     const QString kanji127(127, QChar(0x6F22));  // 漢, two bytes each
+    const QString tooLong = "長すぎるため入力できません";
+    auto notStorable = [](const QString& c) { return "「" + c + "」は保存できない文字のため入力できません"; };
     const Case cases[] = {
-        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), true},
-        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), false},
-        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, true},
-        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", false},
-        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), false},
-        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", true},
-        {"not in the code page", &Jsettei::Tuika_Name, "café", false},
-        {"emoji in a name", &Jsettei::Ttuika, "猫😀", false},
-        {"yen sign", &Jsettei::Tuika_ID, "¥100", false},
-        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), true},
-        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), false},
-        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", true},
+        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), ""},
+        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), tooLong},
+        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, ""},
+        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", tooLong},
+        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), tooLong},
+        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", ""},
+        {"not in the code page", &Jsettei::Tuika_Name, "café", notStorable("é")},
+        {"emoji in a name", &Jsettei::Ttuika, "猫😀", notStorable("😀")},
+        {"yen sign", &Jsettei::Tuika_ID, "¥100", notStorable("¥")},
+        {"too long and not storable", &Jsettei::Tuika_ID, QString(300, 'a') + "é", notStorable("é")},
+        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), ""},
+        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), tooLong},
+        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QLineEdit* box = (form.get()->*c.box)();
-        box->clear();
-        box->insert(c.text);  // the road of a paste
-        EXPECT_EQ(box->text(), c.accepted ? c.text : QString());
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, QString());
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QGuiApplication::clipboard()->setText(c.text);
+        pasteInto(box);
+        const bool taken = c.said.isEmpty();
+        EXPECT_EQ(textOf(box), taken ? c.text : QString());
+        EXPECT_EQ(QToolTip::isVisible(), !taken);
+        if (!taken) {
+            EXPECT_EQ(QToolTip::text(), c.said);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box to answer";
+        }
     }
 
-    // Typing, one key at a time, stops at the same limits.
+    // Typing, one key at a time, stops at the same limits, and says so; the
+    // next key takes the word away.
     const auto type = [](QLineEdit* box, const QString& text) {
         for (const QChar ch : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -259,28 +278,34 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWhole)
         }
     };
     struct Typed {
-        QLineEdit* (Jsettei::*box)() const;
-        QString before, typed, after;
+        BoxOf box;
+        QString before, typed, after, said;
     };
     const Typed typing[] = {
-        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b"},
-        {&Jsettei::Tuika_ID, "ab", "cé", "abc"},
-        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢"},
-        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x"},
+        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b", tooLong},
+        {&Jsettei::Tuika_ID, "ab", "cé", "abc", notStorable("é")},
+        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢", tooLong},
+        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
-        QLineEdit* box = (form.get()->*t.box)();
-        box->setText(t.before);
+        QLineEdit* box = t.box(form.get());
+        setTextOf(box, t.before);
         box->end(false);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         type(box, t.typed);
-        EXPECT_EQ(box->text(), t.after);
+        EXPECT_EQ(textOf(box), t.after);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), t.said);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
     }
 
     // A plain Pass from an older file longer than the limit can be
     // shortened; storing it as it is says why it cannot be, and stores nothing.
     const QString oldPass(pass::kMaxPassBytes + 10, 'o');
-    QLineEdit* passBox = form->Tuika_Pass();
+    widgets::SecretLineEdit* passBox = form->Tuika_Pass();
     passBox->setText(oldPass);
     passBox->end(false);
     QTest::keyClick(passBox, Qt::Key_Backspace);
@@ -297,7 +322,7 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Case {
         const char* name;
-        QLineEdit* (Jsettei::*box)() const;
+        BoxOf box;
         QString text;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -320,13 +345,118 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill("n", "i", "p");
-        QLineEdit* box = (form.get()->*c.box)();
-        box->setText(c.text);
+        QLineEdit* box = c.box(form.get());
+        setTextOf(box, c.text);
         box->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), box);
         QTest::keyClick(box, c.key, c.modifiers);
         EXPECT_EQ(QApplication::focusWidget(), c.expected ? c.expected(form.get()) : box);
         expectFile();  // nothing added by the key
         EXPECT_EQ(form->list()->listCount(), 5);
+    }
+}
+
+// The keyring answers from the event loop, late: add and change return at
+// once with the editing controls off, the window keeps running, and the
+// write follows the seal; a seal that fails writes nothing and says why.
+TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
+{
+    struct Case {
+        const char* name;
+        QPushButton* (Jsettei::*button)() const;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"add", &Jsettei::Ctuika, false},
+        {"change", &Jsettei::Chenkou, false},
+        {"add, unlock dismissed", &Jsettei::Ctuika, true},
+        {"change, unlock dismissed", &Jsettei::Chenkou, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reloadModel();
+        pass::ForgetKey();  // the seal has to go to the keyring
+        data->keys.answerAfterMs = 150;
+        data->keys.answer = c.refused ? palquin::platform::MemoryKeyStore::Answer::LockedRefusing
+                                      : palquin::platform::MemoryKeyStore::Answer::Open;
+        chooseEntry(3);
+        fill("新しい", "new-id", "新しいPass");
+
+        QStringList told;
+        QTimer answering;  // answers the notice of a refused seal
+        QObject::connect(&answering, &QTimer::timeout, [&told] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answering.start(10);
+        int ticks = 0;
+        QTimer ticking;  // the window's own timers keep running meanwhile
+        QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+
+        (form.get()->*c.button)()->click();
+        EXPECT_TRUE(form->sealing());
+        EXPECT_EQ(ticks, 0) << "the click returned at once";
+        EXPECT_GT(data->keys.callsUnanswered(), 0);
+        const QList<QWidget*> editing = {form->Ctuika(), form->Chenkou(), form->Csakujo(),
+                                         form->Tuika_Pass(), form->list(), form->LName(),
+                                         form->Command1()};
+        for (QWidget* control : editing)
+            EXPECT_FALSE(control->isEnabled());
+        form->close();  // waits for the seal instead
+        EXPECT_TRUE(form->isVisible());
+        expectFile();  // nothing written yet
+
+        ASSERT_TRUE(runUntil([&] { return !form->sealing(); }));
+        ASSERT_TRUE(runUntil([&] { return c.refused == !told.isEmpty(); }, 2000));
+        EXPECT_GT(ticks, 0);
+        EXPECT_TRUE(form->Ctuika()->isEnabled());
+        EXPECT_TRUE(form->list()->isEnabled());
+        if (c.refused) {
+            EXPECT_EQ(told, QStringList{pass::problemMessage(pass::Problem::ProtectLocked)});
+            expectFile();
+            EXPECT_EQ(boxes(), QStringList({"新しい", "new-id", "新しいPass"}));
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(boxes(), QStringList({"", "", ""}));
+            const int i = c.button == &Jsettei::Ctuika ? 5 : 3;
+            EXPECT_EQ(fileValue("date1", QStringLiteral("date%1").arg(i)), "新しい");
+            EXPECT_EQ(opened(fileValue("date1", QStringLiteral("date%1P").arg(i))), "新しいPass");
+        }
+        data->keys.answerAfterMs = -1;
+        data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Open;
+    }
+}
+
+// The window opened before the key came: a sealed Pass chosen then waits
+// and fills its box when the key comes, unless the boxes changed meanwhile.
+TEST_F(SettingsEntries, ASealedPassChosenBeforeTheKeyComesFillsItsBoxWhenItDoes)
+{
+    struct Case {
+        const char* name;
+        void (*meanwhile)(Jsettei*);
+        QStringList boxesAfter;
+    };
+    const Case cases[] = {
+        {"untouched", [](Jsettei*) {}, {"メール", "taro", "pw-0"}},
+        {"a Pass typed", [](Jsettei* f) { f->Tuika_Pass()->setText("typed"); },
+         {"メール", "taro", "typed"}},
+        {"boxes emptied", [](Jsettei* f) { f->Command2()->click(); }, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pass::ForgetKey();
+        data->keys.answerAfterMs = 50;
+        pass::StartKeyRead();
+        chooseEntry(0);
+        EXPECT_EQ(boxes(), QStringList({"メール", "taro", ""}));
+        EXPECT_EQ(form->Tuika_Pass()->placeholderText(), palquin::widgets::kPassWaiting);
+        c.meanwhile(form.get());
+        ASSERT_TRUE(runUntil([] { return !pass::KeyPending(); }));
+        EXPECT_EQ(boxes(), c.boxesAfter);
+        EXPECT_TRUE(form->Tuika_Pass()->placeholderText().isEmpty());
+        data->keys.answerAfterMs = -1;
     }
 }

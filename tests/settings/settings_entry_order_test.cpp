@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Move{"bottomFromZero", &Jsettei::Calldown, 0, {1, 2, 3, 4, 0}, 4},
                       Move{"bottomFromTwo", &Jsettei::Calldown, 2, {0, 1, 3, 4, 2}, 4},
                       Move{"downFromThree", &Jsettei::Cdown, 3, {0, 1, 2, 4, 3}, 4}),
-    [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Move>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SettingsEntryOrder, UpThenDownGivesBackTheGenre)
 {

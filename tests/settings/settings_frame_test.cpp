@@ -3,11 +3,12 @@
 // and the buttons "バージョン" and "最新版をゲット".
 
 #include "settings_support.h"
+#include "support/notices.h"
 
 #include "about/ver.h"
 #include "data/ini.h"
 #include "data/pass.h"
-#include "settings/web_page.h"
+#include "platform/platform.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -135,7 +136,8 @@ TEST_F(SettingsFrame, WindowLookAndColours)
                                form->CLup(), form->CLdown(), form->Command1(), form->Cver(),
                                form->Command3()})
         EXPECT_NE(plain->palette().color(QPalette::Button), kPink) << plain->text().toStdString();
-    for (QLineEdit* box : {form->Ttuika(), form->Tuika_Name(), form->Tuika_ID(), form->Tuika_Pass()})
+    for (QLineEdit* box : {form->Ttuika(), form->Tuika_Name(), form->Tuika_ID(),
+                           static_cast<QLineEdit*>(form->Tuika_Pass())})
         EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
     QLabel* heading = form->Label2(3);
     EXPECT_TRUE(heading->autoFillBackground());
@@ -181,7 +183,8 @@ TEST_F(SettingsFrame, LoadListsTheGenresWithTheFirstCurrent)
     EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行"}));
     EXPECT_EQ(form->list()->listIndex(), -1);
     EXPECT_FALSE(form->entryChosen());
-    for (QLineEdit* box : {form->Tuika_Name(), form->Tuika_ID(), form->Tuika_Pass(), form->Ttuika()})
+    for (QLineEdit* box : {form->Tuika_Name(), form->Tuika_ID(),
+                           static_cast<QLineEdit*>(form->Tuika_Pass()), form->Ttuika()})
         EXPECT_TRUE(box->text().isEmpty());
     expectFile();  // loading writes nothing
 }
@@ -257,25 +260,15 @@ TEST_F(SettingsFrame, APassThatCannotBeOpenedLeavesTheBoxEmptyAndIsToldOnce)
     lines[lines.indexOf("date0P=pw-mail")] = "date0P={pq1}damaged";
     lines[lines.indexOf("date1P=pw-bank")] = "date1P={pq1}also-damaged";
     open(lines);
-    const auto notices = [] {
-        QStringList texts;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                texts << box->text();
-        }
-        return texts;
-    };
     chooseEntry(0);
     chooseEntry(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Tuika_Pass()->text(), "");
     EXPECT_EQ(form->Tuika_Name()->text(), "銀行");
-    EXPECT_EQ(notices(), QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenDamaged)});
+    EXPECT_EQ(palquin::testing::shownNotices(),
+              QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenDamaged)});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // told without stopping the handler
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMessageBox*>(w))
-            w->close();
-    }
+    palquin::testing::closeNotices();
 }
 
 TEST_F(SettingsFrame, ClosingOpensTheMainWindowThenRestatesTheList)
@@ -346,5 +339,5 @@ TEST_F(SettingsFrame, GetLatestOpensTheWebPageOnly)
                           {"ftp://example.org/", false},         {"https://", false},
                           {"", false},                           {"mailto:a@example.org", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(palquin::settings::isWebPage(QUrl(c.url)), c.webPage) << c.url;
+        EXPECT_EQ(palquin::platform::isWebPage(QUrl(c.url)), c.webPage) << c.url;
 }

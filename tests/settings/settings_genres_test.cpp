@@ -4,6 +4,7 @@
 
 #include "settings_support.h"
 
+#include "settings/ask.h"
 #include "widgets/listbox.h"
 
 #include <QLineEdit>
@@ -14,6 +15,16 @@ using palquin::settings::Jsettei;
 using namespace palquin::testing;
 
 namespace {
+
+// The title, bold as window managers draw it, fits whole beside a title
+// bar's icon and buttons.
+void expectTitleFits(const BoxSeen& box)
+{
+    QFont bold = box.font;
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    EXPECT_GE(box.width, title.horizontalAdvance(box.title) + 4 * title.height()) << qPrintable(box.title);
+}
 
 struct Genre {
     QString name;
@@ -201,6 +212,7 @@ TEST_F(SettingsGenres, DeleteRenumbersTheGenresBehindAsStored)
         EXPECT_EQ(box.icon, QMessageBox::Question);
         EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(box.defaultButton, QMessageBox::Cancel);
+        expectTitleFits(box);
 
         model.set("settei", "user", "3");
         // Each renumbered slot keeps its former occupant's entries above its
@@ -273,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenreMove{"emptyGenreUp", &Jsettei::CLup, 2, 2, 1},
                       GenreMove{"emptyGenreDown", &Jsettei::CLdown, 2, 3, 3},
                       GenreMove{"lastUp", &Jsettei::CLup, 3, 3, 2}),
-    [](const ::testing::TestParamInfo<GenreMove>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GenreMove>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
 {
@@ -312,4 +324,17 @@ TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
         storeSlot(position + 1, g[position]);
         expectFile();
     }
+}
+
+// A box whose text is shorter than its title is as wide as the title.
+TEST(SettingsAsk, BoxIsWideEnoughForItsTitle)
+{
+    QPushButton opener;
+    QObject::connect(&opener, &QPushButton::clicked, [] {
+        palquin::settings::askOkCancel(nullptr, "このジャンルに登録してある 認証Pass が全て消えます", "よろしいですか？",
+                                       QMessageBox::Question, QMessageBox::Cancel);
+    });
+    const BoxSeen box = clickAnswering(&opener, Answer::Cancel);
+    ASSERT_TRUE(box.shown);
+    expectTitleFits(box);
 }

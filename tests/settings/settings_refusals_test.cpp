@@ -161,4 +161,4 @@ INSTANTIATE_TEST_SUITE_P(
         // Closing
         Refusal{"closeNoGenre", kNoGenres, -1, -1, {}, "", &Jsettei::Command1, Answer::Ok, false},
         Refusal{"closeKazuDamaged", refusalFile(), 2, -1, {}, "", &Jsettei::Command1, Answer::Ok, false}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& caseInfo) { return std::string(caseInfo.param.name); });

@@ -11,6 +11,7 @@
 #include "platform/cp932.h"
 #include "platform/profile.h"
 #include "platform/profile/replace_file.h"
+#include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 
 #include <QDir>
@@ -178,11 +179,11 @@ TEST_F(SaveTest, TheMainWindowsCloseLeavesTheBytesOfItsWritesOneByOne)
         for (const bool oneByOne : {true, false}) {
             g_oneByOne = oneByOne;
             data.writeBytes(bytes);
-            mainwindow::mainform form;
-            ASSERT_TRUE(form.Form_Load());
-            form.show();
-            form.move(form.pos() + QPoint(7, 3));  // something to write
-            answeringEveryBox([&] { form.close(); });
+            mainwindow::mainform window;
+            ASSERT_TRUE(window.Form_Load());
+            window.show();
+            window.temae()->setValue(window.temae()->value() ? 0 : 1);  // something to write
+            answeringEveryBox([&] { window.close(); });
             results[oneByOne] = data.bytes();
         }
         g_oneByOne = false;
@@ -317,11 +318,11 @@ TEST_F(SaveTest, TheMainWindowsFailedCloseIsToldAndChangesNothing)
     data.writeBytes(bytes);
     std::vector<BoxSeen> boxes;
     {
-        mainwindow::mainform form;
-        ASSERT_TRUE(form.Form_Load());
-        form.show();
-        form.move(form.pos() + QPoint(7, 3));
-        boxes = answeringEveryBox([&] { form.close(); });
+        mainwindow::mainform window;
+        ASSERT_TRUE(window.Form_Load());
+        window.show();
+        window.temae()->setValue(window.temae()->value() ? 0 : 1);
+        boxes = answeringEveryBox([&] { window.close(); });
     }
     profile::replaceSteps() = real;
     EXPECT_TRUE(data.bytes() == bytes);

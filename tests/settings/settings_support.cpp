@@ -3,7 +3,9 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "platform/cp932.h"
+#include "support/await.h"
 #include "widgets/listbox.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -107,6 +109,8 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.width = box->width();
+        seen.font = box->font();
         switch (answer) {
         case Answer::Ok:
             box->button(QMessageBox::Ok)->click();
@@ -158,7 +162,34 @@ QStringList items(const widgets::ListBox* list)
     return out;
 }
 
-void SettingsTest::SetUp() { pass::ForgetKey(); }
+QString textOf(const QLineEdit* box)
+{
+    if (const auto* secret = qobject_cast<const widgets::SecretLineEdit*>(box))
+        return secret->text();
+    return box->text();
+}
+
+void setTextOf(QLineEdit* box, const QString& text)
+{
+    if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
+        secret->setText(text);
+    else
+        box->setText(text);
+}
+
+void pasteInto(QLineEdit* box)
+{
+    if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
+        secret->paste();
+    else
+        box->paste();
+}
+
+void SettingsTest::SetUp()
+{
+    pass::ForgetKey();
+    widgets::forgetNoticesShown();
+}
 
 void SettingsTest::TearDown()
 {
@@ -215,7 +246,7 @@ void SettingsTest::fill(const QString& name, const QString& id, const QString& p
 
 QString SettingsTest::sealed(const QString& pass)
 {
-    const auto stored = pass::ProtectPass(pass, nullptr);
+    const auto stored = protectNow(pass).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;

@@ -57,6 +57,8 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int width = 0;
+    QFont font;
 };
 
 enum class Answer { Ok, Cancel, Escape };
@@ -70,6 +72,13 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
 std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action);
 
 QStringList items(const widgets::ListBox* list);
+
+// Any input box as the window reads and edits it: for the Pass box its Pass,
+// not the masks its line edit holds.
+using BoxOf = std::function<QLineEdit*(const settings::Jsettei*)>;
+QString textOf(const QLineEdit* box);
+void setTextOf(QLineEdit* box, const QString& text);
+void pasteInto(QLineEdit* box);
 
 // The window opened on a file, as the program opens it.
 class SettingsTest : public ::testing::Test {

@@ -7,6 +7,9 @@
 //                              at every change of the field
 //   target_window clipboard    reports "formats A,B,...", "hint HEX" and
 //                              "text HEX" of the clipboard, then ends
+//
+// With PALQUIN_TARGET_TIMES=1 each "text" report of the window ends in the
+// wall-clock time of the change in microseconds, for the paste figure.
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +21,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <time.h>
 
 namespace {
 
@@ -51,8 +55,16 @@ int main(int argc, char* argv[])
     auto* field = new QLineEdit(&window);
     (new QVBoxLayout(&window))->addWidget(field);
     window.setGeometry(args.value(2).toInt(), args.value(3).toInt(), 260, 80);
-    QObject::connect(field, &QLineEdit::textChanged, field,
-                     [](const QString& text) { report("text", text.toUtf8().toHex()); });
+    const bool times = qEnvironmentVariableIntValue("PALQUIN_TARGET_TIMES") == 1;
+    QObject::connect(field, &QLineEdit::textChanged, field, [times](const QString& text) {
+        QByteArray line = text.toUtf8().toHex();
+        if (times) {
+            timespec now {};
+            clock_gettime(CLOCK_REALTIME, &now);
+            line += ' ' + QByteArray::number(qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        }
+        report("text", line);
+    });
     window.show();
     field->setFocus();
     // Reported once the window is mapped, so that the test can act on it.

@@ -24,6 +24,11 @@ WindowHandle FakePlatform::windowAt(const QPoint&) { return underPointer; }
 
 QPoint FakePlatform::pointerPosition() { return pointer; }
 
+bool FakePlatform::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
+{
+    return pointerOverOwn ? *pointerOverOwn : Platform::pointerOverOwnWindow(ownWindows);
+}
+
 bool FakePlatform::isWindow(WindowHandle window)
 {
     return window != 0 && (existingWindows.contains(window) ||
@@ -70,6 +75,12 @@ void FakePlatform::setClipboardText(const QString& text, ClipboardKind kind)
 }
 
 QString FakePlatform::clipboardText() { return clipboard; }
+
+void FakePlatform::clearPassFromClipboard()
+{
+    if (clipboardKind == ClipboardKind::Secret)
+        clearClipboard();
+}
 
 quint32 FakePlatform::tickCount()
 {

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 namespace palquin::platform {
 
 class FakePlatform : public Platform {
@@ -21,6 +23,10 @@ public:
     WindowHandle foreground = 0;           // what foregroundWindow() answers
     WindowHandle underPointer = 0;         // what windowAt() answers
     QPoint pointer;                        // what pointerPosition() answers
+    // What pointerOverOwnWindow() answers, as a Wayland session tells it
+    // from enter and leave events; unset: whether underPointer is ours.
+    std::optional<bool> pointerOverOwn;
+    bool keepsWindowsOnTop = true;         // what keepsOnTop() answers
     QSet<WindowHandle> existingWindows;    // what isWindow() and bringToForeground() accept
     bool pasteSupported = true;
     // Whether a window brought forward becomes the foreground window.
@@ -50,14 +56,17 @@ public:
     bool bringToForeground(WindowHandle window) override;
     WindowHandle windowAt(const QPoint& screenPos) override;
     QPoint pointerPosition() override;
+    bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows) override;
     bool isWindow(WindowHandle window) override;
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
+    bool keepsOnTop() const override { return keepsWindowsOnTop; }
     bool canPaste() const override;
     bool sendPaste() override;
     void clearClipboard() override;
     void setClipboardText(const QString& text, ClipboardKind kind) override;
     QString clipboardText() override;
+    void clearPassFromClipboard() override;
     quint32 tickCount() override;
     void sleepMs(int milliseconds) override;
     bool claimSoleCopy() override;

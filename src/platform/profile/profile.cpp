@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/cp932.h"
+#include "platform/log.h"
 #include "platform/profile/document_cache.h"
 #include "platform/profile/edit.h"
 #include "platform/profile/lookup.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,8 @@ WorkingCopy* batchCopy(const QByteArray& path)
                 b.work.emplace(cached->document);
             } else {
                 b.readError = lastError();
+                qCWarning(logFile, "reading %s failed: %s", path.constData(),
+                          std::strerror(b.readError));
             }
         } else {
             cache().forget(path);
@@ -140,16 +144,20 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
         return {};
     }
     const CachedDocument* file = cache().get(path, st);
-    if (!file)
+    if (!file) {
+        qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
         return {};
+    }
     return readValue(file->document, cp932::decode(section), cp932::decode(key), bufferSize);
 }
 
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {
-    if (breaksLine(section) || breaksLine(key) || breaksLine(value))
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
+        qCWarning(logFile, "a write refused: a name or the value holds CR, LF or NUL");
         return false;
+    }
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
     if (WorkingCopy* work = batchCopy(path)) {
@@ -158,15 +166,22 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
         return true;
     }
 
+    errno = 0;
     const std::optional<WriteTarget> target = resolveWriteTarget(path);
-    if (!target)
+    if (!target) {
+        qCWarning(logFile, "%s may not be written: %s", path.constData(),
+                  errno ? std::strerror(errno) : "not a file this user may write");
         return false;
+    }
+
     Document newFile;
     CachedDocument* cached = nullptr;
     if (target->existing) {
         cached = cache().get(path, *target->existing);
-        if (!cached)
+        if (!cached) {
+            qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
             return false;
+        }
     } else {
         cache().forget(path);
     }
@@ -203,8 +218,11 @@ int endBatch()
         return b.readError;
     errno = 0;
     const std::optional<WriteTarget> target = resolveWriteTarget(b.path);
-    if (!target)
-        return lastError();
+    if (!target) {
+        const int error = lastError();
+        qCWarning(logFile, "%s may not be written: %s", b.path.constData(), std::strerror(error));
+        return error;
+    }
 
     Document current;
     if (target->existing) {

@@ -1,10 +1,13 @@
 #include "platform/profile/replace_file.h"
 
+#include "platform/log.h"
+
 #include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -168,8 +171,11 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
 
     QByteArray temporary;
     const int fd = createTemporary(folder, fileName, &temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        qCWarning(logFile, "no temporary file beside %s: %s", target.constData(),
+                  std::strerror(errno));
         return failed(errno);
+    }
     struct stat written{};
     int error = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous) ? 0 : errno;
     if (!error)
@@ -184,12 +190,16 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
     if (!error && replaceSteps().rename(temporary.constData(), target.constData()) != 0)
         error = errno;
     if (error) {
+        qCWarning(logFile, "replacing %s failed: %s", target.constData(), std::strerror(error));
         ::unlink(temporary.constData());
         return failed(error);
     }
     // The folder holds the rename.
-    if (const int folderError = syncFolder(folder))
+    if (const int folderError = syncFolder(folder)) {
+        qCWarning(logFile, "syncing the folder of %s failed: %s", target.constData(),
+                  std::strerror(folderError));
         return {false, folderError, true, std::nullopt};
+    }
     if (const std::optional<FileStamp> stamp = folderStamp(folder))
         foldersAfterOurWrites().insert(folder, *stamp);
     // rename() changes the file's ctime, so the stamp is taken afterwards, and

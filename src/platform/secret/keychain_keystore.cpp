@@ -4,7 +4,11 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QTimer>
 
 #include <cstring>
@@ -21,6 +25,21 @@ std::shared_ptr<bool> g_overdueJobRunning;
 
 bool overdueJobRunning() { return g_overdueJobRunning && *g_overdueJobRunning; }
 
+// How long the question "is the keyring locked?" may take; it is asked only
+// after a call did not succeed, to tell the user the true reason.
+constexpr int kLockQueryMs = 2000;
+
+// Whether the keyring service has answered a call in this run. Only then is
+// the session bus asked anything directly: Qt's first connection to a bus
+// that takes the connection and never speaks waits for ever.
+bool g_serviceAnswered = false;
+
+bool answeredByService(QKeychain::Error error)
+{
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound ||
+           error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+}
+
 KeyStatus statusOf(QKeychain::Error error)
 {
     switch (error) {
@@ -34,7 +53,7 @@ KeyStatus statusOf(QKeychain::Error error)
     case QKeychain::OtherError:
         // The Secret Service backend reports a missing bus, a missing or
         // crashed service and a D-Bus timeout this way, keyring errors proper
-        // as the codes above.
+        // as the codes above. A locked keyring is told apart afterwards.
         return KeyStatus::Unreachable;
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::AccessDeniedByUser:
@@ -54,90 +73,147 @@ void clearInPlace(const QByteArray& bytes)
 class KeychainKeyStore final : public KeyStore {
 public:
     explicit KeychainKeyStore(const KeychainOptions& options) : options_(options) {}
+    ~KeychainKeyStore() override { *alive_ = false; }
 
 protected:
-    Reply readEntry(const QString& name) override
+    void readEntry(const QString& name, ReplyDone done) override
     {
         auto* job = new QKeychain::ReadPasswordJob(options_.service);
         job->setKey(name);
-        Reply reply;
-        if (!run(job, options_.readBound, &reply))
-            return reply;
-        if (reply.status == KeyStatus::Ok) {
+        run(job, options_.readBound, [job](Reply* reply) {
+            if (reply->status != KeyStatus::Ok)
+                return;
             const QByteArray data = job->binaryData();
-            reply.value = seal::LockedBytes::copyOf(data);
+            reply->value = seal::LockedBytes::copyOf(data);
             clearInPlace(data);
-            if (reply.value.isNull() && !data.isEmpty()) {
-                reply.status = KeyStatus::Failed;
-                reply.detail = QStringLiteral("no locked memory for the key");
+            if (reply->value.isNull() && !data.isEmpty()) {
+                reply->status = KeyStatus::Failed;
+                reply->detail = QStringLiteral("no locked memory for the key");
             }
-        }
-        delete job;
-        return reply;
+        }, done);
     }
 
-    Reply writeEntry(const QString& name, const seal::LockedBytes& value) override
+    void writeEntry(const QString& name, const seal::LockedBytes& value, ReplyDone done) override
     {
         auto* job = new QKeychain::WritePasswordJob(options_.service);
         job->setKey(name);
         QByteArray data = value.view().toByteArray();
         job->setBinaryData(data);
         seal::wipe(data);
-        Reply reply;
-        if (run(job, options_.writeBound, &reply))
-            delete job;
-        return reply;
+        run(job, options_.writeBound, nullptr, done);
+    }
+
+    void removeEntry(const QString& name, ReplyDone done) override
+    {
+        auto* job = new QKeychain::DeletePasswordJob(options_.service);
+        job->setKey(name);
+        run(job, options_.writeBound, nullptr, done);
     }
 
 private:
-    // Runs `job` to its end or its bound. False when it is still running:
-    // it then owns itself and goes when it ends.
-    bool run(QKeychain::Job* job, std::chrono::milliseconds bound, Reply* reply)
+    using Take = std::function<void(Reply*)>;
+
+    // Starts `job` and hands its answer, or a time-out at its bound, to
+    // `done`, once, always from an event of its own: never from inside this
+    // call nor from inside qtkeychain's signal.
+    void run(QKeychain::Job* job, std::chrono::milliseconds bound, Take take, ReplyDone done)
     {
         job->setAutoDelete(false);
         job->setInsecureFallback(false);  // never a plaintext store instead
         if (overdueJobRunning()) {
             delete job;  // never started
-            reply->status = KeyStatus::TimedOut;
-            reply->detail = QStringLiteral("an earlier keyring call has not ended");
-            return false;
+            Reply reply;
+            reply.status = KeyStatus::TimedOut;
+            reply.detail = QStringLiteral("an earlier keyring call has not ended");
+            return deliver(std::move(reply), done);
         }
 
-        QEventLoop loop;
-        bool finished = false;
-        const auto done = QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-            finished = true;
-            loop.quit();
+        auto settled = std::make_shared<bool>(false);
+        auto overdue = std::make_shared<bool>(false);
+        auto* timer = new QTimer(job);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(job, &QKeychain::Job::finished, job, [this, alive = alive_, job, timer,
+                                                               settled, overdue, take, done] {
+            job->deleteLater();
+            if (*settled) {  // answered at last, after its bound
+                *overdue = false;
+                return;
+            }
+            *settled = true;
+            timer->stop();
+            if (answeredByService(job->error()))
+                g_serviceAnswered = true;
+            Reply reply;
+            reply.status = statusOf(job->error());
+            if (reply.status != KeyStatus::Ok)
+                reply.detail = job->errorString();
+            else if (take)
+                take(&reply);
+            if (*alive)
+                tellLockedApart(std::move(reply), done);
         });
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(bound);
+        QObject::connect(timer, &QTimer::timeout, job, [this, alive = alive_, settled, overdue,
+                                                        bound, done] {
+            *settled = true;
+            *overdue = true;
+            g_overdueJobRunning = overdue;
+            Reply reply;
+            reply.status = KeyStatus::TimedOut;
+            reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
+                               .arg(qlonglong(bound.count()));
+            if (*alive)
+                tellLockedApart(std::move(reply), done);
+        });
+        timer->start(bound);
         job->start();
-        if (!finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        QObject::disconnect(done);
+    }
 
-        if (!finished) {
-            auto running = std::make_shared<bool>(true);
-            QObject::connect(job, &QKeychain::Job::finished, job, [running, job] {
-                *running = false;
-                job->deleteLater();
-            });
-            g_overdueJobRunning = running;
-            reply->status = KeyStatus::TimedOut;
-            reply->detail = QStringLiteral("the keyring did not answer within %1 ms")
-                                .arg(qlonglong(bound.count()));
-            return false;
-        }
-        reply->status = statusOf(job->error());
-        if (reply->status != KeyStatus::Ok)
-            reply->detail = job->errorString();
-        return true;
+    // A locked keyring answers "not found" to reads, fails writes (a
+    // dismissed prompt comes back as an error of no particular kind), or
+    // leaves them waiting on an unlock prompt: ask the Secret Service itself
+    // whether its default collection is locked, so the user is told the truth.
+    void tellLockedApart(Reply reply, ReplyDone done)
+    {
+        if (reply.status == KeyStatus::Ok || !g_serviceAnswered)
+            return deliver(std::move(reply), done);
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return deliver(std::move(reply), done);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, kLockQueryMs));
+        auto held = std::make_shared<Reply>(std::move(reply));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [alive = alive_, watcher, held, done] {
+                             watcher->deleteLater();
+                             const QDBusPendingReply<QDBusVariant> locked = *watcher;
+                             if (locked.isValid() && locked.value().variant().toBool()) {
+                                 held->status = KeyStatus::Locked;
+                                 held->detail += QStringLiteral(" (the keyring is locked)");
+                             } else if (locked.isValid() && held->status == KeyStatus::Unreachable) {
+                                 // It answers, so it was reached: the call failed otherwise.
+                                 held->status = KeyStatus::Failed;
+                             }
+                             if (*alive)
+                                 done(std::move(*held));
+                         });
+    }
+
+    void deliver(Reply reply, ReplyDone done)
+    {
+        auto held = std::make_shared<Reply>(std::move(reply));
+        QTimer::singleShot(0, [alive = alive_, held, done] {
+            if (*alive)
+                done(std::move(*held));
+        });
     }
 
     KeychainOptions options_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace

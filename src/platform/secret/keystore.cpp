@@ -1,11 +1,27 @@
 #include "platform/keystore.h"
 
+#include "platform/log.h"
+
 namespace palquin::platform {
 
 namespace {
 
+const char* statusName(KeyStatus status)
+{
+    switch (status) {
+    case KeyStatus::Ok: return "ok";
+    case KeyStatus::NotFound: return "not found";
+    case KeyStatus::Locked: return "the keyring is locked";
+    case KeyStatus::Unreachable: return "no keyring service";
+    case KeyStatus::TimedOut: return "timed out";
+    case KeyStatus::Failed: break;
+    }
+    return "failed";
+}
+
 KeyResult failure(KeyStatus status, const QString& detail)
 {
+    qCWarning(logKeyring, "%s: %s", statusName(status), qUtf8Printable(detail));
     KeyResult result;
     result.status = status;
     result.detail = detail;
@@ -23,65 +39,97 @@ QString KeyStore::keyEntryName(const QByteArray& id)
     return QStringLiteral("key-") + QString::fromLatin1(id.toHex());
 }
 
-KeyResult KeyStore::readKey()
+void KeyStore::readKey(KeyDone done)
 {
-    const Reply pointer = readEntry(pointerEntryName());
-    if (pointer.status != KeyStatus::Ok)
-        return failure(pointer.status, pointer.detail);
-    return readKeyNamedBy(pointer);
+    readEntry(pointerEntryName(), [this, done](Reply pointer) {
+        if (pointer.status != KeyStatus::Ok)
+            return done(failure(pointer.status, pointer.detail));
+        readKeyNamedBy(pointer, done);
+    });
 }
 
-KeyResult KeyStore::readKeyNamedBy(const Reply& pointer)
+void KeyStore::readKeyNamedBy(const Reply& pointer, KeyDone done)
 {
     const QByteArray hex = pointer.value.view().toByteArray();
     const QByteArray id = QByteArray::fromHex(hex);
     if (id.size() != kKeyIdBytes || id.toHex() != hex.toLower())
-        return failure(KeyStatus::Failed, QStringLiteral("the keyring's pointer to the key is malformed"));
+        return done(failure(KeyStatus::Failed, QStringLiteral("the keyring's pointer to the key is malformed")));
 
-    Reply key = readEntry(keyEntryName(id));
-    if (key.status != KeyStatus::Ok)
-        return failure(key.status, key.detail);
-    if (key.value.size() != seal::kKeyBytes)
-        return failure(KeyStatus::Failed, QStringLiteral("the key in the keyring is malformed"));
-
-    KeyResult result;
-    result.status = KeyStatus::Ok;
-    result.key = std::move(key.value);
-    result.id = id;
-    return result;
+    readEntry(keyEntryName(id), [id, done](Reply key) {
+        if (key.status != KeyStatus::Ok)
+            return done(failure(key.status, key.detail));
+        if (key.value.size() != seal::kKeyBytes)
+            return done(failure(KeyStatus::Failed, QStringLiteral("the key in the keyring is malformed")));
+        KeyResult result;
+        result.status = KeyStatus::Ok;
+        result.key = std::move(key.value);
+        result.id = id;
+        done(std::move(result));
+    });
 }
 
-KeyResult KeyStore::createKey()
+void KeyStore::createKey(KeyDone done)
 {
-    seal::LockedBytes key = seal::randomKey();
-    if (key.isNull())
-        return failure(KeyStatus::Failed, QStringLiteral("no locked memory for the key"));
+    // A pointer that is there names the key in use, whole or missing: a key
+    // made in its place would orphan every Pass sealed with the old one.
+    readEntry(pointerEntryName(), [this, done](Reply pointer) {
+        if (pointer.status == KeyStatus::Ok)
+            return readKeyNamedBy(pointer, done);
+        // Locked may hide a pointer: the write below asks for the unlock,
+        // and the pointer is read again once it went through.
+        if (pointer.status != KeyStatus::NotFound && pointer.status != KeyStatus::Locked)
+            return done(failure(pointer.status, pointer.detail));
+        makeKey(done);
+    });
+}
+
+void KeyStore::makeKey(KeyDone done)
+{
+    auto key = std::make_shared<seal::LockedBytes>(seal::randomKey());
+    if (key->isNull())
+        return done(failure(KeyStatus::Failed, QStringLiteral("no locked memory for the key")));
     const QByteArray id = seal::randomBytes(kKeyIdBytes);
+    const QString name = keyEntryName(id);
 
     // A name no entry has: this write cannot land on an existing key.
-    const Reply stored = writeEntry(keyEntryName(id), key);
-    if (stored.status != KeyStatus::Ok)
-        return failure(stored.status, stored.detail);
+    writeEntry(name, *key, [this, done, key, id, name](Reply stored) {
+        if (stored.status != KeyStatus::Ok)
+            return done(failure(stored.status, stored.detail));
 
-    // The write went through, so the keyring is open now. A "not found" read
-    // earlier may have come from it being locked: ask again before the new
-    // key is put in use. A key found now wins; the new entry stays unused.
-    const Reply pointer = readEntry(pointerEntryName());
-    if (pointer.status == KeyStatus::Ok)
-        return readKeyNamedBy(pointer);
-    if (pointer.status != KeyStatus::NotFound)
-        return failure(pointer.status, pointer.detail);
+        // The write went through, so the keyring is open now. A "not found"
+        // read earlier may have come from it being locked: ask again before
+        // the new key is put in use. A pointer found now wins.
+        readEntry(pointerEntryName(), [this, done, key, id, name](Reply pointer) {
+            if (pointer.status == KeyStatus::Ok) {
+                dropUnused(name);
+                return readKeyNamedBy(pointer, done);
+            }
+            if (pointer.status != KeyStatus::NotFound) {
+                dropUnused(name);
+                return done(failure(pointer.status, pointer.detail));
+            }
+            writeEntry(pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()),
+                       [this, done, key, id, name](Reply pointed) {
+                           if (pointed.status != KeyStatus::Ok) {
+                               // A write that ran out of time may still land
+                               // and name the key: keep it then.
+                               if (pointed.status != KeyStatus::TimedOut)
+                                   dropUnused(name);
+                               return done(failure(pointed.status, pointed.detail));
+                           }
+                           KeyResult result;
+                           result.status = KeyStatus::Ok;
+                           result.key = std::move(*key);
+                           result.id = id;
+                           done(std::move(result));
+                       });
+        });
+    });
+}
 
-    const Reply pointed =
-        writeEntry(pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()));
-    if (pointed.status != KeyStatus::Ok)
-        return failure(pointed.status, pointed.detail);
-
-    KeyResult result;
-    result.status = KeyStatus::Ok;
-    result.key = std::move(key);
-    result.id = id;
-    return result;
+void KeyStore::dropUnused(const QString& name)
+{
+    removeEntry(name, [](Reply) {});
 }
 
 }  // namespace palquin::platform

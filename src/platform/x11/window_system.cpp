@@ -1,9 +1,13 @@
 #include "platform/x11/window_system.h"
 
+#include "platform/log.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 // After Qt: Xlib defines macros that Qt's headers use as names.
@@ -57,8 +61,12 @@ public:
     }
 
 private:
-    static int record(Display*, XErrorEvent* error)
+    static int record(Display* display, XErrorEvent* error)
     {
+        char text[128] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text);  // local: no request
+        qCWarning(logWindow, "X error %s on request %d.%d, resource 0x%lx (trapped)", text,
+                  error->request_code, error->minor_code, error->resourceid);
         errorCode_ = error->error_code;
         return 0;
     }
@@ -130,8 +138,11 @@ class ServerClock {
 public:
     explicit ServerClock(const char* displayName) : display_(XOpenDisplay(displayName))
     {
-        if (!display_)
+        if (!display_) {
+            qCWarning(logWindow, "no second connection to %s: requests carry no time",
+                      displayName);
             return;
+        }
         XSetWindowAttributes attributes {};
         attributes.event_mask = PropertyChangeMask;
         attributes.override_redirect = True;
@@ -175,6 +186,8 @@ struct WindowSystem::Atoms {
     Atom netWmState;
     Atom netWmStateAbove;
     Atom wmState;
+    Atom netFrameExtents;
+    Atom netRequestFrameExtents;
 };
 
 std::unique_ptr<WindowSystem> WindowSystem::forQtDisplay()
@@ -196,15 +209,18 @@ WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor);
+    if (!hasXTest_)
+        qCWarning(logWindow, "the X server has no XTest extension: no paste can be sent");
 
     char* names[] = {
         const_cast<char*>("_NET_SUPPORTED"),   const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
         const_cast<char*>("_NET_ACTIVE_WINDOW"), const_cast<char*>("_NET_WM_STATE"),
         const_cast<char*>("_NET_WM_STATE_ABOVE"), const_cast<char*>("WM_STATE"),
+        const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
     };
     Atom atoms[std::size(names)];
     XInternAtoms(display_, names, std::size(names), False, atoms);
-    *atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+    *atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 }
 
 WindowSystem::~WindowSystem() = default;
@@ -371,8 +387,10 @@ bool WindowSystem::activate(XWindow window)
 
     // No window manager to ask: stack and focus the window ourselves. The focus
     // can only go to a window on screen.
-    if (attributes.map_state != IsViewable)
+    if (attributes.map_state != IsViewable) {
+        qCWarning(logWindow, "window 0x%lx is not on screen: it cannot take the focus", window);
         return false;
+    }
     Window top = window;
     for (int i = 0; i < kMaxAncestors; ++i) {
         Window rootReturn = None, parent = None;
@@ -464,6 +482,37 @@ void WindowSystem::keepAbove(XWindow window, bool above)
     }
 }
 
+std::optional<WindowSystem::FrameExtents> WindowSystem::frameExtents(XWindow window, int waitMs)
+{
+    if (!window)
+        return std::nullopt;
+    ErrorTrap trap(display_);
+    auto published = [&]() -> std::optional<FrameExtents> {
+        const auto v = readProperty(display_, window, atoms_->netFrameExtents, XA_CARDINAL, 4);
+        if (v.size() != 4)
+            return std::nullopt;
+        return FrameExtents{long(v[0]), long(v[1]), long(v[2]), long(v[3])};
+    };
+    std::optional<FrameExtents> extents = published();
+    if (extents || waitMs <= 0 || !wmSupports(atoms_->netRequestFrameExtents))
+        return extents;
+    XClientMessageEvent message = clientMessage(window, atoms_->netRequestFrameExtents, {});
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               reinterpret_cast<XEvent*>(&message));
+    XFlush(display_);
+    // Qt owns this display's event queue, so the answer is looked for, not
+    // waited on: each look is one round trip.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!extents && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        extents = published();
+    }
+    if (!extents)
+        qCWarning(logWindow, "no frame for window 0x%lx within %d ms: it is put right once framed",
+                  window, waitMs);
+    return extents;
+}
+
 // Read from the server each time: Qt takes the mapping notifications from
 // Xlib's queue, so Xlib's own keysym tables would go stale when the user
 // switches keyboard layouts.
@@ -496,8 +545,10 @@ bool WindowSystem::sendCtrlV()
     ErrorTrap trap(display_);
     const unsigned char control = keycodeOf(XK_Control_L);
     const unsigned char v = keycodeOf(XK_v);
-    if (!control || !v)
+    if (!control || !v) {
+        qCWarning(logWindow, "the keyboard map has no key for Control or V: no paste sent");
         return false;
+    }
 
     // A modifier still held (the user's Shift, say) would turn the keystroke
     // into another one, such as Ctrl+Shift+V.

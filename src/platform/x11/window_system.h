@@ -48,6 +48,15 @@ public:
     // layer; without a window manager that keeps it, only raises it.
     void keepAbove(XWindow window, bool above);
 
+    // The frame the window manager has published for a client window, in
+    // X11 pixels; nullopt while there is none. With `waitMs` > 0 and none
+    // published yet, asks the window manager for it (it answers for a
+    // window not yet mapped too) and waits up to that long.
+    struct FrameExtents {
+        long left, right, top, bottom;
+    };
+    std::optional<FrameExtents> frameExtents(XWindow window, int waitMs);
+
     bool canSendKeys() const { return hasXTest_; }
     // Releases every modifier key still down, then types Ctrl+V, and returns
     // once the server has processed the events.

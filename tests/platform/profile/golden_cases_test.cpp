@@ -329,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Recorded, GoldenCase,
                          ::testing::Values("01-names", "02-values", "03-lines", "04-duplicates",
                                            "05-write-edit", "06-write-values", "07-buffer",
                                            "08-cp932", "09-files", "10-convert"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& caseInfo) {
+                             std::string name = caseInfo.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return "case_" + name;
                          });

@@ -1,7 +1,8 @@
 // The real key store when no keyring answers: it must say so, and give up
-// within its bound, since start-up waits on it before the first window.
+// within its bound: a Pass waits on it, and the keyring's queue with it.
 
 #include "platform/keystore.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,8 @@
 
 using namespace palquin::platform;
 using namespace std::chrono_literals;
+using palquin::testing::createKeyNow;
+using palquin::testing::readKeyNow;
 
 namespace {
 
@@ -76,8 +79,8 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         qputenv("DBUS_SESSION_BUS_ADDRESS",
                 "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("none"))));
         clock.start();
-        EXPECT_EQ(store->readKey().status, KeyStatus::Unreachable);
-        EXPECT_EQ(store->createKey().status, KeyStatus::Unreachable);
+        EXPECT_EQ(readKeyNow(*store).status, KeyStatus::Unreachable);
+        EXPECT_EQ(createKeyNow(*store).status, KeyStatus::Unreachable);
         EXPECT_LT(clock.elapsed(), kBoundMs);
     }
     {
@@ -94,7 +97,7 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
             return status == KeyStatus::TimedOut || status == KeyStatus::Unreachable;
         };
         clock.start();
-        const KeyResult read = store->readKey();
+        const KeyResult read = readKeyNow(*store);
         EXPECT_TRUE(gaveUp(read.status)) << int(read.status);
         EXPECT_TRUE(read.key.isNull());
         EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
@@ -102,10 +105,10 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         // Later calls, from any store, end within their bound too, also while
         // the hung call is still queued in front of them.
         clock.start();
-        EXPECT_TRUE(gaveUp(store->createKey().status));
+        EXPECT_TRUE(gaveUp(createKeyNow(*store).status));
         EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
         clock.start();
-        EXPECT_TRUE(gaveUp(createKeychainKeyStore(bounded(kBound))->readKey().status));
+        EXPECT_TRUE(gaveUp(readKeyNow(*createKeychainKeyStore(bounded(kBound))).status));
         EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
     }
 }

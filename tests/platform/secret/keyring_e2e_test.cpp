@@ -4,6 +4,7 @@
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keystore.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -122,7 +123,7 @@ protected:
     {
         pass::ForgetKey();
         platform_.store = platform::createKeychainKeyStore(options());
-        return pass::LoadKey();
+        return palquin::testing::reloadKey();
     }
 
     QTemporaryDir dir_;
@@ -138,34 +139,37 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
 
     // A new keyring holds no key; the first protect makes it.
     EXPECT_FALSE(restart());
-    pass::Problem problem = pass::Problem::None;
-    const auto stored = pass::ProtectPass(first, &problem);
-    ASSERT_TRUE(stored) << int(problem);
+    const auto sealed = palquin::testing::protectNow(first);
+    const auto& stored = sealed.stored;
+    ASSERT_TRUE(stored) << int(sealed.problem);
 
     ASSERT_TRUE(restart());
     EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
-    const platform::KeyResult original = platform::createKeychainKeyStore(options())->readKey();
+    const platform::KeyResult original = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(original.status, platform::KeyStatus::Ok);
 
-    // Locked, the keyring says "not found" and refuses to store anything.
+    // Locked, the keyring says "not found" and refuses to store anything;
+    // the user is told it is locked, not that it cannot be reached.
     ASSERT_EQ(lockLogin(), QString());
     EXPECT_FALSE(restart());
     const pass::Opened locked = pass::UnprotectPass(*stored);
     EXPECT_EQ(locked.pass, QString());
-    EXPECT_EQ(locked.problem, pass::Problem::OpenNoKey);
-    EXPECT_FALSE(pass::ProtectPass(second, &problem));
-    EXPECT_EQ(problem, pass::Problem::ProtectKeyringError);
+    EXPECT_EQ(locked.problem, pass::Problem::OpenLocked);
+    const auto refused = palquin::testing::protectNow(second);
+    EXPECT_FALSE(refused.stored);
+    EXPECT_EQ(refused.problem, pass::Problem::ProtectLocked);
 
     // Unlocked after that "not found", as at an unlock prompt: the next
     // protect must find and use the key that was there all along.
     ASSERT_EQ(unlockLogin(), QString());
-    const auto storedLater = pass::ProtectPass(second, &problem);
-    ASSERT_TRUE(storedLater) << int(problem);
+    const auto sealedLater = palquin::testing::protectNow(second);
+    const auto& storedLater = sealedLater.stored;
+    ASSERT_TRUE(storedLater) << int(sealedLater.problem);
 
     ASSERT_TRUE(restart());
     EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
     EXPECT_EQ(pass::UnprotectPass(*storedLater).pass, second);
-    const platform::KeyResult now = platform::createKeychainKeyStore(options())->readKey();
+    const platform::KeyResult now = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(now.status, platform::KeyStatus::Ok);
     EXPECT_EQ(now.id, original.id);
     EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());

@@ -1,11 +1,16 @@
 // The key-making rules of KeyStore, run against the scriptable keyring.
 
 #include "platform/memory_keystore.h"
+#include "support/await.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 using namespace palquin::platform;
 using Answer = MemoryKeyStore::Answer;
+using palquin::testing::createKeyNow;
+using palquin::testing::readKeyNow;
 
 namespace {
 
@@ -16,14 +21,18 @@ QByteArray bytesOf(const KeyResult& result) { return result.key.view().toByteArr
 TEST(KeyStore, ReadingAnEmptyKeyringFindsNothingAndWritesNothing)
 {
     MemoryKeyStore store;
-    EXPECT_EQ(store.readKey().status, KeyStatus::NotFound);
+    EXPECT_EQ(readKeyNow(store).status, KeyStatus::NotFound);
     EXPECT_TRUE(store.entries.isEmpty());
 }
 
 TEST(KeyStore, MakesAKeyUnderAFreshNameAndLaterReadsFindIt)
 {
+  // At once and from the event loop: the steps chain the same either way.
+  for (const int answerAfterMs : {-1, 0, 5}) {
+    SCOPED_TRACE(answerAfterMs);
     MemoryKeyStore store;
-    const KeyResult made = store.createKey();
+    store.answerAfterMs = answerAfterMs;
+    const KeyResult made = createKeyNow(store);
     ASSERT_EQ(made.status, KeyStatus::Ok);
     ASSERT_EQ(made.key.size(), seal::kKeyBytes);
     ASSERT_EQ(made.id.size(), KeyStore::kKeyIdBytes);
@@ -31,13 +40,15 @@ TEST(KeyStore, MakesAKeyUnderAFreshNameAndLaterReadsFindIt)
     EXPECT_EQ(store.writtenNames(),
               QStringList({KeyStore::keyEntryName(made.id), KeyStore::pointerEntryName()}));
 
-    const KeyResult read = store.readKey();
+    const KeyResult read = readKeyNow(store);
     ASSERT_EQ(read.status, KeyStatus::Ok);
     EXPECT_EQ(read.id, made.id);
     EXPECT_EQ(bytesOf(read), bytesOf(made));
 
     MemoryKeyStore other;
-    EXPECT_NE(other.createKey().id, made.id);
+    EXPECT_NE(createKeyNow(other).id, made.id);
+    EXPECT_EQ(store.callsUnanswered(), 0);
+  }
 }
 
 // The trap: a locked keyring says "not found", then lets a write through once
@@ -48,15 +59,15 @@ TEST(KeyStore, MakingAKeyWhenOneExistsAdoptsItAndReplacesNothing)
         SCOPED_TRACE(int(answer));
         MemoryKeyStore store;
         const QByteArray id = store.addKey();
-        const KeyResult before = store.readKey();
+        const KeyResult before = readKeyNow(store);
         const auto entriesBefore = store.entries;
         const QStringList writesBefore = store.writtenNames();
 
         store.answer = answer;
         if (answer == Answer::LockedUntilWrite) {
-            EXPECT_EQ(store.readKey().status, KeyStatus::NotFound);
+            EXPECT_EQ(readKeyNow(store).status, KeyStatus::Locked);
         }
-        const KeyResult made = store.createKey();
+        const KeyResult made = createKeyNow(store);
 
         ASSERT_EQ(made.status, KeyStatus::Ok);
         EXPECT_EQ(made.id, id);
@@ -66,7 +77,8 @@ TEST(KeyStore, MakingAKeyWhenOneExistsAdoptsItAndReplacesNothing)
         const QStringList newWrites = store.writtenNames().mid(writesBefore.size());
         for (const QString& name : newWrites)
             EXPECT_FALSE(entriesBefore.contains(name)) << qPrintable(name);
-        EXPECT_EQ(store.readKey().id, id);
+        EXPECT_EQ(store.entries, entriesBefore) << "a key made and not put in use is removed";
+        EXPECT_EQ(readKeyNow(store).id, id);
     }
 }
 
@@ -79,7 +91,7 @@ TEST(KeyStore, KeepsNothingWhenTheKeyringCannotTakeTheKey)
         KeyStatus expected;
     };
     const Case cases[] = {
-        {"locked, prompt dismissed", Answer::LockedRefusing, false, KeyStatus::Failed},
+        {"locked, prompt dismissed", Answer::LockedRefusing, false, KeyStatus::Locked},
         {"unreachable", Answer::Unreachable, false, KeyStatus::Unreachable},
         {"never answers", Answer::TimesOut, false, KeyStatus::TimedOut},
         {"writes refused", Answer::Open, true, KeyStatus::Failed},
@@ -89,7 +101,7 @@ TEST(KeyStore, KeepsNothingWhenTheKeyringCannotTakeTheKey)
         MemoryKeyStore store;
         store.answer = c.answer;
         store.refuseWrites = c.refuseWrites;
-        const KeyResult made = store.createKey();
+        const KeyResult made = createKeyNow(store);
         EXPECT_EQ(made.status, c.expected);
         EXPECT_TRUE(made.key.isNull());
         EXPECT_TRUE(store.entries.isEmpty());
@@ -117,16 +129,30 @@ TEST(KeyStore, APointerToAMissingOrMalformedKeyIsNeverReplaced)
          KeyStatus::Failed},
     };
     for (const Case& c : cases) {
+      // Locked until the write: the unlock shows the pointer only then.
+      for (const Answer answer : {Answer::Open, Answer::LockedUntilWrite}) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(int(answer));
         MemoryKeyStore store;
         const QByteArray id = store.addKey();
         c.damage(store, id);
-        const QByteArray pointer = store.entries.value(KeyStore::pointerEntryName());
+        const auto entriesBefore = store.entries;
 
-        EXPECT_EQ(store.readKey().status, c.expected);
-        const KeyResult made = store.createKey();
-        EXPECT_EQ(made.status, c.expected);
-        EXPECT_TRUE(made.key.isNull());
-        EXPECT_EQ(store.entries.value(KeyStore::pointerEntryName()), pointer);
+        EXPECT_EQ(readKeyNow(store).status, c.expected);
+        store.answer = answer;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const KeyResult made = createKeyNow(store);
+            EXPECT_EQ(made.status, c.expected);
+            EXPECT_TRUE(made.key.isNull());
+            EXPECT_EQ(store.entries, entriesBefore) << "no orphan key is left behind";
+        }
+      }
     }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace palquin::platform {
 namespace {
@@ -79,12 +80,18 @@ QRect clientArea(WindowHandle window)
             numberAfter(info, "Height:")};
 }
 
-int titleBarHeight(WindowHandle window)
+// The frame the window manager has published for a window, as xprop reads it.
+std::optional<QMargins> publishedFrame(WindowHandle window)
 {
     const QString extents = run("xprop", {"-id", hexId(window), "_NET_FRAME_EXTENTS"});
     const auto match = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
-    return match.hasMatch() ? match.captured(3).toInt() : 0;
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QMargins(match.captured(1).toInt(), match.captured(3).toInt(),
+                    match.captured(2).toInt(), match.captured(4).toInt());
 }
+
+int titleBarHeight(WindowHandle window) { return publishedFrame(window).value_or(QMargins()).top(); }
 
 void xdotool(const QStringList& arguments) { run("xdotool", arguments); }
 
@@ -224,6 +231,25 @@ TEST_F(X11Platform, HandleIsThatOfTheTopLevelWindowOnceItExists)
     EXPECT_EQ(platform->handleOf(&notShown), 0u);
     EXPECT_EQ(notShown.internalWinId(), 0u) << "asking must not create a native window";
     EXPECT_EQ(platform->handleOf(nullptr), 0u);
+}
+
+// Before a window is shown, so that it can map at its outer size.
+TEST_F(X11Platform, WindowFrameIsAskedOfTheWindowManagerBeforeTheMap)
+{
+    QWidget notShown;
+    notShown.winId();
+    const auto frame = platform->windowFrame(&notShown, true);
+    if (!windowManagerRunning()) {
+        EXPECT_FALSE(frame.has_value());
+        return;
+    }
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame, publishedFrame(static_cast<WindowHandle>(notShown.winId())));
+    EXPECT_GT(frame->top(), 0) << "a title bar";
+
+    notShown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notShown));
+    EXPECT_EQ(platform->windowFrame(&notShown, false), frame);
 }
 
 TEST_F(X11Platform, PasteTypesTheClipboardIntoTheTarget)

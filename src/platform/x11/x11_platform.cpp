@@ -1,28 +1,16 @@
-#include "platform/x11/system_platform.h"
+#include "platform/x11/x11_platform.h"
 
-#include "platform/keystore.h"
-#include "platform/sole_copy.h"
 #include "platform/system_platform.h"
 #include "platform/x11/window_system.h"
 
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
-
-#include <time.h>
 
 namespace palquin::platform {
 
 namespace {
-
-// Clipboard history managers leave an entry with this type out of their list.
-constexpr char kPasswordHintType[] = "x-kde-passwordManagerHint";
 
 // Qt keeps each screen's top-left corner in X11 pixels and divides the rest
 // of the screen by its device pixel ratio; these undo and redo that, so that
@@ -72,11 +60,6 @@ SystemPlatform::SystemPlatform() : x11_(x11::WindowSystem::forQtDisplay()) {}
 
 SystemPlatform::~SystemPlatform() = default;
 
-QString SystemPlatform::executableFolder() const
-{
-    return QCoreApplication::applicationDirPath();
-}
-
 WindowHandle SystemPlatform::foregroundWindow()
 {
     return x11_ ? static_cast<WindowHandle>(x11_->activeWindow()) : 0;
@@ -111,21 +94,28 @@ WindowHandle SystemPlatform::handleOf(const QWidget* widget)
 
 void SystemPlatform::setTopmost(QWidget* window, bool topmost)
 {
-    if (!window)
-        return;
-    QWidget* top = window->window();
-    Qt::WindowFlags flags = top->windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (flags != top->windowFlags()) {
-        // QWidget::setWindowFlags would hide a shown window; the QWindow takes
-        // the flag in place, and puts the state on the window whenever it is
-        // mapped again.
-        top->overrideWindowFlags(flags);
-        if (QWindow* handle = top->windowHandle())
-            handle->setFlags(flags);
-    }
-    if (x11_)
+    QWidget* top = setStaysOnTopFlag(window, topmost);
+    if (top && x11_)
         x11_->keepAbove(nativeWindowOf(top), topmost);
+}
+
+std::optional<QMargins> SystemPlatform::windowFrame(const QWidget* window, bool ask)
+{
+    // A window manager answers within a few milliseconds; one that does not
+    // leaves the frame to be learnt once the window is shown.
+    constexpr int kFrameAnswerMs = 250;
+    if (!x11_)
+        return Platform::windowFrame(window, ask);
+    const WId native = window ? nativeWindowOf(window) : 0;
+    if (!native)
+        return std::nullopt;
+    const auto extents = x11_->frameExtents(native, ask ? kFrameAnswerMs : 0);
+    if (!extents)
+        return std::nullopt;
+    const qreal ratio = window->devicePixelRatioF();
+    auto scaled = [ratio](long pixels) { return qRound(qreal(pixels) / ratio); };
+    return QMargins(scaled(extents->left), scaled(extents->top), scaled(extents->right),
+                    scaled(extents->bottom));
 }
 
 bool SystemPlatform::canPaste() const
@@ -136,61 +126,6 @@ bool SystemPlatform::canPaste() const
 bool SystemPlatform::sendPaste()
 {
     return x11_ && x11_->sendCtrlV();
-}
-
-void SystemPlatform::clearClipboard()
-{
-    QGuiApplication::clipboard()->clear();
-}
-
-void SystemPlatform::setClipboardText(const QString& text, ClipboardKind kind)
-{
-    auto* data = new QMimeData;
-    data->setText(text);
-    if (kind == ClipboardKind::Secret)
-        data->setData(QLatin1String(kPasswordHintType), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-QString SystemPlatform::clipboardText()
-{
-    return QGuiApplication::clipboard()->text();
-}
-
-quint32 SystemPlatform::tickCount()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // Wraps like a 32-bit millisecond counter; callers compare differences.
-    return static_cast<quint32>(static_cast<quint64>(now.tv_sec) * 1000u +
-                                static_cast<quint64>(now.tv_nsec) / 1000000u);
-}
-
-void SystemPlatform::sleepMs(int milliseconds)
-{
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
-}
-
-bool SystemPlatform::claimSoleCopy()
-{
-    return palquin::platform::claimSoleCopy(executableFolder());
-}
-
-bool SystemPlatform::openUrl(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
-KeyStore& SystemPlatform::keyStore()
-{
-    if (!keyStore_)
-        keyStore_ = createKeychainKeyStore();
-    return *keyStore_;
 }
 
 std::unique_ptr<Platform> createSystemPlatform()

@@ -1,8 +1,8 @@
 #pragma once
 // The platform on X11: window calls through Xlib on Qt's own display, the
-// clipboard and the browser through Qt, the key through the keyring.
+// rest as on every desktop.
 
-#include "platform/platform.h"
+#include "platform/desktop_platform.h"
 
 #include <memory>
 
@@ -12,12 +12,10 @@ namespace x11 {
 class WindowSystem;
 }
 
-class SystemPlatform final : public Platform {
+class SystemPlatform final : public DesktopPlatform {
 public:
     SystemPlatform();
     ~SystemPlatform() override;
-
-    QString executableFolder() const override;
 
     WindowHandle foregroundWindow() override;
     bool bringToForeground(WindowHandle window) override;
@@ -28,24 +26,16 @@ public:
     bool isWindow(WindowHandle window) override;
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
+    // From the window manager's own record, never from where Qt guesses the
+    // frame to be: a frame not yet sized would give a frame larger than the
+    // window, or of negative size.
+    std::optional<QMargins> windowFrame(const QWidget* window, bool ask) override;
 
     bool canPaste() const override;
     bool sendPaste() override;
 
-    void clearClipboard() override;
-    void setClipboardText(const QString& text, ClipboardKind kind) override;
-    QString clipboardText() override;
-
-    quint32 tickCount() override;
-    void sleepMs(int milliseconds) override;
-
-    bool claimSoleCopy() override;
-    bool openUrl(const QUrl& url) override;
-    KeyStore& keyStore() override;
-
 private:
     std::unique_ptr<x11::WindowSystem> x11_;  // null without an X11 session
-    std::unique_ptr<KeyStore> keyStore_;      // opened at its first use
 };
 
 }  // namespace palquin::platform

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The paste figure on Wayland: from the gesture to the keystroke's text in the
+# target's field, for the program and for its floor (bench/paste_floor), in
+# one sway session. bench/figures.sh starts it as
+#
+#   as-test-user.sh with-keyring.sh with-sway.sh paste_figure.sh BUILD_DIR [RUNS]
+#
+# The gesture is the press that makes a double-click on the program's first
+# entry, and a single press in the floor's window; its time is taken just
+# before the compositor is asked for it, and the text's time is the target's
+# own (PALQUIN_TARGET_TIMES). Both run RUNS times, alternately, after one
+# unmeasured run each; prints "paste_ms.palquin" and "paste_ms.floor", the
+# medians in ms.
+set -euo pipefail
+build="$1"
+runs="${2:-9}"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/tests/e2e/sway_lib.sh"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-paste.XXXXXX")"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/app"
+cp "$build/bin/palquin" "$work/app/palquin"
+printf '%s\r\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' 'left=1500' 'top=1500' \
+    'Width=2900' 'Height=4500' 'temae=0' '[date1]' 'kazu=0' 'date0=mail' 'date0U=taro@example.org' \
+    'date0P=plain-old-pass' >"$work/app/date.ini"
+
+PALQUIN_TARGET_TIMES=1 "$build/tests/palquin_test_target" window 0 0 >"$work/target.txt" 2>/dev/null &
+pids+=($!)
+wait_for_view palquin_test_target || { echo "paste_figure.sh: no target window" >&2; exit 1; }
+"$work/app/palquin" >"$work/palquin.log" 2>&1 &
+pids+=($!)
+wait_for_view palquin || { echo "paste_figure.sh: no main window" >&2; exit 1; }
+"$build/bench/paste_floor" >"$work/floor.log" 2>&1 &
+pids+=($!)
+wait_for_view paste_floor || { cat "$work/floor.log" >&2; exit 1; }
+sleep 1.2  # the main window floats and gets its own limits back
+
+texts() { grep -c '^text ' "$work/target.txt" || true; }
+
+# One paste: the target chosen by a click into it, then the gesture at X,Y of
+# an application's window; prints the milliseconds, or nothing when no text came.
+paste_once() {  # app id, x, y, clicks before the measured press
+    point_at palquin_test_target 60 20
+    click
+    sleep 0.5  # the main window notes the target every 200 ms
+    point_at "$1" "$2" "$3"
+    sleep 0.1
+    if [ "$4" -gt 0 ]; then click; sleep 0.12; fi
+    local before t0 t1
+    before="$(texts)"
+    t0="$(date +%s%6N)"
+    cursor press button1
+    for _ in $(seq 300); do
+        [ "$(texts)" -gt "$before" ] && break
+        sleep 0.01
+    done
+    cursor release button1
+    [ "$(texts)" -gt "$before" ] || return 0
+    t1="$(grep '^text ' "$work/target.txt" | sed -n "$((before + 1))p" | cut -d' ' -f3)"
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) / 1000 }'
+}
+
+program() { paste_once palquin 110 47 1; }
+floor() { paste_once paste_floor 150 100 0; }
+
+program >/dev/null
+floor >/dev/null
+: >"$work/program.ms"
+: >"$work/floor.ms"
+for _ in $(seq "$runs"); do
+    program >>"$work/program.ms"
+    floor >>"$work/floor.ms"
+done
+median() {
+    sort -n "$1" | awk '{ v[NR] = $1 } END {
+        if (NR == 0) { print "n/a"; exit }
+        print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo "paste_ms.palquin $(median "$work/program.ms")"
+echo "paste_ms.floor $(median "$work/floor.ms")"
+echo "paste_samples.palquin $(tr '\n' ' ' <"$work/program.ms")" >&2
+echo "paste_samples.floor $(tr '\n' ' ' <"$work/floor.ms")" >&2

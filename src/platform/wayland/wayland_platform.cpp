@@ -1,0 +1,239 @@
+#include "platform/wayland/wayland_platform.h"
+
+#include "platform/wayland/session.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace palquin::platform {
+
+namespace {
+
+// A window we fixed in size until the compositor has mapped it gets its own
+// limits back at the latest after this.
+constexpr int kFloatFallbackMs = 1000;
+
+// The application id Qt gives our windows on Wayland.
+QString applicationId()
+{
+    QString name = QGuiApplication::desktopFileName();
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    return name;
+}
+
+}  // namespace
+
+// Follows the pointer into and out of our windows, and floats our top-level
+// windows on a tiling compositor.
+//
+// A tiling compositor (sway, for one) floats a window whose least and
+// greatest size are equal when it maps it, and leaves it floating: so each
+// main window goes on screen fixed at its own size, and gets its own limits
+// back once the compositor lists it.
+class WaylandPlatform::Watch : public QObject {
+public:
+    explicit Watch(const WaylandPlatform& platform) : platform_(platform)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Watch() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+    bool pointerOver() const { return under_ && under_->isVisible(); }
+
+    // Our windows the compositor now lists get their own limits back. Qt may
+    // add the program's name to a title; a window closing may still be listed.
+    void releaseListed()
+    {
+        for (qsizetype i = fixed_.size(); i-- > 0;) {
+            QWidget* widget = fixed_[i];
+            if (!widget || platform_.ownListed(widget->windowTitle())) {
+                release(widget);
+                fixed_.removeAt(i);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                under_ = window;
+            break;
+        case QEvent::Leave:
+            if (auto* window = qobject_cast<QWindow*>(watched); window && window == under_)
+                under_ = nullptr;
+            break;
+        case QEvent::Show:
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                fixUntilListed(widget);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fixUntilListed(QWidget* widget)
+    {
+        // Only a window of its own, the first time: dialogs and message
+        // boxes, which have a parent, float anyway.
+        if (!widget->isWindow() || widget->parentWidget() || widget->windowType() != Qt::Window ||
+            widget->property(kFloated).toBool())
+            return;
+        QWindow* window = widget->windowHandle();
+        if (!window)
+            return;
+        widget->setProperty(kFloated, true);
+        window->setMinimumSize(widget->size());
+        window->setMaximumSize(widget->size());
+        fixed_.append(widget);
+        QTimer::singleShot(kFloatFallbackMs, this, [this] { releaseAll(); });
+    }
+
+    static void release(QWidget* widget)
+    {
+        if (!widget || !widget->windowHandle())
+            return;
+        widget->windowHandle()->setMinimumSize(widget->minimumSize());
+        widget->windowHandle()->setMaximumSize(widget->maximumSize());
+    }
+
+    void releaseAll()
+    {
+        for (const QPointer<QWidget>& widget : std::as_const(fixed_))
+            release(widget);
+        fixed_.clear();
+    }
+
+    static constexpr char kFloated[] = "palquinFloated";
+    const WaylandPlatform& platform_;
+    QPointer<QWindow> under_;
+    QList<QPointer<QWidget>> fixed_;
+};
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<wayland::Session> session)
+    : session_(std::move(session)), watch_(std::make_unique<Watch>(*this)),
+      ownAppId_(applicationId())
+{
+    if (session_)
+        QObject::connect(session_.get(), &wayland::Session::toplevelsChanged, watch_.get(),
+                         [this] { watch_->releaseListed(); });
+}
+
+WaylandPlatform::~WaylandPlatform() = default;
+
+bool WaylandPlatform::isOwn(quint32 toplevel) const
+{
+    const auto it = session_->toplevels().find(toplevel);
+    return it != session_->toplevels().end() && it->second.appId == ownAppId_;
+}
+
+bool WaylandPlatform::ownListed(const QString& title) const
+{
+    if (!session_)
+        return false;
+    for (const auto& [number, toplevel] : session_->toplevels()) {
+        if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title))
+            return true;
+    }
+    return false;
+}
+
+WindowHandle WaylandPlatform::foregroundWindow()
+{
+    if (!session_)
+        return 0;
+    session_->update();
+    const quint32 active = session_->activated();
+    if (!active)
+        return 0;
+    return isOwn(active) ? kOwnWindow : active;
+}
+
+bool WaylandPlatform::bringToForeground(WindowHandle window)
+{
+    if (!session_ || !window || window == kOwnWindow || isOwn(window))
+        return false;
+    // The clipboard was set through Qt's own connection a moment ago, and Qt
+    // sends its requests only when its event loop is about to wait. A
+    // compositor that takes the clipboard only from the window with the
+    // keyboard (KWin) must read it before the activation moves the keyboard
+    // away: so Qt's requests go out first (it flushes them on the
+    // dispatcher's aboutToBlock), and a round trip here lets the compositor
+    // read them before our activation.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        emit dispatcher->aboutToBlock();
+    session_->sync();
+    return session_->activate(window);
+}
+
+WindowHandle WaylandPlatform::windowAt(const QPoint&)
+{
+    return 0;
+}
+
+QPoint WaylandPlatform::pointerPosition()
+{
+    return QCursor::pos();
+}
+
+bool WaylandPlatform::pointerOverOwnWindow(const QVector<WindowHandle>&)
+{
+    return watch_->pointerOver();
+}
+
+bool WaylandPlatform::isWindow(WindowHandle window)
+{
+    if (window == kOwnWindow)
+        return true;
+    if (!session_ || !window)
+        return false;
+    session_->update();
+    return session_->toplevels().count(window) > 0;
+}
+
+WindowHandle WaylandPlatform::handleOf(const QWidget* widget)
+{
+    if (!widget)
+        return 0;
+    const QWindow* window = widget->window()->windowHandle();
+    return window && window->handle() ? kOwnWindow : 0;
+}
+
+void WaylandPlatform::setTopmost(QWidget* window, bool topmost)
+{
+    setStaysOnTopFlag(window, topmost);
+}
+
+bool WaylandPlatform::canPaste() const
+{
+    return session_ && session_->listsToplevels() && session_->takesKeys();
+}
+
+bool WaylandPlatform::sendPaste()
+{
+    return canPaste() && session_->sendCtrlV();
+}
+
+std::unique_ptr<Platform> createWaylandPlatform()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    return std::make_unique<WaylandPlatform>(wayland::Session::connect());
+}
+
+}  // namespace palquin::platform

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The main window natively on Wayland, in a headless compositor, driven by
+# pointer events asked of the compositor:
+#   wayland_e2e.sh PALQUIN TARGET_WINDOW
+# Runs inside with-keyring.sh and with-sway.sh, or with-kwin.sh
+# (PALQUIN_COMPOSITOR=kwin): sway_lib.sh or kwin_lib.sh drive it.
+# PALQUIN_E2E_DEBUG=1 logs the program's Wayland messages, shown on a failure.
+set -euo pipefail
+
+target_bin="$2"
+source "$(dirname "$0")/e2e_lib.sh"
+if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
+    source "$(dirname "$0")/kwin_lib.sh"
+    # KWin lists windows and takes keys only for a program its desktop file
+    # names by its path, as the installed one does.
+    sed -e "s|@PALQUIN_DESKTOP_EXEC@|$work/app/palquin|" -e 's|@PALQUIN_DESKTOP_ICON@|palquin|' \
+        "$(dirname "$0")/../../data/palquin.desktop.in" >"$PALQUIN_KDE_APPLICATIONS/palquin.desktop"
+else
+    source "$(dirname "$0")/sway_lib.sh"
+fi
+
+write_ini() {  # lines on stdin, written with CR LF
+    sed 's/$/\r/' > "$ini"
+}
+
+# Client-area layout of the main window at its least size, as on X11: the
+# entry list's items, and the Pass box.
+list_x=110
+item_y() { echo $((47 + $1 * 17)); }
+pass_x=148
+pass_y=26
+
+target_text() {  # report file -> the field's text now
+    local hex
+    hex="$(grep '^text ' "$1" 2>/dev/null | tail -n1 | cut -d' ' -f2 || true)"
+    printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')"
+}
+
+wait_for_target_text() {  # report file, expected -> 0 when the field holds exactly that
+    for _ in $(seq 40); do
+        [ "$(target_text "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_palquin() {
+    ${PALQUIN_E2E_DEBUG:+env WAYLAND_DEBUG=1} "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
+    palquin_pid=$!
+    pids+=("$palquin_pid")
+    wait_for_view palquin || { fail "the main window did not appear"; finish; }
+    sleep 1.2  # the window gets its own limits back once sway has floated it
+}
+
+close_palquin() {
+    kill "$palquin_pid" 2>/dev/null || true
+    wait "$palquin_pid" 2>/dev/null || true
+}
+
+start_target() {  # report file
+    "$target_bin" window 0 0 >"$1" 2>/dev/null &
+    target_pid=$!
+    pids+=("$target_pid")
+    wait_for_view palquin_test_target || { fail "the target window did not appear"; finish; }
+}
+
+click_into_target() {
+    point_at palquin_test_target 60 20
+    click
+    sleep 0.5  # the main window notes the target every 200 ms
+}
+
+entries() {
+    cat <<'INI'
+[date1]
+kazu=2
+date0=mail
+date0U=taro@example.org
+date0P=plain-old-pass
+date1=bank
+date1U=t-1234
+date1P=Shift+Secret
+date2=shop
+date2U=shopper
+date2P=p3
+INI
+}
+
+settei() {  # jidou Width
+    printf '%s\n' '[settei]' "jidou=$1" 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' "Width=$2" 'Height=4500' 'temae=0'
+}
+
+# --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
+{ settei 0 2900; entries; } | write_ini
+start_palquin
+read -r _ _ width height _ floating <<<"$(view palquin)"
+if [ "$floating" = 1 ] && [ "$width" -lt 400 ]; then
+    pass "the main window floats at its own size (${width}x${height})"
+else
+    fail "the main window is ${width}x${height}, floating=$floating"
+fi
+
+start_target "$work/target1.txt"
+click_into_target
+focused palquin_test_target || fail "the target did not take the focus"
+point_at palquin "$list_x" "$(item_y 0)"
+double_click
+if wait_for_target_text "$work/target1.txt" "taro@example.org"; then
+    pass "a double-click pastes the ID into a Qt window"
+else
+    fail "the Qt target holds '$(target_text "$work/target1.txt")' instead of the ID"
+fi
+
+click_into_target
+point_at palquin "$list_x" "$(item_y 1)"
+click
+sleep 0.3
+point_at palquin "$pass_x" "$pass_y"
+sleep 0.2
+click button3
+# The field still holds the ID pasted before: the Pass comes after it.
+if wait_for_target_text "$work/target1.txt" "taro@example.orgShift+Secret"; then
+    pass "a right release over the Pass box pastes the Pass"
+else
+    fail "the Qt target holds '$(target_text "$work/target1.txt")' after the Pass"
+fi
+
+# The Pass is still on the clipboard, marked for clipboard managers.
+types="$(timeout 5 wl-paste --list-types 2>/dev/null || true)"
+if grep -qx 'x-kde-passwordManagerHint' <<<"$types"; then
+    pass "the Pass on the Wayland clipboard carries the secret hint"
+else
+    fail "the clipboard offers: $(tr '\n' ' ' <<<"$types")"
+fi
+
+# A right drag copies the Pass of each entry it passes; its release pastes nothing.
+before="$(target_text "$work/target1.txt")"
+click_into_target
+point_at palquin "$list_x" "$(item_y 2)"
+cursor press button3
+sleep 0.2
+drag_to palquin "$list_x" "$(item_y 1)"
+sleep 0.3
+cursor release button3
+sleep 0.8
+copied="$(timeout 5 wl-paste --no-newline 2>/dev/null || true)"
+if [ "$copied" = "Shift+Secret" ] && [ "$(target_text "$work/target1.txt")" = "$before" ]; then
+    pass "a right drag copies the Pass under the pointer and pastes nothing"
+else
+    fail "after a right drag: copied '$copied', the target holds '$(target_text "$work/target1.txt")'"
+fi
+
+# --- 2. A GTK program takes the paste too ------------------------------------
+zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/null &
+zenity_pid=$!
+pids+=("$zenity_pid")
+wait_for_view zenity || fail "zenity did not appear"
+sleep 0.6
+focused zenity || fail "zenity did not take the focus"
+point_at palquin "$list_x" "$(item_y 2)"
+double_click
+sleep 0.8
+# Return ends the dialog with its text.
+activate zenity
+sleep 0.3
+type_key 28
+for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
+if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
+    pass "a GTK text field (zenity --entry) receives the pasted ID"
+else
+    fail "zenity printed '$(cat "$work/zenity.txt")'"
+fi
+
+# --- 3. A paste after the target closed pastes nothing ----------------------
+click_into_target
+kill "$target_pid"
+wait "$target_pid" 2>/dev/null || true
+sleep 0.5
+point_at palquin "$list_x" "$(item_y 0)"
+double_click
+sleep 0.8
+if kill -0 "$palquin_pid" 2>/dev/null && focused palquin; then
+    pass "a paste to a closed target does nothing and the program lives"
+else
+    fail "after a paste to a closed target: program alive=$(kill -0 "$palquin_pid" 2>/dev/null && echo yes || echo no)"
+fi
+close_palquin
+
+
+# --- 4. Auto-hide: the strip when the pointer leaves, back when it touches --
+{ settei 1 4500; entries; } | write_ini
+start_palquin
+point_at palquin 100 100
+sleep 1.2
+read -r _ _ width height _ _ <<<"$(view palquin)"
+[ "$height" -gt 100 ] || fail "the window hid while the pointer was over it (${width}x${height})"
+cursor set 1200 760
+sleep 1.5
+read -r _ _ width height _ _ <<<"$(view palquin)"
+if [ "$height" -le 45 ]; then
+    pass "auto-hide shrinks the window to the strip (${width}x${height})"
+else
+    fail "the window is ${width}x${height} after the pointer left"
+fi
+point_at palquin 1 1
+sleep 0.3
+point_at palquin 2 3
+sleep 1
+read -r _ _ width height _ _ <<<"$(view palquin)"
+if [ "$height" -gt 100 ]; then
+    pass "touching the strip brings the window back (${width}x${height})"
+else
+    fail "the window stayed ${width}x${height} after the pointer touched the strip"
+fi
+close_palquin
+
+# --- 5. Where the compositor lets a program neither see nor type ------------
+# (as GNOME's does not): KWin offers nothing to a program no desktop file
+# names, as this copy in another folder. Copying works; the user is told once.
+if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
+    mkdir -p "$work/other"
+    cp "$work/app/palquin" "$work/other/palquin"
+    { settei 0 2900; entries; } | sed 's/$/\r/' >"$work/other/date.ini"
+    start_target "$work/target3.txt"
+    "$work/other/palquin" >"$work/other.log" 2>&1 &
+    pids+=("$!")
+    wait_for_view palquin || fail "the unnamed copy did not appear"
+    sleep 1.2
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    sleep 0.8
+    point_at palquin "$list_x" "$(item_y 2)"
+    double_click
+    sleep 0.8
+    copied="$(timeout 5 wl-paste --no-newline 2>/dev/null || true)"
+    notices="$(kde windows | grep -c '^palquin ' || true)"
+    if [ "$copied" = shopper ] && [ -z "$(target_text "$work/target3.txt")" ] && [ "$notices" = 2 ]; then
+        pass "without the compositor's services the ID is copied, not pasted, and the user told once"
+    else
+        fail "copied '$copied', target '$(target_text "$work/target3.txt")', $notices window(s) of ours"
+    fi
+fi
+
+log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper
+
+finish
