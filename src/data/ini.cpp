@@ -75,18 +75,44 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
                : 0;
 }
 
+namespace {
+// A renumbering copies many genres with the same key names, made once by the
+// caller: each name is encoded once and kept, and found again by where its
+// text lies, which costs a pointer's compare. The text is held, so that
+// memory cannot hold another name meanwhile.
+class EncodedNames {
+public:
+    const QList<QByteArray>& of(const QStringList& names)
+    {
+        if (encoded_.size() < names.size()) {
+            texts_.resize(names.size());
+            encoded_.resize(names.size());
+        }
+        out_.resize(names.size());
+        for (qsizetype j = 0; j < names.size(); ++j) {
+            const QString& name = names[j];
+            if (name.size() != texts_[j].size() || name.constData() != texts_[j].constData()) {
+                texts_[j] = name;
+                encoded_[j] = platform::cp932::encode(name);
+            }
+            out_[j] = encoded_[j];
+        }
+        return out_;
+    }
+
+private:
+    QStringList texts_;
+    QList<QByteArray> encoded_;
+    QList<QByteArray> out_;
+};
+}  // namespace
+
 void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
              const QStringList& toKeys)
 {
-    const auto encoded = [](const QStringList& keys) {
-        QList<QByteArray> out;
-        out.reserve(keys.size());
-        for (const QString& key : keys)
-            out.push_back(platform::cp932::encode(key));
-        return out;
-    };
-    const QList<QByteArray> from = encoded(fromKeys);
-    const QList<QByteArray> to = encoded(toKeys);
+    static EncodedNames fromNames, toNames;
+    const QList<QByteArray>& from = fromNames.of(fromKeys);
+    const QList<QByteArray>& to = toNames.of(toKeys);
     const QByteArray fromName = platform::cp932::encode(fromSection);
     const QByteArray toName = platform::cp932::encode(toSection);
     for (qsizetype j = 0; j < from.size(); ++j) {

@@ -1,5 +1,9 @@
 #include "platform/profile/ini_text.h"
 
+#include "platform/cp932.h"
+
+#include <algorithm>
+
 namespace palquin::platform::profile {
 
 bool isBlank(QChar c)
@@ -37,6 +41,25 @@ QString foldName(QStringView name)
     for (QChar& c : folded) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+QString foldName(QByteArrayView cp932Name)
+{
+    // Bytes below 0x80 stand for themselves in code page 932, blanks too.
+    if (!std::all_of(cp932Name.begin(), cp932Name.end(), [](char b) { return uchar(b) < 0x80; }))
+        return foldName(cp932::decode(cp932Name));
+    qsizetype begin = 0, end = cp932Name.size();
+    while (begin < end && isBlank(QLatin1Char(cp932Name[begin])))
+        ++begin;
+    while (end > begin && isBlank(QLatin1Char(cp932Name[end - 1])))
+        --end;
+    QString folded(end - begin, Qt::Uninitialized);
+    QChar* to = folded.data();
+    for (qsizetype i = begin; i < end; ++i) {
+        const char b = cp932Name[i];
+        *to++ = QLatin1Char(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b);
     }
     return folded;
 }

@@ -2,6 +2,7 @@
 // The grammar of one line of the data file, on decoded text: blanks, section
 // headers, "key=value" entries, quotes and how names are compared.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -19,6 +20,9 @@ QStringView untilNul(QStringView text);
 // The form by which names are compared: trimmed, ASCII letters in lower case
 // (other letters keep their case, as in the Windows functions).
 QString foldName(QStringView name);
+// The same for a name in code page 932. A name of ASCII bytes, as the
+// program's own names are, is folded as it is, without decoding it first.
+QString foldName(QByteArrayView cp932Name);
 
 // The name of a header line "[name]" (trimmed line starting with '[' and
 // holding a ']'; the last ']' closes it), or nothing for any other line.

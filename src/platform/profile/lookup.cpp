@@ -5,13 +5,13 @@
 
 namespace palquin::platform::profile {
 
-QByteArray readValue(const Document& document, QStringView section, QStringView key,
-                     int bufferSize)
+QByteArray readValue(const Document& document, const QString& foldedSection,
+                     const QString& foldedKey, int bufferSize)
 {
-    const int s = document.findSection(foldName(section));
+    const int s = document.findSection(foldedSection);
     if (s < 0)
         return {};
-    const int line = document.findKey(s, foldName(key));
+    const int line = document.findKey(s, foldedKey);
     if (line < 0)
         return {};
     return valueOfLine(document.lineText(line), bufferSize);

@@ -11,8 +11,9 @@ namespace palquin::platform::profile {
 // What GetPrivateProfileStringA with default "" leaves in a buffer of
 // bufferSize bytes, up to its NUL: the value in code page 932, outer quotes
 // removed, cut to whole characters within bufferSize - 1 bytes.
-QByteArray readValue(const Document& document, QStringView section, QStringView key,
-                     int bufferSize);
+// The names are given folded (foldName).
+QByteArray readValue(const Document& document, const QString& foldedSection,
+                     const QString& foldedKey, int bufferSize);
 
 // The same for one key's line, its decoded text up to its first NUL.
 QByteArray valueOfLine(const QString& lineText, int bufferSize);

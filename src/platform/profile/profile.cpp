@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/profile/document_cache.h"
 #include "platform/profile/edit.h"
+#include "platform/profile/ini_text.h"
 #include "platform/profile/lookup.h"
 #include "platform/profile/replace_file.h"
 #include "platform/profile/working_copy.h"
@@ -46,6 +47,7 @@ int lastError() { return errno ? errno : EIO; }
 
 struct Batch {
     bool open = false;
+    QString filePath;  // as given, to know it again without encoding it
     QByteArray path;
     bool loaded = false;
     int readError = 0;  // the file is there but could not be read
@@ -134,10 +136,11 @@ int save(const QByteArray& path, const WriteTarget& target, Document next,
 QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                       int bufferSize)
 {
-    const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    const bool inBatch = batch().open && filePath == batch().filePath;
+    const QByteArray path = inBatch ? batch().path : QFile::encodeName(filePath);
     if (const WorkingCopy* work = batchCopy(path))
-        return work->read(cp932::decode(section), cp932::decode(key), bufferSize);
+        return work->read(foldName(section), foldName(key), bufferSize);
     struct stat st{};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
@@ -148,7 +151,7 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
         qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
         return {};
     }
-    return readValue(file->document, cp932::decode(section), cp932::decode(key), bufferSize);
+    return readValue(file->document, foldName(section), foldName(key), bufferSize);
 }
 
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
@@ -204,6 +207,7 @@ void beginBatch(const QString& filePath)
     std::lock_guard lock(cacheMutex());
     batch() = Batch();
     batch().open = true;
+    batch().filePath = filePath;
     batch().path = QFile::encodeName(filePath);
 }
 

@@ -217,12 +217,13 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
     changed_ = pending_ = true;
 }
 
-QByteArray WorkingCopy::read(QStringView section, QStringView key, int bufferSize) const
+QByteArray WorkingCopy::read(const QString& foldedSection, const QString& foldedKey,
+                             int bufferSize) const
 {
-    const int s = findSection(foldName(section));
+    const int s = findSection(foldedSection);
     if (s == kNoSection)
         return {};
-    const auto line = findKey(s, foldName(key));
+    const auto line = findKey(s, foldedKey);
     if (!line)
         return {};
     return valueOfLine(lineTextOf(content(*line), base_.encoding()), bufferSize);

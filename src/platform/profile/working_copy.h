@@ -24,8 +24,8 @@ class WorkingCopy {
 public:
     explicit WorkingCopy(Document base);
 
-    // As readValue on the bytes now.
-    QByteArray read(QStringView section, QStringView key, int bufferSize) const;
+    // As readValue on the bytes now; the names folded (foldName).
+    QByteArray read(const QString& foldedSection, const QString& foldedKey, int bufferSize) const;
 
     // As planWrite and applyEdit on the bytes now; false when the key held
     // the value already.
