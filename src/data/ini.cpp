@@ -84,26 +84,21 @@ class EncodedNames {
 public:
     const QList<QByteArray>& of(const QStringList& names)
     {
-        if (encoded_.size() < names.size()) {
-            texts_.resize(names.size());
-            encoded_.resize(names.size());
-        }
-        out_.resize(names.size());
+        texts_.resize(names.size());
+        encoded_.resize(names.size());
         for (qsizetype j = 0; j < names.size(); ++j) {
             const QString& name = names[j];
             if (name.size() != texts_[j].size() || name.constData() != texts_[j].constData()) {
                 texts_[j] = name;
                 encoded_[j] = platform::cp932::encode(name);
             }
-            out_[j] = encoded_[j];
         }
-        return out_;
+        return encoded_;
     }
 
 private:
     QStringList texts_;
     QList<QByteArray> encoded_;
-    QList<QByteArray> out_;
 };
 }  // namespace
 

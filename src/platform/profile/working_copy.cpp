@@ -90,11 +90,10 @@ bool readsBackAsStored(QByteArrayView value)
     return !quoted;
 }
 
-// "key=value" with the key exactly as given and a value that reads back.
-bool isPlainEntry(QByteArrayView content, const QByteArray& key)
+// "key=value" with the key exactly as given.
+bool isEntryOf(QByteArrayView content, const QByteArray& key)
 {
-    return content.size() > key.size() && content.startsWith(key) && content[key.size()] == '='
-           && readsBackAsStored(content.sliced(key.size() + 1));
+    return content.size() > key.size() && content.startsWith(key) && content[key.size()] == '=';
 }
 
 }  // namespace
@@ -185,6 +184,23 @@ QByteArray WorkingCopy::shared(const LineRef& at) const
     // The bytes as read stay alive as long as this copy (see kept_).
     const LineSpan& span = base_.line(at.line);
     return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
+}
+
+bool WorkingCopy::valueReadsBack(const LineRef& at, qsizetype keyLength) const
+{
+    const QByteArrayView value = content(at).sliced(keyLength + 1);
+    const bool asRead =
+        !at.added && (size_t(at.line) >= replaced_.size() || replaced_[size_t(at.line)].isNull());
+    if (!asRead)
+        return readsBackAsStored(value);
+    // A plain key holds no '=', so the value is the same whichever plain key
+    // the caller found the line by.
+    if (baseReadsBack_.empty())
+        baseReadsBack_.resize(size_t(base_.lineCount()));
+    unsigned char& known = baseReadsBack_[size_t(at.line)];
+    if (known == 0)
+        known = readsBackAsStored(value) ? 1 : 2;
+    return known == 1;
 }
 
 void WorkingCopy::setContent(const LineRef& at, QByteArray content)
@@ -283,6 +299,7 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
 
 bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView value)
 {
+    baseReadsBack_.clear();  // base_ changes below
     if (pending_) {
         kept_.push_back(base_.bytes());
         base_ = document();
@@ -333,7 +350,8 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
         if (!isPlainKey(fromKey) || !isPlainKey(toKey))
             return j;
         source = lineOf(from, fromKey, source);
-        if (!source || !isPlainEntry(content(*source), fromKey))
+        if (!source || !isEntryOf(content(*source), fromKey)
+            || !valueReadsBack(*source, fromKey.size()))
             return j;
         const QByteArray line = fromKey == toKey
                                     ? shared(*source)
@@ -341,12 +359,12 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
         target = lineOf(to, toKey, target);
         if (target) {
             const QByteArrayView old = content(*target);
-            if (old.size() <= toKey.size() || !old.startsWith(toKey) || old[toKey.size()] != '=')
+            if (!isEntryOf(old, toKey))
                 return j;  // the key spelled otherwise, or blanks around it
             if (old != line) {
                 // Compared as text by the writer: only bytes that decode one
                 // way compare as they are.
-                if (!readsBackAsStored(old.sliced(toKey.size() + 1)))
+                if (!valueReadsBack(*target, toKey.size()))
                     return j;
                 setContent(*target, line);
             }

@@ -78,6 +78,9 @@ private:
                                   std::optional<LineRef> hint) const;
     bool repeatsKey(int section) const;
     QByteArrayView content(const LineRef& at) const;
+    // Whether the value of the line "key=value", the key keyLength bytes of
+    // ASCII letters and digits, reads back as it is stored (copyValues).
+    bool valueReadsBack(const LineRef& at, qsizetype keyLength) const;
     // The line's text without copying it.
     QByteArray shared(const LineRef& at) const;
     void setContent(const LineRef& at, QByteArray content);
@@ -95,6 +98,8 @@ private:
     // Earlier texts of base_, which lines shared from them point into.
     std::vector<QByteArray> kept_;
     std::vector<QByteArray> replaced_;  // per base line; null: as read
+    // Per base line as read: 0 not known yet, 1 its value reads back, 2 not.
+    mutable std::vector<unsigned char> baseReadsBack_;
     std::vector<Added> added_;          // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;
