@@ -391,18 +391,39 @@ Document WorkingCopy::document() const
     out.sections_ = base_.sections_;
     out.sectionByName_ = base_.sectionByName_;
     out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
+    // At most the file as read and every new line with its line break: the
+    // bytes are put in place without growing.
+    qsizetype bound = in.size();
+    for (const QByteArray& line : replaced_)
+        bound += line.size();
+    const auto boundOf = [&](const Added& added) {
+        for (const QByteArray& line : added.lines)
+            bound += line.size() + lineEnd.size();
+    };
+    for (const Added& added : added_)
+        boundOf(added);
+    for (const NewSection& added : newSections_) {
+        bound += added.header.size() + lineEnd.size();
+        boundOf(added.body);
+    }
     QByteArray& bytes = out.bytes_;
-    bytes.reserve(in.size() + in.size() / 8 + 64);
+    bytes.resize(bound);
+    char* const data = bytes.data();
+    qsizetype size = 0;
+    const auto put = [&](const char* text, qsizetype n) {
+        std::memcpy(data + size, text, size_t(n));
+        size += n;
+    };
 
     qsizetype from = 0;  // the next byte of the file as read to copy
     const auto copyTo = [&](qsizetype at) {
-        bytes.append(in.constData() + from, at - from);
+        put(in.constData() + from, at - from);
         from = at;
     };
     const auto addLine = [&](QByteArrayView content) {
-        const qsizetype begin = bytes.size();
-        bytes.append(content);
-        out.lines_.push_back({begin, bytes.size()});
+        const qsizetype begin = size;
+        put(content.data(), content.size());
+        out.lines_.push_back({begin, size});
     };
 
     int shift = 0;  // lines added before the section
@@ -411,14 +432,14 @@ Document WorkingCopy::document() const
         Section& now = out.sections_[s];
         for (int i = std::max(old.header, 0); i <= old.last; ++i) {
             const LineSpan& span = base_.lines_[size_t(i)];
-            copyTo(span.begin);
             if (size_t(i) < replaced_.size() && !replaced_[size_t(i)].isNull()) {
+                copyTo(span.begin);
                 addLine(replaced_[size_t(i)]);
                 from = span.end;
             } else {
-                const qsizetype begin = bytes.size();
-                copyTo(span.end);
-                out.lines_.push_back({begin, bytes.size()});
+                // Copied later with the bytes around it, in one piece.
+                const qsizetype moved = size - from;
+                out.lines_.push_back({span.begin + moved, span.end + moved});
             }
         }
         if (old.header >= 0)
@@ -430,7 +451,7 @@ Document WorkingCopy::document() const
             copyTo(last.end + lineBreakLength(in, last.end, encoding));
             for (const QByteArray& line : added->lines) {
                 addLine(line);
-                bytes.append(lineEnd);
+                put(lineEnd.constData(), lineEnd.size());
             }
             const int lastFromHeader = old.last - old.header;
             for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
@@ -445,10 +466,10 @@ Document WorkingCopy::document() const
         section.used = true;
         section.header = int(out.lines_.size());
         addLine(added.header);
-        bytes.append(lineEnd);
+        put(lineEnd.constData(), lineEnd.size());
         for (const QByteArray& line : added.body.lines) {
             addLine(line);
-            bytes.append(lineEnd);
+            put(lineEnd.constData(), lineEnd.size());
         }
         section.last = section.header + int(added.body.lines.size());
         for (auto it = added.body.keys.cbegin(); it != added.body.keys.cend(); ++it)
@@ -457,6 +478,7 @@ Document WorkingCopy::document() const
         out.sections_.push_back(std::move(section));
     }
     copyTo(in.size());
+    bytes.truncate(size);
     return out;
 }
 
