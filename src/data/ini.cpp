@@ -107,7 +107,7 @@ void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QStr
 {
     static EncodedNames fromNames, toNames;
     const QList<QByteArray>& from = fromNames.of(fromKeys);
-    const QList<QByteArray>& to = toNames.of(toKeys);
+    const QList<QByteArray>& to = &toKeys == &fromKeys ? from : toNames.of(toKeys);
     const QByteArray fromName = platform::cp932::encode(fromSection);
     const QByteArray toName = platform::cp932::encode(toSection);
     for (qsizetype j = 0; j < from.size(); ++j) {
