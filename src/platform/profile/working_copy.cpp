@@ -347,7 +347,10 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
-        if (!isPlainKey(fromKey) || !isPlainKey(toKey))
+        // A copy within the same names passes each name twice.
+        const bool sameKey =
+            toKey.constData() == fromKey.constData() && toKey.size() == fromKey.size();
+        if (!isPlainKey(fromKey) || (!sameKey && !isPlainKey(toKey)))
             return j;
         source = lineOf(from, fromKey, source);
         if (!source || !isEntryOf(content(*source), fromKey)
