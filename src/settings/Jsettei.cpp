@@ -4,6 +4,7 @@
 #include "about/ver.h"
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 #include "data/pass.h"
 #include "platform/platform.h"
 #include "settings/Jsettei_design.h"
@@ -415,7 +416,7 @@ void Jsettei::writeBackList()
     ini::Action action;
     for (int i = 0; i < n; ++i)
         WriteIni(section, L::entryNameKey(i), list_->itemText(i));
-    WriteIni(section, L::kKazu, L::wholeText(n - 1));
+    L::writeKazu(section, n - 1);
     // The window is closing: nothing to show again, but the user is told.
     if (const int error = action.finish())
         widgets::showNotice(this, ini::saveFailureMessage(error));
