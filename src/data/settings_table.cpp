@@ -49,6 +49,23 @@ void writeStoredText(const StoredSetting& setting, const QString& text)
     ini::WriteIni(setting.section, setting.key, text);
 }
 
+bool closeWritesWindowValue(const StoredSetting& setting, const CloseState& state)
+{
+    switch (setting.written) {
+    case WrittenBack::Always:
+        return true;
+    case WrittenBack::SizeBeforeHiding:
+        return !state.hidden;
+    case WrittenBack::CountOnceRead:
+        // A genre list that start-up never filled says nothing of the file:
+        // the stored count stays, so a damaged key cannot hide every genre.
+        return state.genresRead || readWhole(setting, storedText(setting)).missing;
+    case WrittenBack::BySettingsWindow:
+        return false;
+    }
+    return false;
+}
+
 WholeSetting storedKazu(const QString& section)
 {
     return readWhole(kKazuSetting, ini::ReadIni(section, kKazu));

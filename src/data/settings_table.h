@@ -82,6 +82,15 @@ void writeWhole(const StoredSetting& setting, int value);
 void writeTwips(const StoredSetting& setting, float twips);
 void writeStoredText(const StoredSetting& setting, const QString& text);
 
+// What the main window's close knows when it writes the settings back.
+struct CloseState {
+    bool hidden = false;      // the window is hidden in its strip
+    bool genresRead = false;  // start-up filled the genre list from the file
+};
+// Whether the close writes the window's own value of `setting`. If not, a
+// size writes the one from before hiding, and a count stays as stored.
+bool closeWritesWindowValue(const StoredSetting& setting, const CloseState& state);
+
 // `kazu` of a genre section.
 WholeSetting storedKazu(const QString& section);
 void writeKazu(const QString& section, int lastIndex);

@@ -919,9 +919,10 @@ void mainform::writeSettings()
     if (isMinimized())
         showNormal();
     ini::Action action;
+    const L::CloseState state{hidden_, genresRead_};
     L::writeTwips(L::kLeftSetting, leftTwips());
     L::writeTwips(L::kTopSetting, topTwips());
-    if (!hidden_) {
+    if (L::closeWritesWindowValue(L::kWidthSetting, state)) {
         L::writeTwips(L::kWidthSetting, widthTwips());
         L::writeTwips(L::kHeightSetting, heightTwips());
     } else {
@@ -929,9 +930,7 @@ void mainform::writeSettings()
         L::writeStoredText(L::kHeightSetting, savedHeight_);
     }
     L::writeWhole(L::kTemaeSetting, temae_->value());
-    // A genre list that start-up never filled says nothing of the file: keep
-    // the stored count, so a damaged key cannot hide every genre.
-    if (genresRead_ || L::readWhole(L::kUserSetting, L::storedText(L::kUserSetting)).missing)
+    if (L::closeWritesWindowValue(L::kUserSetting, state))
         L::writeWhole(L::kUserSetting, LName_->listCount());
     L::writeWhole(L::kJidouSetting, jidou_->value());
     L::writeWhole(L::kSyokiSetting, LName_->listIndex());

@@ -86,3 +86,23 @@ TEST(SettingsTable, WholeNumbersKeepWhatTheRangeRefuses)
     EXPECT_FALSE(blank.missing);
     EXPECT_FALSE(blank.value.has_value());
 }
+
+TEST(SettingsTable, WhatTheCloseWritesFromTheWindow)
+{
+    // The count with genres unread depends on the file; the main window's
+    // tests cover it.
+    struct Case {
+        const StoredSetting& setting;
+        CloseState state;
+        bool writesWindowValue;
+    };
+    const Case cases[] = {
+        {kLeftSetting, {true, false}, true},     {kTemaeSetting, {true, false}, true},
+        {kSyokiSetting, {false, false}, true},   {kJidouSetting, {false, false}, true},
+        {kWidthSetting, {false, true}, true},    {kHeightSetting, {true, true}, false},
+        {kUserSetting, {true, true}, true},      {kKazuSetting, {false, true}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(closeWritesWindowValue(c.setting, c.state), c.writesWindowValue)
+            << c.setting.key.toStdString() << " hidden " << c.state.hidden;
+}
