@@ -5,6 +5,7 @@
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
 #include "settings/Jsettei.h"
+#include "support/controls.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
 
@@ -18,7 +19,9 @@
 
 using palquin::mainwindow::mainform;
 using palquin::settings::Jsettei;
+using palquin::testing::control;
 using palquin::testing::DataFolder;
+using palquin::widgets::ListBox;
 
 namespace {
 
@@ -48,7 +51,7 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     QPointer<mainform> first = palquin::app::openMainWindow();
     ASSERT_TRUE(first);
     palquin::ini::WriteIni("settei", "syoki", "-1");  // the close must write it again
-    first->Csettei()->click();
+    control<QPushButton>(first, "Csettei")->click();
     deleteClosedWindows();
 
     EXPECT_FALSE(first);  // closed, and gone with its close
@@ -69,9 +72,9 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     EXPECT_EQ(openWindows<Jsettei>().size(), 0);
     const QList<mainform*> mains = openWindows<mainform>();
     ASSERT_EQ(mains.size(), 1);
-    EXPECT_EQ(mains[0]->LName()->listCount(), 2);
-    EXPECT_EQ(mains[0]->LName()->itemText(1), "趣味");
-    EXPECT_EQ(mains[0]->list()->itemText(0), "メール");
+    EXPECT_EQ(control<ListBox>(mains[0], "LName")->listCount(), 2);
+    EXPECT_EQ(control<ListBox>(mains[0], "LName")->itemText(1), "趣味");
+    EXPECT_EQ(control<ListBox>(mains[0], "list")->itemText(0), "メール");
 
     mains[0]->close();
     deleteClosedWindows();

@@ -7,6 +7,7 @@
 #include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
 #include "support/await.h"
+#include "support/controls.h"
 
 #include "data/ini.h"
 #include "data/layout.h"
@@ -390,19 +391,20 @@ TEST_P(DamagedFile, MainWindow)
         EXPECT_TRUE(form->Form_Load());
         form->show();
     });
+    auto* LName = control<widgets::ListBox>(form, "LName");
     if (d.mainGenres) {
-        EXPECT_EQ(form->LName()->listCount(), *d.mainGenres);
+        EXPECT_EQ(LName->listCount(), *d.mainGenres);
     }
-    const int genres = form->LName()->listCount();
+    const int genres = LName->listCount();
 
     step("genre click", kNothing, [&] {
         // Another genre first: the chosen one again does nothing.
         if (d.genre + 1 < genres)
-            form->LName()->select(d.genre + 1);
-        form->LName()->select(d.genre);
+            LName->select(d.genre + 1);
+        LName->select(d.genre);
     });
     step("ShowSelectedEntry", kNothing, [&] {
-        form->list()->select(0);
+        control<widgets::ListBox>(form, "list")->select(0);
         form->ShowSelectedEntry();
     });
     step("close",
@@ -416,7 +418,7 @@ TEST_P(DamagedFile, MainWindow)
     step("start again", kNothing, [&] {
         mainform again;
         EXPECT_TRUE(again.Form_Load());
-        EXPECT_GE(again.LName()->listCount(), genres);
+        EXPECT_GE(control<widgets::ListBox>(&again, "LName")->listCount(), genres);
     });
 }
 
@@ -627,11 +629,12 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
     data.writeBytes(ours);
     mainform form;
     ASSERT_TRUE(form.Form_Load());
-    ASSERT_EQ(items(form.list()), QStringList({"メール", "銀行", "会社"}));
+    auto* list = control<widgets::ListBox>(&form, "list");
+    ASSERT_EQ(items(list), QStringList({"メール", "銀行", "会社"}));
     replaceWith(other);
-    form.LName()->select(1);
-    form.LName()->select(0);
-    EXPECT_EQ(items(form.list()), QStringList({"ゲーム", "銀行", "学校"}));
+    control<widgets::ListBox>(&form, "LName")->select(1);
+    control<widgets::ListBox>(&form, "LName")->select(0);
+    EXPECT_EQ(items(list), QStringList({"ゲーム", "銀行", "学校"}));
     const QByteArray beforeClose = data.bytes();
     form.close();
     const QString lost = lostOutside(beforeClose, data.bytes(), writes({{"settei", "*"}}));
