@@ -4,8 +4,8 @@
 # as one table: figure, program, floor, ratio (program / floor).
 #   1 start-up to the main window's first frame    vs the same widgets and texts
 #                                                   alone, and vs a bare Qt window
-#   2 the heaviest settings edits (settings_bench)  vs as many write+rename
-#   3 ReadIni and WriteIni per call (ini_bench)      vs stat, write+rename
+#   2 every writing action (settings_bench)         vs one read + one synced write+rename
+#   3 ReadIni and WriteIni per call (ini_bench)      vs stat, synced write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
 #   6 paste on Wayland (sway): gesture to keystroke  vs the paste's wait and one keystroke
@@ -28,13 +28,12 @@ trap 'rm -rf "$out"' EXIT
 echo "load before: $(uptime)"
 bench_csv() {  # program [flags] -> CSV of the medians on stdout
     QT_QPA_PLATFORM=offscreen "$build/bench/$1" "${@:2}" --benchmark_repetitions="$reps" \
-        --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
-        --benchmark_format=csv 2>"$out/$1.log"
+        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>"$out/$1.log"
 }
-# An edit's time depends on the disk's write-back of the files replaced
-# before it: two seconds of each per repetition even that out.
-bench_csv settings_bench --benchmark_min_time=2 >"$out/settings.csv"
-bench_csv ini_bench >"$out/ini.csv"
+# Each action runs before its floor, which replaces the file with the bytes
+# the action left: no interleaving there.
+bench_csv settings_bench --benchmark_min_time=1 >"$out/settings.csv"
+bench_csv ini_bench --benchmark_enable_random_interleaving=true >"$out/ini.csv"
 bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     bash bench/figures_session.sh "$build" "$runs" "$idle" >"$out/session.txt" 2>"$out/session.log" || {
     cat "$out/session.log" >&2
@@ -58,6 +57,7 @@ awk -F, '
         # The medians; a single repetition has none, and its one row counts.
         if (name ~ /_(mean|stddev|cv)$/) next
         sub(/_median$/, "", name); sub(/\/process_time\/real_time$/, "", name)
+        sub(/\/manual_time$/, "", name)
         scale = ($5 == "ns") ? 1 : ($5 == "us") ? 1e3 : ($5 == "ms") ? 1e6 : 1e9
         printf "bench.%s %.1f\ncpu.%s %.1f\n", name, $3 * scale, name, $4 * scale
     }' "$out/settings.csv" "$out/ini.csv" >>"$out/session.txt"
@@ -90,17 +90,23 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
         row("1 CPU of the first frame, bare Qt window", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
-        pair("2 Delete first genre (20x100)", "bench.DeleteFirstGenre", "bench.Floor/DeleteFirstGenre")
-        pair("2 Move genre down", "bench.MoveGenreDown", "bench.Floor/MoveGenreDown")
-        pair("2 Move genre up", "bench.MoveGenreUp", "bench.Floor/MoveGenreUp")
-        pair("2 Entry to the top (100 entries)", "bench.EntryToTop", "bench.Floor/EntryToTop")
+        na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp EntryToTop AddEntry MainWindowClose", actions, " ")
+        ns = split("10:100 20:100 10:1000", files, " ")
+        for (i = 1; i <= na; ++i) {
+            for (k = 1; k <= ns; ++k) {
+                split(files[k], gn, ":")
+                a = "bench." actions[i] "/genres:" gn[1] "/entries:" gn[2]
+                b = "bench.Floor/" actions[i] "/genres:" gn[1] "/entries:" gn[2]
+                row("2 " actions[i] " (" gn[1] "x" gn[2] ")", time(v[a]), time(v[b]), ratio(v[a], v[b]))
+            }
+        }
         n = split("10 1000 10000", sizes, " ")
         for (i = 1; i <= n; ++i)
             pair("3 ReadIni, " sizes[i] " entries", "bench.ReadIni/" sizes[i], "bench.StatFloor/" sizes[i])
         for (i = 1; i <= n; ++i)
             pair("3 WriteIni, " sizes[i] " entries", "bench.WriteIni/" sizes[i], "bench.WriteFloor/" sizes[i])
-        pair("3 30 WriteIni and one sync, 1000 entries", "bench.WriteBatchThenFlush/1000",
-             "bench.FsyncPerWriteFloor/1000")
+        pair("3 30 WriteIni saved as one action, 1000 entries", "bench.WriteBatch/1000",
+             "bench.BatchFloor/1000")
         row("4 Idle CPU " idle " s, utime+stime", v["idle_stat_ms.palquin"] " ms",
             v["idle_stat_ms.bare"] " ms", ratio(v["idle_stat_ms.palquin"], v["idle_stat_ms.bare"]))
         row("4 Idle CPU " idle " s, scheduler ns account", v["idle_sched_ms.palquin"] " ms",
@@ -116,6 +122,8 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("6 Paste on sway, gesture to keystroke (median of " runs ")",
             v["paste_ms.palquin"] " ms", v["paste_ms.floor"] " ms",
             ratio(v["paste_ms.palquin"], v["paste_ms.floor"]))
-        printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets).\n", reps
+        printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets; the\n", reps
+        printf "settings actions: wall time from the click to the handler'"'"'s end, against one read of the\n"
+        printf "file and one write, fsync and rename of the bytes the action left, folder synced).\n"
         printf "Height of the program\047s strip during the idle run: %s px.\n", v["idle_strip_height.palquin"]
     }' "$out/session.txt"

@@ -2,9 +2,10 @@
 // laid out as the program stores them, each beside its floor on the same bytes:
 //   read:  ReadIni from the kept index   vs  the one stat() it must make
 //   write: WriteIni replacing the file   vs  writing the same bytes to a
-//          new file and renaming it over the old one
-// Writes are synced once per batch, not per call; the last pair shows what a
-// batch of 30 writes costs with that sync against an fsync per write.
+//          new file, syncing it, renaming it over the old one and syncing
+//          the folder
+// The last pair: 30 writes of one action, saved together, against one such
+// replace of the file.
 
 #include "data/ini.h"
 #include "platform/cp932.h"
@@ -12,6 +13,7 @@
 #include "platform/profile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -71,6 +73,16 @@ void writeAll(const QByteArray& path, const QByteArray& bytes, bool sync)
     ::close(fd);
 }
 
+void replaceSynced(const QByteArray& path, const QByteArray& bytes, const QByteArray& folder)
+{
+    const QByteArray temporary = path + ".floor";
+    writeAll(temporary, bytes, true);
+    ::rename(temporary.constData(), path.constData());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // One file per size, made once and shared by the benchmarks.
 DataFile& fileOf(int entries)
 {
@@ -125,52 +137,47 @@ void WriteIni(benchmark::State& state)
     int turn = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(palquin::ini::WriteIni(section, key, values[turn++ % 2]));
-    profile::flushPendingWrites();
     state.SetLabel(std::to_string(file.bytes.size() / 1024) + " KiB");
 }
 
 void WriteFloor(benchmark::State& state)
 {
     DataFile& file = fileOf(int(state.range(0)));
-    const QByteArray temporary = file.native + ".floor";
-    for (auto _ : state) {
-        writeAll(temporary, file.bytes, false);
-        ::rename(temporary.constData(), file.native.constData());
-    }
+    const QByteArray folder = QFile::encodeName(file.folder.path());
+    for (auto _ : state)
+        replaceSynced(file.native, file.bytes, folder);
 }
 
 constexpr int kBatch = 30;
 
-void WriteBatchThenFlush(benchmark::State& state)
+void WriteBatch(benchmark::State& state)
 {
     DataFile& file = fileOf(int(state.range(0)));
     int batch = 0;
     for (auto _ : state) {
         const QByteArray value = "user." + number(batch++ % 2) + "@mail.example.org";
+        profile::beginBatch(file.path);
         for (int i = 0; i < kBatch; ++i)
             profile::writeString(file.path, "date1", "date" + number(i) + "U", value);
-        profile::flushPendingWrites();
+        if (profile::endBatch() != 0)
+            std::abort();
     }
 }
 
-void FsyncPerWriteFloor(benchmark::State& state)
+void BatchFloor(benchmark::State& state)
 {
     DataFile& file = fileOf(int(state.range(0)));
-    const QByteArray temporary = file.native + ".floor";
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            writeAll(temporary, file.bytes, true);
-            ::rename(temporary.constData(), file.native.constData());
-        }
-    }
+    const QByteArray folder = QFile::encodeName(file.folder.path());
+    for (auto _ : state)
+        replaceSynced(file.native, file.bytes, folder);
 }
 
 BENCHMARK(ReadIni)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(StatFloor)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(WriteIni)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteFloor)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(WriteBatchThenFlush)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FsyncPerWriteFloor)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBatch)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BatchFloor)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

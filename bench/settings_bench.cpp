@@ -1,28 +1,30 @@
-// The heaviest edits of the settings window on a data file of 20 genres of
-// 100 entries each, driven through its buttons on the offscreen platform:
-//   DeleteFirstGenre  every genre behind it is renumbered, key by key
+// The writing actions of both windows, driven through their buttons on the
+// offscreen platform, on data files of 10 genres of 100 entries, 20 of 100
+// and 10 of 1,000 (args: genres, entries):
+//   DeleteFirstGenre  every genre behind it is renumbered
 //   MoveGenreDown/Up  two whole genres pass through the holding slot
-//   EntryToTop        the last entry goes first, every entry moves one down
-// Each beside its floor, Floor/<edit>: as many write+rename of a file of the
-// same bytes as the edit makes WriteIni calls. The calls are counted by
-// wrapping WriteIni at link time (see CMakeLists.txt), so the window's code is
-// the program's own. The once-per-edit sync that follows in the event loop is
-// outside both.
+//   EntryToTop        the last entry of genre 1 goes first, every entry moves
+//   AddEntry          a new entry at the end of genre 1
+//   MainWindowClose   the main window's settings, written as it closes
+// Each beside its floor, Floor/<action>: what the action needs of the disk
+// and no more, one read of the file as it was and one write, fsync and rename
+// of the bytes the action leaves, with the folder synced after it.
 
 #include "data/pass.h"
+#include "mainwindow/mainform.h"
 #include "platform/cp932.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/profile.h"
 #include "settings/Jsettei.h"
+#include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -32,28 +34,9 @@
 #include <string>
 #include <unistd.h>
 
-// The link sends the settings window's calls of
-// palquin::ini::WriteIni(QString const&, QString const&, QString const&) here
-// (--wrap); the asm names are the linker's for the wrapped and the real one.
-namespace {
-long g_writeIniCalls = 0;
-}
-int realWriteIni(const QString& section, const QString& key, const QString& value)
-    __asm__("__real__ZN7palquin3ini8WriteIniERK7QStringS3_S3_");
-int countedWriteIni(const QString& section, const QString& key, const QString& value)
-    __asm__("__wrap__ZN7palquin3ini8WriteIniERK7QStringS3_S3_");
-int countedWriteIni(const QString& section, const QString& key, const QString& value)
-{
-    ++g_writeIniCalls;
-    return realWriteIni(section, key, value);
-}
-
 namespace {
 
 using namespace palquin;
-
-constexpr int kGenres = 20;
-constexpr int kEntries = 100;
 
 platform::FakePlatform& fake()
 {
@@ -74,152 +57,174 @@ QByteArray dataPath()
 
 // The file as the program stores it: the main window's settings, the genre
 // names, then each genre's entries with a sealed Pass.
-const QByteArray& dataBytes()
+const QByteArray& dataBytes(int genres, int entries)
 {
-    static const QByteArray bytes = [] {
-        QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=1"),
-                             QStringLiteral("user=%1").arg(kGenres)};
-        for (int g = 1; g <= kGenres; ++g)
-            lines << QStringLiteral("user%1=ジャンル%1").arg(g);
-        lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500")
-              << QStringLiteral("top=1500") << QStringLiteral("Width=4500")
-              << QStringLiteral("Height=6000") << QStringLiteral("temae=0");
-        for (int g = 1; g <= kGenres; ++g) {
-            lines << QStringLiteral("[date%1]").arg(g)
-                  << QStringLiteral("kazu=%1").arg(kEntries - 1);
-            for (int i = 0; i < kEntries; ++i) {
-                const QString typed = QStringLiteral("pw-%1-%2!x").arg(g).arg(i);
-                std::optional<QString> sealed;  // the fake keyring answers within the call
-                pass::ProtectPass(typed, [&sealed](const pass::Protected& p) { sealed = p.stored; });
-                if (!sealed)
-                    std::abort();
-                lines << QStringLiteral("date%1=ログイン先 %2-%1.example.co.jp").arg(i).arg(g)
-                      << QStringLiteral("date%1U=user%2.%1@mail.example.org").arg(i).arg(g)
-                      << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
-            }
+    static std::map<std::pair<int, int>, QByteArray> files;
+    QByteArray& bytes = files[{genres, entries}];
+    if (!bytes.isEmpty())
+        return bytes;
+    QStringList lines = {QStringLiteral("[settei]"), QStringLiteral("jidou=1"),
+                         QStringLiteral("user=%1").arg(genres)};
+    for (int g = 1; g <= genres; ++g)
+        lines << QStringLiteral("user%1=ジャンル%1").arg(g);
+    lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500")
+          << QStringLiteral("top=1500") << QStringLiteral("Width=4500")
+          << QStringLiteral("Height=6000") << QStringLiteral("temae=0");
+    for (int g = 1; g <= genres; ++g) {
+        lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
+        for (int i = 0; i < entries; ++i) {
+            std::optional<QString> sealed;  // the fake keyring answers within the call
+            pass::ProtectPass(QStringLiteral("pw-%1-%2!x").arg(g).arg(i),
+                              [&sealed](const pass::Protected& p) { sealed = p.stored; });
+            if (!sealed)
+                std::abort();
+            lines << QStringLiteral("date%1=ログイン先 %2-%1.example.co.jp").arg(i).arg(g)
+                  << QStringLiteral("date%1U=user%2.%1@mail.example.org").arg(i).arg(g)
+                  << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }
-        return platform::cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    }();
+    }
+    bytes = platform::cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     return bytes;
 }
 
-void writeAndRename(const QByteArray& path, const QByteArray& bytes)
+void syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        std::abort();
+    ::close(fd);
+}
+
+// Written, synced, renamed over `path`, the folder synced: the save itself.
+void replaceSynced(const QByteArray& path, const QByteArray& bytes)
 {
     const QByteArray temporary = path + ".next";
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()
+        || ::fsync(fd) != 0)
         std::abort();
     ::close(fd);
     if (::rename(temporary.constData(), path.constData()) != 0)
         std::abort();
+    syncPath(path.left(path.lastIndexOf('/')), O_RDONLY | O_DIRECTORY);
+}
+
+QByteArray readWhole(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    char chunk[65536];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, got);
+    ::close(fd);
+    return bytes;
 }
 
 // A fresh copy of the file, old enough that the reader trusts its stamp, as
 // a file the user has had for a while.
-void freshDataFile()
+void freshDataFile(int genres, int entries)
 {
-    writeAndRename(dataPath(), dataBytes());
+    replaceSynced(dataPath(), dataBytes(genres, entries));
     ::usleep(60'000);
 }
 
-// Runs the timers and posted events the last edit left (the sync among them).
-void settle()
-{
-    QCoreApplication::processEvents();
-    platform::profile::flushPendingWrites();
-}
-
-std::unique_ptr<settings::Jsettei> openWindow()
+std::unique_ptr<settings::Jsettei> openSettings()
 {
     auto form = std::make_unique<settings::Jsettei>();
     form->Form_Load();
     form->show();
-    settle();
+    QCoreApplication::processEvents();
+    if (!form->LName()->select(0))
+        std::abort();
     return form;
 }
 
-// Clicks the button and answers OK to the box it opens.
-void clickConfirming(QAbstractButton* button)
+QElapsedTimer g_clock;
+
+}  // namespace
+
+// The confirmation box, answered OK at once (CMakeLists.txt links the
+// settings window's calls here): the user's OK is where the action starts.
+bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon,
+                QMessageBox::StandardButton) __asm__(
+    "__wrap__ZN7palquin8settings11askOkCancelEP7QWidgetRK7QStringS5_N11QMessageBox4IconENS6_"
+    "14StandardButtonE");
+bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon,
+                QMessageBox::StandardButton)
 {
-    QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Ok)->click();
-    });
-    button->click();
+    return true;
 }
 
-// Each edit's count of WriteIni calls, from one run of each before the
-// benchmarks.
-std::map<std::string, long>& writeCounts()
-{
-    static std::map<std::string, long> counts;
-    return counts;
-}
+namespace {
 
-struct Timed {
-    benchmark::State& state;
-    long calls = 0;
-    template <typename F>
-    void operator()(F&& edit)
-    {
-        const long before = g_writeIniCalls;
-        state.ResumeTiming();
-        edit();
-        state.PauseTiming();
-        calls = g_writeIniCalls - before;
-    }
+// Each action's bytes before and after, kept from its last timed round for
+// its floor.
+struct Sample {
+    QByteArray before, after;
 };
-
-void report(benchmark::State& state, long calls)
+std::map<std::string, Sample>& samples()
 {
-    state.counters["WriteIni"] = double(calls);
-    state.SetLabel(std::to_string(dataBytes().size() / 1024) + " KiB");
+    static std::map<std::string, Sample> all;
+    return all;
+}
+
+std::string keyOf(const char* action, const benchmark::State& state)
+{
+    return std::string(action) + "/" + std::to_string(state.range(0)) + "/"
+           + std::to_string(state.range(1));
+}
+
+// Times `act` alone, from its click to its end; `prepare` and what follows
+// run untimed.
+template <typename Prepare, typename Act, typename Check>
+void timed(benchmark::State& state, const char* name, Prepare prepare, Act act, Check check)
+{
+    Sample& sample = samples()[keyOf(name, state)];
+    for (auto _ : state) {
+        prepare();
+        sample.before = readWhole(dataPath());
+        g_clock.start();
+        act();
+        state.SetIterationTime(g_clock.nsecsElapsed() / 1e9);
+        if (!check())
+            std::abort();
+        sample.after = readWhole(dataPath());
+        if (sample.after == sample.before)
+            std::abort();  // nothing was saved: nothing to time
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(std::to_string(sample.after.size() / 1024) + " KiB");
 }
 
 void DeleteFirstGenre(benchmark::State& state)
 {
-    Timed timed{state};
-    for (auto _ : state) {
-        state.PauseTiming();
-        freshDataFile();
-        auto form = openWindow();
-        if (!form->LName()->select(0))
-            std::abort();
-        timed([&] { clickConfirming(form->CLsakujo()); });
-        if (form->LName()->listCount() != kGenres - 1)
-            std::abort();
-        settle();
-        form.reset();
-        state.ResumeTiming();
-    }
-    report(state, timed.calls);
+    const int genres = int(state.range(0)), entries = int(state.range(1));
+    std::unique_ptr<settings::Jsettei> form;
+    timed(
+        state, "DeleteFirstGenre",
+        [&] {
+            form.reset();
+            freshDataFile(genres, entries);
+            form = openSettings();
+        },
+        [&] { form->CLsakujo()->click(); },
+        [&] { return form->LName()->listCount() == genres - 1; });
 }
 
 void MoveGenre(benchmark::State& state, bool down)
 {
-    freshDataFile();
-    auto form = openWindow();
-    form->LName()->select(0);
-    Timed timed{state};
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (down) {
-            timed([&] { form->CLdown()->click(); });
-            if (form->LName()->listIndex() != 1)
-                std::abort();
-            settle();
-            form->CLup()->click();  // back, for the next round
-        } else {
-            form->CLdown()->click();
-            settle();
-            timed([&] { form->CLup()->click(); });
-            if (form->LName()->listIndex() != 0)
-                std::abort();
-        }
-        settle();
-        state.ResumeTiming();
-    }
-    report(state, timed.calls);
+    freshDataFile(int(state.range(0)), int(state.range(1)));
+    auto form = openSettings();
+    timed(
+        state, down ? "MoveGenreDown" : "MoveGenreUp",
+        [&] {
+            // Where the move starts, untimed.
+            if (form->LName()->listIndex() == (down ? 1 : 0))
+                (down ? form->CLup() : form->CLdown())->click();
+        },
+        [&] { (down ? form->CLdown() : form->CLup())->click(); },
+        [&] { return form->LName()->listIndex() == (down ? 1 : 0); });
 }
 
 void MoveGenreDown(benchmark::State& state) { MoveGenre(state, true); }
@@ -227,72 +232,66 @@ void MoveGenreUp(benchmark::State& state) { MoveGenre(state, false); }
 
 void EntryToTop(benchmark::State& state)
 {
-    freshDataFile();
-    auto form = openWindow();
-    form->LName()->select(0);
-    Timed timed{state};
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!form->list()->select(kEntries - 1) || !form->entryChosen())
-            std::abort();
-        timed([&] { form->Callup()->click(); });
-        if (form->list()->listIndex() != 0)
-            std::abort();
-        settle();
-        state.ResumeTiming();
-    }
-    report(state, timed.calls);
+    const int entries = int(state.range(1));
+    freshDataFile(int(state.range(0)), entries);
+    auto form = openSettings();
+    timed(
+        state, "EntryToTop",
+        [&] {
+            if (!form->list()->select(entries - 1) || !form->entryChosen())
+                std::abort();
+        },
+        [&] { form->Callup()->click(); }, [&] { return form->list()->listIndex() == 0; });
 }
 
-void sync(const QByteArray& path, int flags)
+void AddEntry(benchmark::State& state)
 {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd >= 0)
-        ::fsync(fd), ::close(fd);
+    freshDataFile(int(state.range(0)), int(state.range(1)));
+    auto form = openSettings();
+    int added = 0;
+    timed(
+        state, "AddEntry",
+        [&] {
+            form->Tuika_Name()->setText(QStringLiteral("新しい項目 %1").arg(added));
+            form->Tuika_ID()->setText(QStringLiteral("new%1@mail.example.org").arg(added));
+            form->Tuika_Pass()->setText(QStringLiteral("pw-new-%1").arg(added++));
+        },
+        [&] { form->Ctuika()->click(); }, [&] { return form->Tuika_Name()->text().isEmpty(); });
 }
 
-// As many write+rename of the file's bytes as the edit makes WriteIni calls.
-// Between rounds, untimed, the file and its folder are synced, as the edits'
-// rounds end with the program's sync: each round starts from a clean disk.
-void Floor(benchmark::State& state, const std::string& edit)
+void MainWindowClose(benchmark::State& state)
 {
+    freshDataFile(int(state.range(0)), int(state.range(1)));
+    std::unique_ptr<mainwindow::mainform> form;
+    timed(
+        state, "MainWindowClose",
+        [&] {
+            form = std::make_unique<mainwindow::mainform>();
+            if (!form->Form_Load())
+                std::abort();
+            form->show();
+            form->temae()->setValue(form->temae()->value() ? 0 : 1);  // a setting to save
+            QCoreApplication::processEvents();
+        },
+        [&] { form->close(); }, [] { return true; });
+}
+
+// One read of the file as the action found it, and one synced replace with
+// the bytes it left.
+void Floor(benchmark::State& state, const std::string& action)
+{
+    const Sample& sample = samples().at(keyOf(action.c_str(), state));
     static QTemporaryDir folder;
     const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("date.ini")));
-    writeAndRename(path, dataBytes());
-    const long calls = writeCounts().at(edit);
     for (auto _ : state) {
-        for (long i = 0; i < calls; ++i)
-            writeAndRename(path, dataBytes());
-        state.PauseTiming();
-        sync(path, O_RDONLY);
-        sync(QFile::encodeName(folder.path()), O_RDONLY | O_DIRECTORY);
-        state.ResumeTiming();
+        replaceSynced(path, sample.before);
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(readWhole(path));
+        replaceSynced(path, sample.after);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
-    report(state, calls);
-}
-
-// Finds each edit's WriteIni count by running it once (also a warm-up).
-void countWrites()
-{
-    const auto once = [](const char* name, auto run) {
-        const long before = g_writeIniCalls;
-        run();
-        writeCounts()[name] = g_writeIniCalls - before;
-        settle();
-    };
-    freshDataFile();
-    {
-        auto form = openWindow();
-        form->LName()->select(0);
-        once("DeleteFirstGenre", [&] { clickConfirming(form->CLsakujo()); });
-    }
-    freshDataFile();
-    auto form = openWindow();
-    form->LName()->select(0);
-    once("MoveGenreDown", [&] { form->CLdown()->click(); });
-    once("MoveGenreUp", [&] { form->CLup()->click(); });
-    form->list()->select(kEntries - 1);
-    once("EntryToTop", [&] { form->Callup()->click(); });
+    state.SetLabel(std::to_string(sample.after.size() / 1024) + " KiB");
 }
 
 }  // namespace
@@ -303,21 +302,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     fake().folder = dataFolder().path();
     platform::setCurrent(&fake());
-    dataBytes();  // seals the Passes with the fake keyring's key, once
-    countWrites();
 
     const auto time = [](benchmark::internal::Benchmark* b) {
-        b->UseRealTime()->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+        b->Args({10, 100})->Args({20, 100})->Args({10, 1000})->ArgNames({"genres", "entries"});
     };
-    time(benchmark::RegisterBenchmark("DeleteFirstGenre", DeleteFirstGenre));
-    time(benchmark::RegisterBenchmark("Floor/DeleteFirstGenre", Floor,
-                                      std::string("DeleteFirstGenre")));
-    time(benchmark::RegisterBenchmark("MoveGenreDown", MoveGenreDown));
-    time(benchmark::RegisterBenchmark("Floor/MoveGenreDown", Floor, std::string("MoveGenreDown")));
-    time(benchmark::RegisterBenchmark("MoveGenreUp", MoveGenreUp));
-    time(benchmark::RegisterBenchmark("Floor/MoveGenreUp", Floor, std::string("MoveGenreUp")));
-    time(benchmark::RegisterBenchmark("EntryToTop", EntryToTop));
-    time(benchmark::RegisterBenchmark("Floor/EntryToTop", Floor, std::string("EntryToTop")));
+    using Action = void (*)(benchmark::State&);
+    const std::pair<const char*, Action> actions[] = {
+        {"DeleteFirstGenre", DeleteFirstGenre}, {"MoveGenreDown", MoveGenreDown},
+        {"MoveGenreUp", MoveGenreUp},           {"EntryToTop", EntryToTop},
+        {"AddEntry", AddEntry},                 {"MainWindowClose", MainWindowClose}};
+    // Each action first, so that its floor has the bytes it left.
+    for (const auto& [name, run] : actions) {
+        time(benchmark::RegisterBenchmark(name, run));
+        time(benchmark::RegisterBenchmark((std::string("Floor/") + name).c_str(), Floor,
+                                          std::string(name)));
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

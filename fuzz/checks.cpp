@@ -562,8 +562,6 @@ std::string checkProfileEdits(QByteArrayView input)
     run.setReadOnly(false);
     removeFile(run.path);
     QDir(folder).removeRecursively();
-    // Nothing of the input is left to sync: this only empties the list.
-    profile::flushPendingWrites();
     return failure;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The only road to the data file date.ini beside the program: one key per call.
+// The only road to the data file date.ini beside the program: one key per call,
+// and the calls of one user action saved together.
 
 #include "platform/profile.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace palquin::ini {
 
@@ -18,7 +20,42 @@ QString IniFolder();
 QString ReadIni(const QString& section, const QString& key);
 
 // Stores value under key in section; nonzero when the write is done, 0 when
-// it failed (the file then stays as it was).
+// it failed (the file then stays as it was). Inside an Action the write is
+// kept for the action's save, and 0 means only a value the file cannot hold.
 int WriteIni(const QString& section, const QString& key, const QString& value);
+
+// For each pair in turn, WriteIni(toSection, toKeys[j], ReadIni(fromSection,
+// fromKeys[j])): a later pair reads what an earlier one wrote.
+void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
+             const QStringList& toKeys);
+
+// One user action on the data file. From its making to finish(), WriteIni
+// changes a copy of the file in memory, which ReadIni reads; finish() then
+// replaces the file once, synced to disk, with exactly what the same writes
+// one by one would have left. An action made while another is open joins it.
+class Action {
+public:
+    Action();
+    ~Action();  // finishes, if finish() was not called
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+    // 0 when the action's changes are on disk (or it made none, or it joined
+    // an outer action); else the errno of the step that failed, and the file
+    // is byte for byte as it was before the action.
+    int finish();
+
+private:
+    bool outermost_ = false;
+    bool finished_ = false;
+};
+
+// What the user is told when an action's save failed with `error`: that the
+// change was not saved, and why.
+QString saveFailureMessage(int error);
+
+// Removes what writers killed in the middle of a save left in the program's
+// folder. For the start of the program, once no other copy can be writing.
+void RemoveLeftTemporaries();
 
 }  // namespace palquin::ini

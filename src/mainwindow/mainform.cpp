@@ -226,6 +226,8 @@ bool mainform::Form_Load()
         return false;
     }
     soleCopy_ = true;
+    // No other copy can be writing now: what a killed one left can go.
+    ini::RemoveLeftTemporaries();
     rightPressed_ = false;
 
     // The window system must know the window before its handle goes into
@@ -932,6 +934,7 @@ void mainform::writeSettings()
 {
     if (isMinimized())
         showNormal();
+    ini::Action action;
     WriteIni(L::kSettei, L::kLeft, L::twipsText(leftTwips()));
     WriteIni(L::kSettei, L::kTop, L::twipsText(topTwips()));
     if (!hidden_) {
@@ -948,6 +951,8 @@ void mainform::writeSettings()
         WriteIni(L::kSettei, L::kUser, L::wholeText(LName_->listCount()));
     WriteIni(L::kSettei, L::kJidou, L::wholeText(jidou_->value()));
     WriteIni(L::kSettei, L::kSyoki, L::wholeText(LName_->listIndex()));
+    if (const int error = action.finish())
+        widgets::showNotice(this, ini::saveFailureMessage(error));
     about::close();
 }
 

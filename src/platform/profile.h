@@ -7,24 +7,27 @@
 // read and written as UTF-16LE.
 //
 // Where this differs from those functions, it is on the side of the data:
-// every write replaces the file atomically and keeps its mode, and names or
-// values that would break the file into other keys are refused.
+// every write replaces the file atomically, synced to disk before and after
+// the rename, and keeps its mode; the writes of one action can be collected
+// into one replace (a batch); names or values that would break the file into
+// other keys are refused.
 //
 // The code, in src/platform/profile/:
 //   ini_text        the grammar of a line: blanks, headers, entries, quotes
 //   file_encoding   code page 932 or UTF-16LE; splitting bytes into lines
 //   document        a parsed file: its bytes and an index of sections and keys
+//   working_copy    a file being changed by a batch, line by line
 //   lookup          reading one value, cut to the buffer
 //   edit            planning a write as one change to the bytes
 //   file_stamp      telling versions of a file apart with one stat()
 //   document_cache  parsed files kept while unchanged on disk
 //   write_target    where a write lands (links), and whether it may
-//   replace_file    the atomic replace, and cleaning up after a killed writer
-//   durability      syncing replaced files to disk once per batch
+//   replace_file    the atomic, synced replace, and cleaning up after a killed writer
 //   cp932, cp932_table   the code page (the table is generated)
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace palquin::platform::profile {
@@ -54,8 +57,33 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value);
 
-// Syncs the files replaced since the last call, and their folders, to disk.
-// It runs by itself once control is back in the event loop and at exit.
-void flushPendingWrites();
+// One action's writes to one file, saved as one replace. From beginBatch to
+// endBatch, readString, writeString and copyValues on `filePath` work on a
+// copy of the file in memory, taken at the first of them, and see the writes
+// made so far; endBatch replaces the file once with what the same writes,
+// made one by one, would have left. If another program replaced the file
+// meanwhile, the writes are made again, in order, on its new text. One batch
+// at a time; writes to other files go on as outside one.
+void beginBatch(const QString& filePath);
+// 0 when the batch's changes are on disk, or when it changed nothing; else
+// the errno of the step that failed (ENOSPC, EACCES, EIO, EISDIR...), and the
+// file is as it was before the batch.
+int endBatch();
+
+// Within a batch, from pair `first` on: the value of fromKeys[j] in
+// `fromSection` written under toKeys[j] in `toSection`, as writeString(
+// toSection, toKeys[j], readString(fromSection, fromKeys[j])) would, one pair
+// after the other. Made line by line, without decoding, while that gives the
+// same bytes (see working_copy.h). The answer is the first pair not done
+// (`first` outside a batch, fromKeys.size() when all are): the caller copies
+// that one key by key and goes on from the next.
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
+                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
+                     const QList<QByteArray>& toKeys, qsizetype first);
+
+// Removes the temporary files that writers of `filePath` left beside it when
+// they were killed before their rename: those older than this call whose
+// writer is gone. For the start of the program.
+void removeLeftTemporaries(const QString& filePath);
 
 }  // namespace palquin::platform::profile

@@ -227,13 +227,18 @@ void Jsettei::Form_Load()
 {
     currentGenre_ = 1;
     entryChosen_ = false;
+    listGenres();
+    if (!LName_->select(0))
+        currentGenre_ = 0;  // no genre to make current
+}
+
+void Jsettei::listGenres()
+{
     // A count that is there but no number lists nothing; the first start
     // (no count yet) lists nothing as well, and genres can be made.
     const int n = readGenreCount().value_or(0);
     for (int i = 1; i <= n; ++i)
         LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
-    if (!LName_->select(0))
-        currentGenre_ = 0;  // no genre to make current
 }
 
 bool Jsettei::event(QEvent* event)
@@ -288,6 +293,40 @@ void Jsettei::showStoredEntry(int i)
     Tuika_ID_->setText(id);
     showStoredPass(storedPass);
     Tuika_Name_->setText(name);
+}
+
+bool Jsettei::saveAction(const std::function<void()>& writes)
+{
+    const QString typed[] = {Ttuika_->text(), Tuika_Name_->text(), Tuika_ID_->text(),
+                             Tuika_Pass_->text()};
+    const int genre = currentGenre_;
+    const int entry = entryChosen_ ? list_->listIndex() : -1;
+
+    ini::Action action;
+    writes();
+    const int error = action.finish();
+    if (error == 0)
+        return true;
+    showFileAgain(genre, entry);
+    Ttuika_->setText(typed[0]);
+    Tuika_Name_->setText(typed[1]);
+    Tuika_ID_->setText(typed[2]);
+    Tuika_Pass_->setText(typed[3]);
+    widgets::showNotice(this, ini::saveFailureMessage(error));
+    return false;
+}
+
+void Jsettei::showFileAgain(int genre, int entry)
+{
+    LName_->clearItems();
+    list_->clearItems();
+    entryChosen_ = false;
+    listGenres();
+    currentGenre_ = 0;
+    if (!LName_->select(genre >= 1 && genre <= LName_->listCount() ? genre - 1 : 0))
+        currentGenre_ = 0;
+    if (entry >= 0 && entry < list_->listCount())
+        list_->select(entry);
 }
 
 void Jsettei::showStoredPass(const QString& stored)
@@ -373,9 +412,13 @@ void Jsettei::writeBackList()
     if (!readKazu(section))
         return;
     const int n = list_->listCount();
+    ini::Action action;
     for (int i = 0; i < n; ++i)
         WriteIni(section, L::entryNameKey(i), list_->itemText(i));
     WriteIni(section, L::kKazu, L::wholeText(n - 1));
+    // The window is closing: nothing to show again, but the user is told.
+    if (const int error = action.finish())
+        widgets::showNotice(this, ini::saveFailureMessage(error));
 }
 
 void Jsettei::Cver_Click() { about::open(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: the editor of genres and entries. Every edit is
-// written to the data file at once, key by key; the two lists mirror it.
+// The settings window: the editor of genres and entries. Every edit is one
+// action on the data file, saved whole or not at all; the two lists mirror it.
 // The names of its controls and fields are in docs/glossary.md.
 
 #include "widgets/secret_edit.h"
@@ -83,6 +83,14 @@ private:
     QString genreSection() const;
     // The entry's keys of D into the input boxes, the Pass opened.
     void showStoredEntry(int i);
+    // Runs the writes of one action and saves them together. When the save
+    // fails, the file is as it was: the lists show it again, the boxes keep
+    // what was typed, and the user is told; the answer is then false.
+    bool saveAction(const std::function<void()>& writes);
+    // The genre list from the file, the genre and entry chosen before kept
+    // where the file still has them.
+    void showFileAgain(int genre, int entry);
+    void listGenres();
     // The Pass box from a stored value; while the key is on its way it
     // shows that it waits, and gets the Pass when the key comes.
     void showStoredPass(const QString& stored);
@@ -119,9 +127,6 @@ private:
     void Callup_Click();
     void Calldown_Click();
     bool entryMoveAllowed(bool up) const;
-    void holdEntry(int s);
-    void copyEntry(int from, int to);
-    void placeHeldEntry(int s, int to);
 
     // Genres
     void CLtuika_Click();

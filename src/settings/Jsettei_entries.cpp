@@ -15,7 +15,6 @@
 
 namespace palquin::settings {
 
-using ini::ReadIni;
 using ini::WriteIni;
 namespace L = layout;
 namespace D = design;
@@ -48,10 +47,14 @@ void Jsettei::Ctuika_Click()
 
 void Jsettei::writeNewEntry(const QString& section, int k, const QString& storedPass)
 {
-    WriteIni(section, L::kKazu, L::wholeText(k));
-    WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
-    WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
-    WriteIni(section, L::entryPassKey(k), storedPass);
+    const bool saved = saveAction([&] {
+        WriteIni(section, L::kKazu, L::wholeText(k));
+        WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
+        WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
+        WriteIni(section, L::entryPassKey(k), storedPass);
+    });
+    if (!saved)
+        return;
     list_->addItemText(Tuika_Name_->text());
     Command2_Click();
 }
@@ -71,9 +74,13 @@ void Jsettei::Chenkou_Click()
 
 void Jsettei::writeChangedEntry(const QString& section, int s, const QString& storedPass)
 {
-    WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
-    WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
-    WriteIni(section, L::entryPassKey(s), storedPass);
+    const bool saved = saveAction([&] {
+        WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
+        WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
+        WriteIni(section, L::entryPassKey(s), storedPass);
+    });
+    if (!saved)
+        return;
     list_->setItemText(s, Tuika_Name_->text());
     Command2_Click();
 }
@@ -90,27 +97,22 @@ void Jsettei::Csakujo_Click()
     if (n == 0 || s < 0)
         return;
 
-    list_->removeItemAt(s);
-    const int t = s < n - 1 ? s : s - 1;
-    // Runs the entry list's click handling: the boxes show index t as the
-    // file stands before the shift; the shift below corrects them.
-    list_->select(t);
-    if (t < 0)
-        entryChosen_ = false;
+    saveAction([&] {
+        list_->removeItemAt(s);
+        const int t = s < n - 1 ? s : s - 1;
+        // Runs the entry list's click handling: the boxes show index t as the
+        // file stands before the shift; the shift below corrects them.
+        list_->select(t);
+        if (t < 0)
+            entryChosen_ = false;
 
-    const QString section = genreSection();
-    WriteIni(section, L::kKazu, L::wholeText(n - 2));
-    if (s == n - 1)
-        return;
-    for (int j = s + 1; j <= n - 1; ++j) {
-        const QString name = ReadIni(section, L::entryNameKey(j));
-        const QString id = ReadIni(section, L::entryIdKey(j));
-        const QString storedPass = ReadIni(section, L::entryPassKey(j));
-        WriteIni(section, L::entryNameKey(j - 1), name);
-        WriteIni(section, L::entryIdKey(j - 1), id);
-        WriteIni(section, L::entryPassKey(j - 1), storedPass);
-    }
-    showStoredEntry(s);
+        const QString section = genreSection();
+        WriteIni(section, L::kKazu, L::wholeText(n - 2));
+        if (s == n - 1)
+            return;
+        copyEntries(section, section, s + 1, n - 1, -1);
+        showStoredEntry(s);
+    });
 }
 
 void Jsettei::Csclear_Click()
@@ -120,9 +122,11 @@ void Jsettei::Csclear_Click()
     if (!askOkCancel(this, D::kProgramTitle, D::kAskClearGenre, QMessageBox::NoIcon,
                      QMessageBox::Ok))
         return;
-    list_->clearItems();
-    entryChosen_ = false;
-    WriteIni(genreSection(), L::kKazu, L::wholeText(-1));
+    saveAction([&] {
+        list_->clearItems();
+        entryChosen_ = false;
+        WriteIni(genreSection(), L::kKazu, L::wholeText(-1));
+    });
 }
 
 void Jsettei::Command2_Click()

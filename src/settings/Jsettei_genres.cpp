@@ -14,7 +14,6 @@
 
 namespace palquin::settings {
 
-using ini::ReadIni;
 using ini::WriteIni;
 namespace L = layout;
 namespace D = design;
@@ -31,13 +30,15 @@ void Jsettei::CLtuika_Click()
     // genres the file may hold: genre 1 would be written over.
     if (!readGenreCount() || LName_->listCount() >= kMaxItems)
         return;
-    const QString typed = Ttuika_->text();
-    LName_->addItemText(typed.isEmpty() ? D::kNewGenreName : typed);
-    Ttuika_->clear();
-    const int n = LName_->listCount();
-    WriteIni(L::genreSection(n), L::kKazu, L::wholeText(-1));
-    WriteIni(L::kSettei, L::kUser, L::wholeText(n));
-    WriteIni(L::kSettei, L::genreNameKey(n), LName_->itemText(n - 1));
+    saveAction([&] {
+        const QString typed = Ttuika_->text();
+        LName_->addItemText(typed.isEmpty() ? D::kNewGenreName : typed);
+        Ttuika_->clear();
+        const int n = LName_->listCount();
+        WriteIni(L::genreSection(n), L::kKazu, L::wholeText(-1));
+        WriteIni(L::kSettei, L::kUser, L::wholeText(n));
+        WriteIni(L::kSettei, L::genreNameKey(n), LName_->itemText(n - 1));
+    });
 }
 
 void Jsettei::Ttuika_KeyDown(int keyCode)
@@ -53,9 +54,11 @@ void Jsettei::CNamehenkou_Click()
     const int g = currentGenre_;
     if (g < 1 || g > LName_->listCount())
         return;
-    LName_->setItemText(g - 1, Ttuika_->text());
-    Ttuika_->clear();
-    WriteIni(L::kSettei, L::genreNameKey(g), LName_->itemText(g - 1));
+    saveAction([&] {
+        LName_->setItemText(g - 1, Ttuika_->text());
+        Ttuika_->clear();
+        WriteIni(L::kSettei, L::genreNameKey(g), LName_->itemText(g - 1));
+    });
 }
 
 void Jsettei::CLsakujo_Click()
@@ -74,23 +77,25 @@ void Jsettei::CLsakujo_Click()
             return;
     }
 
-    LName_->removeItemAt(k - 1);
-    if (k == n)
-        --currentGenre_;
-    WriteIni(L::kSettei, L::kUser, L::wholeText(n - 1));
-    if (k != n) {
-        for (int h = k + 1; h <= n; ++h)
-            genreCopy(numberedSlot(h), numberedSlot(h - 1));
-    }
-    if (currentGenre_ >= 1) {
-        LName_->select(currentGenre_ - 1);
-    } else {
-        // The last genre is gone: its entries must not stay on show, or an
-        // entry edit would have a genre to write to.
-        LName_->select(-1);
-        list_->clearItems();
-        entryChosen_ = false;
-    }
+    saveAction([&] {
+        LName_->removeItemAt(k - 1);
+        if (k == n)
+            --currentGenre_;
+        WriteIni(L::kSettei, L::kUser, L::wholeText(n - 1));
+        if (k != n) {
+            for (int h = k + 1; h <= n; ++h)
+                genreCopy(numberedSlot(h), numberedSlot(h - 1));
+        }
+        if (currentGenre_ >= 1) {
+            LName_->select(currentGenre_ - 1);
+        } else {
+            // The last genre is gone: its entries must not stay on show, or an
+            // entry edit would have a genre to write to.
+            LName_->select(-1);
+            list_->clearItems();
+            entryChosen_ = false;
+        }
+    });
 }
 
 void Jsettei::exchangeGenres(int a)
@@ -109,12 +114,14 @@ void Jsettei::CLup_Click()
     // Either count damaged: the exchange would stop after its first copy.
     if (!kazuIsWhole(k - 1) || !kazuIsWhole(k))
         return;
-    const QString text = LName_->itemText(k - 1);
-    LName_->removeItemAt(k - 1);
-    LName_->insertItemText(k - 2, text);
-    currentGenre_ = k - 1;
-    exchangeGenres(k - 1);
-    LName_->select(k - 2);
+    saveAction([&] {
+        const QString text = LName_->itemText(k - 1);
+        LName_->removeItemAt(k - 1);
+        LName_->insertItemText(k - 2, text);
+        currentGenre_ = k - 1;
+        exchangeGenres(k - 1);
+        LName_->select(k - 2);
+    });
 }
 
 void Jsettei::CLdown_Click()
@@ -125,11 +132,13 @@ void Jsettei::CLdown_Click()
         return;
     if (!kazuIsWhole(k) || !kazuIsWhole(k + 1))
         return;
-    const QString text = LName_->itemText(k - 1);
-    LName_->removeItemAt(k - 1);
-    LName_->insertItemText(k, text);
-    exchangeGenres(k);
-    LName_->select(k);
+    saveAction([&] {
+        const QString text = LName_->itemText(k - 1);
+        LName_->removeItemAt(k - 1);
+        LName_->insertItemText(k, text);
+        exchangeGenres(k);
+        LName_->select(k);
+    });
 }
 
 }  // namespace palquin::settings

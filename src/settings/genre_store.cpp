@@ -5,6 +5,7 @@
 
 namespace palquin::settings {
 
+using ini::CopyIni;
 using ini::ReadIni;
 using ini::WriteIni;
 namespace L = layout;
@@ -30,6 +31,29 @@ std::optional<int> readGenreCount()
     return int(*user);
 }
 
+void copyEntry(const QString& fromSection, int from, const QString& toSection, int to)
+{
+    copyEntries(fromSection, toSection, from, from, to - from);
+}
+
+void copyEntries(const QString& fromSection, const QString& toSection, int first, int last,
+                 int offset)
+{
+    // Each key is read before it is written, and no key written is read
+    // later in its entry's copy: a key at a time gives what reading an
+    // entry's three keys first gives. One copy of them all lets the data
+    // layer move them line by line.
+    const int step = first <= last ? 1 : -1;
+    QStringList from, to;
+    for (int i = first; i != last + step; i += step) {
+        for (auto key : kEntryKeys) {
+            from << key(i);
+            to << key(i + offset);
+        }
+    }
+    CopyIni(fromSection, from, toSection, to);
+}
+
 GenreSlot numberedSlot(int g) { return {L::kSettei, L::genreNameKey(g), L::genreSection(g)}; }
 
 GenreSlot holdingSlot() { return {L::kSave, L::kUser, L::kSave}; }
@@ -43,14 +67,16 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
         return false;
     WriteIni(to.nameSection, to.nameKey, name);
     WriteIni(to.dataSection, L::kKazu, kazuText);
-    for (int i = 0; i <= *kazu; ++i) {
-        const QString entryName = ReadIni(from.dataSection, L::entryNameKey(i));
-        const QString id = ReadIni(from.dataSection, L::entryIdKey(i));
-        const QString storedPass = ReadIni(from.dataSection, L::entryPassKey(i));
-        WriteIni(to.dataSection, L::entryNameKey(i), entryName);
-        WriteIni(to.dataSection, L::entryIdKey(i), id);
-        WriteIni(to.dataSection, L::entryPassKey(i), storedPass);
+    // The entries as one copy: line by line where the sections are regular.
+    // The names are made once: a renumbering copies many genres.
+    static QStringList keys;
+    const int count = (*kazu + 1) * int(std::size(kEntryKeys));
+    for (int i = int(keys.size()) / int(std::size(kEntryKeys)); i <= *kazu; ++i) {
+        for (auto key : kEntryKeys)
+            keys << key(i);
     }
+    const QStringList entryKeys = keys.mid(0, count);
+    CopyIni(from.dataSection, entryKeys, to.dataSection, entryKeys);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the settings operations read and write beyond single keys: the bounds
-// of a genre (its `kazu`, the genre count) and the genre copy between slots.
+// of a genre (its `kazu`, the genre count), the entry copy and the genre copy
+// between slots.
+
+#include "data/layout.h"
 
 #include <QString>
 
@@ -20,6 +23,19 @@ std::optional<int> readKazu(const QString& section);
 // `settei`/`user` as a genre count, 0 to kMaxItems; a missing key (the first
 // start) is 0. Nothing for a value that is there but is no count.
 std::optional<int> readGenreCount();
+
+// The three keys of an entry, in the order every copy takes them.
+inline QString (*const kEntryKeys[])(int) = {layout::entryNameKey, layout::entryIdKey,
+                                             layout::entryPassKey};
+
+// Entry `from` of `fromSection` written as entry `to` of `toSection`, each
+// value as stored (a Pass stays in its protected form).
+void copyEntry(const QString& fromSection, int from, const QString& toSection, int to);
+// The same for entries `first` to `last` in that order (downwards when
+// `first` is the higher), each to its index plus `offset`: a later entry
+// reads what an earlier copy wrote.
+void copyEntries(const QString& fromSection, const QString& toSection, int first, int last,
+                 int offset);
 
 // A place that holds one genre: its name key and its data section.
 struct GenreSlot {

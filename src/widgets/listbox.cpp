@@ -16,6 +16,9 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every item is one line in the list's font, and nothing scrolls
+    // sideways: the view need not lay out a thousand texts to place one.
+    setUniformItemSizes(true);
     // After the selection, not the current row: a click makes the row current
     // first and selects it after, and the handling reads the selection.
     connect(this, &QListWidget::itemSelectionChanged, this, [this] { userChangedRow(); });

@@ -320,9 +320,15 @@ protected:
         const QByteArray before = data.bytes();
         QElapsedTimer clock;
         clock.start();
-        action();
-        QCoreApplication::processEvents();
+        // A file that may not be written makes an action that changes it say so.
+        const std::vector<BoxSeen> boxes = answeringEveryBox(action);
         const qint64 ms = clock.elapsed();
+        for (const BoxSeen& box : boxes) {
+            if (box.text.contains(QStringLiteral("保存されませんでした"))) {
+                EXPECT_FALSE(writable) << "a file that can be written was not saved";
+                EXPECT_EQ(box.title, QStringLiteral("Palquin"));
+            }
+        }
         EXPECT_LT(ms, kStepBoundMs) << what << " took " << ms << " ms";
         if (GetParam().name == "tenMegabytes" || ms > 1000)
             std::printf("%s (%.1f MB), %s: %lld ms\n", GetParam().name.c_str(),

@@ -2,20 +2,16 @@
 // operations, on 20 genres of 100 entries. Each run is a child process with
 // the real window on the offscreen platform and the fake platform, forked
 // once the key is held, so the child opens and moves the same sealed Passes.
-// After every kill the file must read whole, keep each key the operation does
-// not write, hold each key it writes at its value before or after, keep every
-// genre (or entry) whole somewhere, and every Pass must still open; and the
-// fix a user can make by hand must give a whole file again.
+// After every kill the file is byte for byte the file from before the
+// operation or the file its whole run leaves, and the next start of the
+// program removes the temporary file a kill may leave.
 
-#include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
 #include "support/await.h"
 
 #include "data/ini.h"
-#include "data/layout.h"
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
-#include "settings/genre_store.h"
 #include "widgets/listbox.h"
 
 #include <QApplication>
@@ -24,9 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +34,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <poll.h>
-#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,27 +50,9 @@ namespace {
 constexpr int kGenres = 20;
 constexpr int kEntries = 100;
 // Kills per operation; three operations.
-constexpr int kKillsEach = 36;
+constexpr int kKillsEach = 110;
 // The genre pair of the move: genre 10 moves down over genre 11.
 constexpr int kMoved = 10;
-
-const QString kSuffixes[] = {QString(), QStringLiteral("U"), QStringLiteral("P")};
-
-QString value(const Keys& keys, const QString& section, const QString& key)
-{
-    const auto it = keys.find({section, key});
-    return it == keys.end() ? QString() : it->second;
-}
-
-std::optional<QString> find(const Keys& keys, const QString& section, const QString& key)
-{
-    const auto it = keys.find({section, key});
-    if (it == keys.end())
-        return std::nullopt;
-    return it->second;
-}
-
-QString entryKey(int i, const QString& suffix) { return layout::entryNameKey(i) + suffix; }
 
 QByteArray makeFixture()
 {
@@ -96,229 +74,25 @@ QByteArray makeFixture()
     return DataFolder::encode(lines);
 }
 
-// --- The operations and what each leaves when it runs to its end -----------
-
-struct Slot {
-    QString nameSection, nameKey, data;
-};
-Slot numbered(int g) { return {"settei", layout::genreNameKey(g), layout::genreSection(g)}; }
-const Slot kHeld = {"save", "user", "save"};
-
-// The genre copy on a model: name, count, entries 0 to the count.
-void copyGenre(const Keys& from, Keys& to, const Slot& source, const Slot& target)
-{
-    to[{target.nameSection, target.nameKey}] = value(from, source.nameSection, source.nameKey);
-    const QString kazu = value(from, source.data, "kazu");
-    to[{target.data, "kazu"}] = kazu;
-    for (int i = 0; i <= kazu.toInt(); ++i) {
-        for (const QString& x : kSuffixes)
-            to[{target.data, entryKey(i, x)}] = value(from, source.data, entryKey(i, x));
-    }
-}
-
-// The genre of a slot, whole: its name, count and every entry below it.
-QStringList genreOf(const Keys& keys, const Slot& slot)
-{
-    QStringList out = {value(keys, slot.nameSection, slot.nameKey), value(keys, slot.data, "kazu")};
-    const auto kazu = settings::parseKazu(out[1]);
-    for (int i = 0; kazu && i <= *kazu; ++i) {
-        for (const QString& x : kSuffixes)
-            out << value(keys, slot.data, entryKey(i, x));
-    }
-    return out;
-}
-
-QStringList entryOf(const Keys& keys, const QString& section, int i)
-{
-    QStringList out;
-    for (const QString& x : kSuffixes)
-        out << value(keys, section, entryKey(i, x));
-    return out;
-}
-
-bool isNumbered(const QString& text, const QString& prefix, int low, int high)
-{
-    if (!text.startsWith(prefix))
-        return false;
-    bool ok = false;
-    const int n = text.mid(prefix.size()).toInt(&ok);
-    return ok && n >= low && n <= high && QString::number(n) == text.mid(prefix.size());
-}
-
 struct Operation {
     const char* name;
     int genre;  // position chosen in the genre list
     int entry;  // position chosen in the entry list; -1 for none
     QPushButton* (Jsettei::*button)() const;
-    std::function<Keys(const Keys&)> complete;
-    MayWrite mayWrite;
-    // Every genre (or entry) that must survive, each whole in some place;
-    // `listed`: in a place that the windows list.
-    std::function<QString(const Keys& before, const Keys& now, bool listed)> lostWhole;
-    // What a user does by hand after a kill, on the keys: the file must then
-    // be whole again. Empty when it is; else what is wrong.
-    std::function<QString(const Keys& before, const Keys& now, const Keys& after)> recover;
+    bool asks = false;  // a confirmation box comes first
 };
 
-Keys outsideSave(Keys keys)
-{
-    for (auto it = keys.begin(); it != keys.end();)
-        it = it->first.first == "save" ? keys.erase(it) : std::next(it);
-    return keys;
-}
-
-QString genresLost(const Keys& before, const Keys& now, int fromGenre, bool listed)
-{
-    const int shown = listed ? value(now, "settei", "user").toInt() : kGenres;
-    std::vector<QStringList> places;
-    for (int g = 1; g <= shown; ++g)
-        places.push_back(genreOf(now, numbered(g)));
-    if (!listed)
-        places.push_back(genreOf(now, kHeld));
-    for (int g = fromGenre; g <= kGenres; ++g) {
-        if (std::find(places.begin(), places.end(), genreOf(before, numbered(g))) == places.end())
-            return QStringLiteral("genre %1 is whole nowhere").arg(g);
-    }
-    return QString();
-}
-
-const Operation kDeleteFirstGenre = {
-    "deleteFirstGenre", 0, -1, &Jsettei::CLsakujo,
-    [](const Keys& before) {
-        Keys after = before;
-        after[{"settei", "user"}] = QString::number(kGenres - 1);
-        for (int h = 2; h <= kGenres; ++h)
-            copyGenre(before, after, numbered(h), numbered(h - 1));
-        return after;
-    },
-    [](const QString& section, const QString& key) {
-        return (section == "settei" && (key == "user" || isNumbered(key, "user", 1, kGenres - 1)))
-               || isNumbered(section, "date", 1, kGenres - 1);
-    },
-    // The first genre is the one deleted: once its slot is written it is gone.
-    [](const Keys& before, const Keys& now, bool listed) {
-        return genresLost(before, now, 2, listed);
-    },
-    // The count back to 20 (it is written first, and hides the last genre);
-    // then the upper of the first two neighbours with the same name, a copy
-    // or a part-copy, is deleted -- or genre 1 again when no name shows twice.
-    [](const Keys&, const Keys& now, const Keys& after) {
-        Keys fixed = now;
-        int upper = 1;
-        for (int g = 1; g < kGenres; ++g) {
-            if (value(now, "settei", layout::genreNameKey(g))
-                == value(now, "settei", layout::genreNameKey(g + 1))) {
-                upper = g;
-                break;
-            }
-        }
-        for (int h = upper + 1; h <= kGenres; ++h)
-            copyGenre(fixed, fixed, numbered(h), numbered(h - 1));
-        fixed[{"settei", "user"}] = QString::number(kGenres - 1);
-        return fixed == after ? QString()
-                              : QStringLiteral("deleting genre %1 again gives another file").arg(upper);
-    }};
-
-const Operation kMoveGenreDown = {
-    "moveGenreDown", kMoved - 1, -1, &Jsettei::CLdown,
-    [](const Keys& before) {
-        Keys after = before;
-        copyGenre(before, after, numbered(kMoved), kHeld);
-        copyGenre(before, after, numbered(kMoved + 1), numbered(kMoved));
-        copyGenre(before, after, numbered(kMoved), numbered(kMoved + 1));
-        return after;
-    },
-    [](const QString& section, const QString& key) {
-        return (section == "settei" && isNumbered(key, "user", kMoved, kMoved + 1))
-               || isNumbered(section, "date", kMoved, kMoved + 1) || section == "save";
-    },
-    [](const Keys& before, const Keys& now, bool listed) {
-        return genresLost(before, now, 1, listed);
-    },
-    // The genre held in `save` goes back where the move left a gap, judged by
-    // where its name is: still in the upper slot, nothing to do; in the lower
-    // one, the move gets its end; nowhere (the lower genre's name shows
-    // twice), the upper slot gets it back. The file is then as before or after.
-    [](const Keys& before, const Keys& now, const Keys& after) {
-        const QString held = value(now, "save", "user");
-        Keys fixed = now;
-        int target = 0;
-        if (!held.isEmpty() && held != value(now, "settei", layout::genreNameKey(kMoved))) {
-            target = held == value(now, "settei", layout::genreNameKey(kMoved + 1)) ? kMoved + 1
-                                                                                     : kMoved;
-            copyGenre(now, fixed, kHeld, numbered(target));
-        }
-        const Keys result = outsideSave(fixed);
-        return result == outsideSave(before) || result == outsideSave(after)
-                   ? QString()
-                   : QStringLiteral("put back into slot %1, the file is neither as before nor "
-                                    "as after").arg(target);
-    }};
-
-constexpr int kToTop = kEntries - 1;
-
-const Operation kEntryToTop = {
-    "lastEntryToTop", 0, kToTop, &Jsettei::Callup,
-    [](const Keys& before) {
-        Keys after = before;
-        for (const QString& x : kSuffixes) {
-            after[{"save", entryKey(kToTop, x)}] = value(before, "date1", entryKey(kToTop, x));
-            after[{"date1", entryKey(0, x)}] = value(before, "date1", entryKey(kToTop, x));
-            for (int i = kToTop - 1; i >= 0; --i)
-                after[{"date1", entryKey(i + 1, x)}] = value(before, "date1", entryKey(i, x));
-        }
-        return after;
-    },
-    [](const QString& section, const QString&) {
-        return section == "date1" || section == "save";
-    },
-    [](const Keys& before, const Keys& now, bool listed) {
-        std::vector<QStringList> places;
-        for (int i = 0; i < kEntries; ++i)
-            places.push_back(entryOf(now, "date1", i));
-        if (!listed)
-            places.push_back(entryOf(now, "save", kToTop));
-        for (int i = 0; i < kEntries; ++i) {
-            if (std::find(places.begin(), places.end(), entryOf(before, "date1", i)) == places.end())
-                return QStringLiteral("entry %1 is whole nowhere").arg(i);
-        }
-        return QString();
-    },
-    // The entry held in `save` goes over the lower of two neighbours with the
-    // same name (the shift's copy), or over the first entry when that shows
-    // its name already (the place step); otherwise nothing was moved. Each
-    // entry is then listed once, and "１番上" finishes the move.
-    [](const Keys& before, const Keys& now, const Keys&) {
-        Keys fixed = now;
-        int target = -1;
-        for (int i = 0; i + 1 < kEntries && target < 0; ++i) {
-            if (value(now, "date1", entryKey(i, "")) == value(now, "date1", entryKey(i + 1, "")))
-                target = i + 1;
-        }
-        if (target < 0 && value(now, "date1", entryKey(0, "")) == value(now, "save", entryKey(kToTop, "")))
-            target = 0;
-        if (target >= 0) {
-            for (const QString& x : kSuffixes)
-                fixed[{"date1", entryKey(target, x)}] = value(now, "save", entryKey(kToTop, x));
-        }
-        std::vector<QStringList> was, is;
-        for (int i = 0; i < kEntries; ++i) {
-            was.push_back(entryOf(before, "date1", i));
-            is.push_back(entryOf(fixed, "date1", i));
-        }
-        std::sort(was.begin(), was.end());
-        std::sort(is.begin(), is.end());
-        return was == is ? QString()
-                         : QStringLiteral("with the held entry at %1, the entries are not "
-                                          "each there once").arg(target);
-    }};
+const Operation kDeleteFirstGenre = {"deleteFirstGenre", 0, -1, &Jsettei::CLsakujo, true};
+const Operation kMoveGenreDown = {"moveGenreDown", kMoved - 1, -1, &Jsettei::CLdown, false};
+const Operation kEntryToTop = {"lastEntryToTop", 0, kEntries - 1, &Jsettei::Callup, false};
 
 // --- The child: the real window, one operation ------------------------------
 
 void tell(int fd, char c) { (void)!::write(fd, &c, 1); }
 
-// Tells 'g' just before the click and 'd' the moment the operation's handler
-// has returned (a handler connected after it), before the event loop runs on.
+// Tells 'g' as the operation starts (at the click, or at the OK of the box it
+// asks first) and 'd' the moment its handler has returned (a handler
+// connected after it), before the event loop runs on.
 [[noreturn]] void runWindow(const Operation& op, int out)
 {
     int argc = 1;
@@ -332,8 +106,15 @@ void tell(int fd, char c) { (void)!::write(fd, &c, 1); }
         ::_exit(3);
     QPushButton* button = (form.*op.button)();
     QObject::connect(button, &QPushButton::clicked, [out] { tell(out, 'd'); });
-    tell(out, 'g');
-    clickAnswering(button, Answer::Ok);
+    QTimer::singleShot(0, [out] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            tell(out, 'g');
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    if (!op.asks)
+        tell(out, 'g');
+    button->click();
     ::_exit(0);
 }
 
@@ -383,10 +164,9 @@ std::unique_ptr<Child> child(const Operation* op, qint64 killAfterNs)
 
 struct Tally {
     int kills = 0;
+    int leftBefore = 0, leftAfter = 0;  // what the kills left
     int temporariesLeft = 0;
-    int unlisted = 0;  // kills that left a genre or entry whole only where no window lists it
     qint64 durationNs = 0;
-    std::vector<double> progress;  // share of the operation's changes made at each kill
 };
 
 class KillLoop : public ::testing::Test {
@@ -396,10 +176,6 @@ protected:
         pass::ForgetKey();
         fake->folder = scratch.path();
         fixture = makeFixture();
-        QString why;
-        const auto keys = strictKeys(fixture, &why);
-        ASSERT_TRUE(keys) << why.toStdString();
-        before = *keys;
     }
     void TearDown() override { pass::ForgetKey(); }
 
@@ -497,11 +273,16 @@ protected:
         }
     }
 
-    // What a run left in its file.
-    void check(const Child& run, const Keys& after, Tally& tally)
+    QByteArray fileOf(const Child& run) const
     {
-        const Operation& op = *run.op;
-        SCOPED_TRACE(std::string(op.name) + (run.killed ? " killed " : " not killed, ")
+        QFile file(run.dir->filePath("date.ini"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // What a run left in its folder.
+    void check(const Child& run, const QByteArray& after, Tally& tally)
+    {
+        SCOPED_TRACE(std::string(run.op->name) + (run.killed ? " killed " : " not killed, ")
                      + std::to_string(run.killAfterNs / 1000) + " us after its start");
         if (run.killed) {
             EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
@@ -512,68 +293,16 @@ protected:
                 << "the window ended with status " << run.status;
             ASSERT_GE(run.finishedNs, 0) << "the operation never ended";
         }
-        fake->folder = run.dir->path();
-        QFile file(run.dir->filePath("date.ini"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        file.close();
-
-        QString why;
-        const auto parsed = strictKeys(bytes, &why);
-        ASSERT_TRUE(parsed) << "the file is not whole: " << why.toStdString();
-        const Keys& now = *parsed;
-        if (!run.killed) {
-            ASSERT_TRUE(now == after) << "the whole operation left another file";
+        const QByteArray now = fileOf(run);
+        ASSERT_TRUE(now == fixture || now == after)
+            << "the file is neither as before nor as after the operation";
+        if (run.killed) {
+            tally.leftBefore += now == fixture;
+            tally.leftAfter += now == after;
         }
 
-        // Each key: as it was, or, when the operation writes it, as it will be.
-        std::set<std::pair<QString, QString>> names;
-        for (const Keys* keys : std::initializer_list<const Keys*>{&before, &after, &now}) {
-            for (const auto& kv : *keys)
-                names.insert(kv.first);
-        }
-        int changes = 0, made = 0;
-        for (const auto& [section, key] : names) {
-            const auto was = find(before, section, key);
-            const auto will = find(after, section, key);
-            const auto is = find(now, section, key);
-            if (!op.mayWrite(section.toLower(), key.toLower())) {
-                ASSERT_EQ(is, was) << "[" << section.toStdString() << "] " << key.toStdString();
-                continue;
-            }
-            ASSERT_TRUE(is == was || is == will)
-                << "[" << section.toStdString() << "] " << key.toStdString() << " holds "
-                << is.value_or("(nothing)").toStdString();
-            if (was != will) {
-                ++changes;
-                made += is == will;
-            }
-        }
-        if (run.killed)
-            tally.progress.push_back(changes ? double(made) / changes : 1.0);
-
-        // Readable as the windows read it: the count and every genre's kazu.
-        const auto user = layout::parseWhole(ini::ReadIni(layout::kSettei, layout::kUser));
-        ASSERT_TRUE(user && *user >= kGenres - 1 && *user <= kGenres);
-        for (int g = 1; g <= *user; ++g)
-            ASSERT_TRUE(settings::readKazu(layout::genreSection(g))) << "genre " << g;
-
-        for (const auto& [key, stored] : now) {
-            if (!key.second.endsWith('P') || opened.contains(stored))
-                continue;
-            ASSERT_EQ(pass::UnprotectPass(stored).problem, pass::Problem::None)
-                << "[" << key.first.toStdString() << "] " << key.second.toStdString();
-            opened.insert(stored);
-        }
-        const QString lost = op.lostWhole(before, now, false);
-        ASSERT_TRUE(lost.isEmpty()) << lost.toStdString();
-        if (run.killed)
-            tally.unlisted += !op.lostWhole(before, now, true).isEmpty();
-        const QString unrecovered = op.recover(before, now, after);
-        EXPECT_TRUE(unrecovered.isEmpty()) << unrecovered.toStdString();
-
-        // A kill in the middle of a write leaves its temporary file; the next
-        // write clears it away.
+        // A kill in the middle of a save leaves its temporary file; the
+        // program's next start removes it.
         const QDir folder(run.dir->path());
         const auto others = [&] {
             return folder
@@ -581,15 +310,14 @@ protected:
                 .filter(QRegularExpression("^(?!date\\.ini$)"));
         };
         tally.temporariesLeft += !others().isEmpty();
-        ASSERT_EQ(ini::WriteIni("check", "k", "1"), 1);
+        fake->folder = run.dir->path();
+        ini::RemoveLeftTemporaries();
         EXPECT_EQ(others(), QStringList());
     }
 
     platform::ScopedFakePlatform fake;
     QTemporaryDir scratch;
     QByteArray fixture;
-    Keys before;
-    QSet<QString> opened;  // stored Pass texts already seen to open
 };
 
 TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
@@ -604,7 +332,6 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
     int kills = 0;
     for (const Operation* op : {&kDeleteFirstGenre, &kMoveGenreDown, &kEntryToTop}) {
         SCOPED_TRACE(op->name);
-        const Keys after = op->complete(before);
         Tally tally;
 
         // Uninterrupted runs, as many at once as the kills will have: the file
@@ -620,6 +347,10 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
             ASSERT_GE(run->finishedNs, 0);
             durations.push_back(run->finishedNs - run->startedNs);
         }
+        // The file after the whole operation: every uninterrupted run leaves
+        // the same bytes, and others than before.
+        const QByteArray after = fileOf(*ended.front());
+        ASSERT_TRUE(after != fixture);
         std::sort(durations.begin(), durations.end());
         tally.durationNs = durations[durations.size() / 2];
 
@@ -650,23 +381,15 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
             ASSERT_FALSE(HasFatalFailure());
         }
 
-        std::sort(tally.progress.begin(), tally.progress.end());
-        const auto midway = std::count_if(tally.progress.begin(), tally.progress.end(),
-                                          [](double p) { return p > 0 && p < 1; });
-        std::printf("%-16s %3d kills, the operation %5.0f ms; %2d kills left a temporary file, "
-                    "%2d one unlisted; share of its changes made at the kill: min %.2f, "
-                    "median %.2f, max %.2f\n",
-                    op->name, tally.kills, tally.durationNs / 1e6, tally.temporariesLeft,
-                    tally.unlisted, tally.progress.front(),
-                    tally.progress[tally.progress.size() / 2], tally.progress.back());
-        // Kills that all fell before the first write or after the last would
-        // prove nothing about the moments in between.
-        EXPECT_GE(midway, tally.kills / 2);
+        std::printf("%-16s %3d kills, the operation %5.1f ms; the kills left %3d files as before, "
+                    "%3d as after, %2d temporary files\n",
+                    op->name, tally.kills, tally.durationNs / 1e6, tally.leftBefore,
+                    tally.leftAfter, tally.temporariesLeft);
+        EXPECT_GE(tally.kills, 100);
         kills += tally.kills;
     }
     std::printf("%d kills in %.1f s, %d windows at a time\n", kills, clock.elapsed() / 1000.0,
                 parallel);
-    EXPECT_GE(kills, 100);
 }
 
 }  // namespace

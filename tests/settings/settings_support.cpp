@@ -128,6 +128,32 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
     return seen;
 }
 
+std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action)
+{
+    std::vector<BoxSeen> seen;
+    QTimer answerer;
+    answerer.setInterval(0);
+    QObject::connect(&answerer, &QTimer::timeout, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        BoxSeen b;
+        b.shown = true;
+        b.title = box->windowTitle();
+        b.text = box->text();
+        b.icon = box->icon();
+        b.buttons = box->standardButtons();
+        seen.push_back(b);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        (ok ? ok : box->buttons().value(0))->click();
+    });
+    answerer.start();
+    action();
+    QCoreApplication::processEvents();
+    answerer.stop();
+    return seen;
+}
+
 QStringList items(const widgets::ListBox* list)
 {
     QStringList out;

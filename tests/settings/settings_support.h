@@ -67,6 +67,10 @@ enum class Answer { Ok, Cancel, Escape };
 // answer is left waiting for a later box.
 BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
 
+// Runs `action`, answering every modal box it opens (OK where the box has
+// it, else its only button); the boxes seen, in order.
+std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action);
+
 QStringList items(const widgets::ListBox* list);
 
 // Any input box as the window reads and edits it: for the Pass box its Pass,

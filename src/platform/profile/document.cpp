@@ -48,7 +48,9 @@ void Document::addLine(qsizetype begin, qsizetype end)
     if (section.used) {
         const QString key = foldName(splitEntry(trimmed).key);
         if (!section.keys.contains(key))  // the first line of a key wins
-            section.keys.insert(key, index);
+            section.keys.insert(key, index - section.header);
+        else
+            section.repeatsKey = true;
     }
 }
 
@@ -59,7 +61,9 @@ int Document::findSection(const QString& foldedName) const
 
 int Document::findKey(int section, const QString& foldedKey) const
 {
-    return sections_[size_t(section)].keys.value(foldedKey, -1);
+    const Section& s = sections_[size_t(section)];
+    const auto it = s.keys.constFind(foldedKey);
+    return it == s.keys.cend() ? -1 : s.header + *it;
 }
 
 QString Document::lineText(int index) const
@@ -98,15 +102,12 @@ void Document::insertLine(int section, qsizetype at, QByteArrayView content,
 
     // Every line after the new one belongs to a later section.
     for (size_t s = size_t(section) + 1; s < sections_.size(); ++s) {
-        Section& later = sections_[s];
-        ++later.header;
-        ++later.last;
-        for (int& line : later.keys)
-            ++line;
+        ++sections_[s].header;
+        ++sections_[s].last;
     }
     Section& target = sections_[size_t(section)];
     target.last = index;
-    target.keys.insert(foldedKey, index);
+    target.keys.insert(foldedKey, index - target.header);
 }
 
 }  // namespace palquin::platform::profile

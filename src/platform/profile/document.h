@@ -22,8 +22,13 @@ struct Section {
     int header = -1;   // line of "[name]"; -1 for the keys before any header
     int last = -1;     // its last non-blank line (entry, comment, junk or header)
     bool used = false; // first section of its name: the only one looked at
-    QHash<QString, int> keys;  // folded key -> its first line (when used)
+    bool repeatsKey = false;  // some key has a second line (when used)
+    // Folded key -> its first line, counted from the header, so that a line
+    // put into one section leaves the others' tables as they are.
+    QHash<QString, int> keys;
 };
+
+class WorkingCopy;
 
 class Document {
 public:
@@ -51,6 +56,8 @@ public:
                     const QString& foldedKey);
 
 private:
+    friend class WorkingCopy;  // builds the document of its changed bytes directly
+
     void addLine(qsizetype begin, qsizetype end);
     void shiftLinesFrom(int index, qsizetype delta);
 

@@ -4,18 +4,11 @@
 
 namespace palquin::platform::profile {
 
-namespace {
-
 QByteArray entryLine(QByteArrayView key, QStringView value, FileEncoding encoding)
 {
     return key.toByteArray() + encodeText(u"=", encoding) + encodeText(value, encoding);
 }
 
-// Whether text appended at the end starts a line of its own. Blanks after the
-// last line do not matter (a header is trimmed), but the last non-blank line
-// must have its line break, found by whole characters: a lead byte takes a
-// final LF into its character. So must a last line that a NUL made blank (as
-// in a file whose end was padded with NULs): the reader skips what follows it.
 bool lastLineIsEnded(const Document& document)
 {
     const QByteArray& bytes = document.bytes();
@@ -38,18 +31,12 @@ bool lastLineIsEnded(const Document& document)
     return true;
 }
 
-// Whether the reader takes `line` for an entry of the key. A key holding '='
-// reads as a shorter key, and a line starting with '[' that gains a ']' is a
-// header: the Windows writer writes them so, and so do we, but the index can
-// then only be rebuilt from the bytes.
-bool readsAsEntryOf(const QByteArray& line, FileEncoding encoding, const QString& foldedKey)
+bool readsAsEntryOf(QByteArrayView line, FileEncoding encoding, const QString& foldedKey)
 {
     const QString text = decodeText(line, encoding);
     const QStringView trimmed = trimBlanks(untilNul(text));
     return !headerName(trimmed) && foldName(splitEntry(trimmed).key) == foldedKey;
 }
-
-}  // namespace
 
 std::optional<Edit> planWrite(const Document& document, QStringView section, QStringView key,
                               QStringView value)

@@ -34,6 +34,22 @@ struct Edit {
 std::optional<Edit> planWrite(const Document& document, QStringView section, QStringView key,
                               QStringView value);
 
+// "key=value" in the file's encoding.
+QByteArray entryLine(QByteArrayView key, QStringView value, FileEncoding encoding);
+
+// Whether text appended at the end starts a line of its own. Blanks after the
+// last line do not matter (a header is trimmed), but the last non-blank line
+// must have its line break, found by whole characters: a lead byte takes a
+// final LF into its character. So must a last line that a NUL made blank (as
+// in a file whose end was padded with NULs): the reader skips what follows it.
+bool lastLineIsEnded(const Document& document);
+
+// Whether the reader takes `line` for an entry of the key. A key holding '='
+// reads as a shorter key, and a line starting with '[' that gains a ']' is a
+// header: the Windows writer writes them so, and so do we, but the index can
+// then only be rebuilt from the bytes.
+bool readsAsEntryOf(QByteArrayView line, FileEncoding encoding, const QString& foldedKey);
+
 // The file's bytes after the edit.
 QByteArray editedBytes(const Document& document, const Edit& edit);
 // Brings the document in step with its file once the edit is on disk.

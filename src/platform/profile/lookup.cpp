@@ -14,8 +14,12 @@ QByteArray readValue(const Document& document, QStringView section, QStringView 
     const int line = document.findKey(s, foldName(key));
     if (line < 0)
         return {};
-    const QString text = document.lineText(line);
-    const Entry entry = splitEntry(trimBlanks(text));
+    return valueOfLine(document.lineText(line), bufferSize);
+}
+
+QByteArray valueOfLine(const QString& lineText, int bufferSize)
+{
+    const Entry entry = splitEntry(trimBlanks(lineText));
     if (!entry.value)
         return {};  // a line without '=' has no value
     return cutToWholeCharacters(cp932::encode(unquote(*entry.value)), qsizetype(bufferSize) - 1);

@@ -14,6 +14,9 @@ namespace palquin::platform::profile {
 QByteArray readValue(const Document& document, QStringView section, QStringView key,
                      int bufferSize);
 
+// The same for one key's line, its decoded text up to its first NUL.
+QByteArray valueOfLine(const QString& lineText, int bufferSize);
+
 // The longest run of whole characters from the start of valid code page 932
 // text that fits in `limit` bytes.
 QByteArray cutToWholeCharacters(const QByteArray& text, qsizetype limit);

@@ -3,10 +3,10 @@
 #include "platform/cp932.h"
 #include "platform/log.h"
 #include "platform/profile/document_cache.h"
-#include "platform/profile/durability.h"
 #include "platform/profile/edit.h"
 #include "platform/profile/lookup.h"
 #include "platform/profile/replace_file.h"
+#include "platform/profile/working_copy.h"
 #include "platform/profile/write_target.h"
 
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace palquin::platform::profile {
 
@@ -40,6 +42,93 @@ bool breaksLine(QByteArrayView text)
     return text.contains('\r') || text.contains('\n') || text.contains('\0');
 }
 
+int lastError() { return errno ? errno : EIO; }
+
+struct Batch {
+    bool open = false;
+    QByteArray path;
+    bool loaded = false;
+    int readError = 0;  // the file is there but could not be read
+    bool existed = false;
+    QByteArray baseBytes;  // the file as the batch read it
+    std::optional<WorkingCopy> work;
+    // A write, or a copy's line "key=value" with `key` the length of its key.
+    struct Write {
+        QByteArray section, key, value;
+        qsizetype keyLength = -1;
+        QByteArrayView valueOf() const
+        {
+            return keyLength < 0 ? QByteArrayView(value) : QByteArrayView(value).sliced(keyLength + 1);
+        }
+    };
+    std::vector<Write> writes;  // in order, to make again on a file replaced meanwhile
+};
+
+Batch& batch()
+{
+    static Batch instance;
+    return instance;
+}
+
+// The batch's copy of `path`, read at its first use; null outside a batch.
+WorkingCopy* batchCopy(const QByteArray& path)
+{
+    Batch& b = batch();
+    if (!b.open || path != b.path)
+        return nullptr;
+    if (!b.loaded) {
+        b.loaded = true;
+        struct stat st{};
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            errno = 0;
+            if (const CachedDocument* cached = cache().get(path, st)) {
+                b.existed = true;
+                b.baseBytes = cached->document.bytes();
+                b.work.emplace(cached->document);
+            } else {
+                b.readError = lastError();
+                qCWarning(logFile, "reading %s failed: %s", path.constData(),
+                          std::strerror(b.readError));
+            }
+        } else {
+            cache().forget(path);
+        }
+        if (!b.work)
+            b.work.emplace(Document());
+    }
+    return &*b.work;
+}
+
+// Puts the old text back after a replace whose rename was made but whose
+// last step failed: the action must leave the file as it was.
+void putBack(const WriteTarget& target, const QByteArray& old)
+{
+    if (target.existing) {
+        (void)replaceFile(target.file, target.folder, {old}, &*target.existing);
+    } else {
+        ::unlink(target.file.constData());
+    }
+}
+
+// Replaces the file with the document's bytes; 0 or the errno of the failure.
+int save(const QByteArray& path, const WriteTarget& target, Document next,
+         std::initializer_list<QByteArrayView> parts, const QByteArray& old)
+{
+    const Replaced replaced =
+        replaceFile(target.file, target.folder, parts, target.existing ? &*target.existing : nullptr);
+    if (!replaced.done) {
+        if (replaced.renamed)
+            putBack(target, old);
+        cache().forget(path);
+        return replaced.error ? replaced.error : EIO;
+    }
+    if (replaced.stamp)
+        cache().put(path, *replaced.stamp, std::move(next));
+    else
+        cache().forget(path);  // replaced again meanwhile: read it anew
+    return 0;
+}
+
 }  // namespace
 
 QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
@@ -47,6 +136,8 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
 {
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    if (const WorkingCopy* work = batchCopy(path))
+        return work->read(cp932::decode(section), cp932::decode(key), bufferSize);
     struct stat st{};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
@@ -69,6 +160,12 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
     }
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    if (WorkingCopy* work = batchCopy(path)) {
+        batch().writes.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray(), -1});
+        work->write(cp932::decode(section), cp932::decode(key), cp932::decode(value));
+        return true;
+    }
+
     errno = 0;
     const std::optional<WriteTarget> target = resolveWriteTarget(path);
     if (!target) {
@@ -88,28 +185,97 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
     } else {
         cache().forget(path);
     }
-    Document& document = cached ? cached->document : newFile;
+    Document document = cached ? cached->document : newFile;
 
     const std::optional<Edit> edit =
         planWrite(document, cp932::decode(section), cp932::decode(key), cp932::decode(value));
     if (!edit)
         return true;
-    const QByteArrayView bytes = document.bytes();
-    const Replaced replaced = replaceFile(
-        target->file, target->folder,
-        {bytes.first(edit->at), edit->inserted, bytes.sliced(edit->at + edit->removed)},
-        target->existing ? &*target->existing : nullptr);
-    if (!replaced.done)
-        return false;
-    notePending(target->file, target->folder);
+    const QByteArray old = document.bytes();
+    const QByteArrayView bytes = old;
+    const std::initializer_list<QByteArrayView> parts = {
+        bytes.first(edit->at), edit->inserted, bytes.sliced(edit->at + edit->removed)};
+    applyEdit(document, *edit);
+    return save(path, *target, std::move(document), parts, old) == 0;
+}
 
-    if (replaced.stamp) {
-        applyEdit(document, *edit);
-        cache().put(path, *replaced.stamp, std::move(document));
-    } else {
-        cache().forget(path);  // replaced again meanwhile: read it anew
+void beginBatch(const QString& filePath)
+{
+    std::lock_guard lock(cacheMutex());
+    batch() = Batch();
+    batch().open = true;
+    batch().path = QFile::encodeName(filePath);
+}
+
+int endBatch()
+{
+    std::lock_guard lock(cacheMutex());
+    Batch b = std::move(batch());
+    batch() = Batch();
+    if (!b.loaded || !b.work->changed())
+        return 0;
+    if (b.readError)
+        return b.readError;
+    errno = 0;
+    const std::optional<WriteTarget> target = resolveWriteTarget(b.path);
+    if (!target) {
+        const int error = lastError();
+        qCWarning(logFile, "%s may not be written: %s", b.path.constData(), std::strerror(error));
+        return error;
     }
-    return true;
+
+    Document current;
+    if (target->existing) {
+        errno = 0;
+        const CachedDocument* cached = cache().get(b.path, *target->existing);
+        if (!cached)
+            return lastError();
+        current = cached->document;
+    }
+    const bool replacedMeanwhile =
+        target->existing ? !b.existed || current.bytes() != b.baseBytes : b.existed;
+    if (replacedMeanwhile) {
+        WorkingCopy again(current);
+        for (const Batch::Write& w : b.writes)
+            again.write(cp932::decode(w.section), cp932::decode(w.key), cp932::decode(w.valueOf()));
+        if (!again.changed())
+            return 0;
+        b.work.emplace(std::move(again));
+    }
+    Document next = b.work->document();
+    const QByteArray bytes = next.bytes();
+    return save(b.path, *target, std::move(next), {bytes}, current.bytes());
+}
+
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
+                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
+                     const QList<QByteArray>& toKeys, qsizetype first)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    std::lock_guard lock(cacheMutex());
+    WorkingCopy* work = batchCopy(path);
+    if (!work || breaksLine(fromSection) || breaksLine(toSection)
+        || fromKeys.size() != toKeys.size())
+        return first;
+    std::vector<QByteArray> lines;
+    const qsizetype done =
+        work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
+                         first, &lines);
+    const QByteArray section = toSection.toByteArray();
+    std::vector<Batch::Write>& writes = batch().writes;
+    writes.reserve(writes.size() + lines.size());
+    for (qsizetype j = first; j < done; ++j)
+        writes.push_back({section, toKeys[j], std::move(lines[size_t(j - first)]), toKeys[j].size()});
+    return done;
+}
+
+void removeLeftTemporaries(const QString& filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
+                                                                      : path.left(slash);
+    removeTemporariesOfDeadWriters(folder, path.mid(slash + 1), now());
 }
 
 }  // namespace palquin::platform::profile

@@ -24,7 +24,8 @@ QByteArray fileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf
 
 QByteArray temporaryPrefix(const QByteArray& fileName) { return '.' + fileName + ".tmp-"; }
 
-bool writeAll(int fd, std::initializer_list<QByteArrayView> parts)
+// errno of a write that stopped short and told nothing: no space left.
+int writeAll(int fd, std::initializer_list<QByteArrayView> parts)
 {
     std::vector<iovec> chunks;
     for (const QByteArrayView part : parts) {
@@ -34,12 +35,14 @@ bool writeAll(int fd, std::initializer_list<QByteArrayView> parts)
     size_t next = 0;
     while (next < chunks.size()) {
         const int count = int(std::min<size_t>(chunks.size() - next, IOV_MAX));
-        const ssize_t written = ::writev(fd, chunks.data() + next, count);
+        const ssize_t written = replaceSteps().write(fd, chunks.data() + next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;  // a full disk, a quota, a size limit...
+            return errno;  // a full disk, a quota, a size limit...
         }
+        if (written == 0)
+            return ENOSPC;
         size_t left = size_t(written);
         while (next < chunks.size() && left >= chunks[next].iov_len)
             left -= chunks[next++].iov_len;
@@ -48,7 +51,55 @@ bool writeAll(int fd, std::initializer_list<QByteArrayView> parts)
             chunks[next].iov_len -= left;
         }
     }
-    return true;
+    return 0;
+}
+
+int syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = replaceSteps().syncFolder(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool isStaleTemporary(DIR* dir, const QByteArray& name, const QByteArray& prefix,
+                      const timespec* before)
+{
+    if (!name.startsWith(prefix))
+        return false;
+    const qsizetype dash = name.indexOf('-', prefix.size());
+    bool isNumber = false;
+    const pid_t writer = pid_t(name.mid(prefix.size(), dash - prefix.size()).toLong(&isNumber));
+    if (dash < 0 || !isNumber || writer <= 0)
+        return false;
+    if (before) {
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || st.st_mtim.tv_sec > before->tv_sec
+            || (st.st_mtim.tv_sec == before->tv_sec && st.st_mtim.tv_nsec >= before->tv_nsec))
+            return false;
+    }
+    // A writer still running elsewhere may be about to rename its file.
+    // Our own pid here is a dead writer's that was reused: we have no
+    // write under way while we scan.
+    return writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
+}
+
+void removeTemporaries(const QByteArray& folder, const QByteArray& fileName,
+                       const timespec* before)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = temporaryPrefix(fileName);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (isStaleTemporary(dir, name, prefix, before))
+            ::unlinkat(::dirfd(dir), name.constData(), 0);
+    }
+    ::closedir(dir);
 }
 
 // Opens a new temporary file beside the target; never one that exists.
@@ -102,6 +153,16 @@ bool takeAttributes(int fd, const struct stat& created, const struct stat* previ
 
 }  // namespace
 
+namespace {
+Replaced failed(int error) { return {false, error, false, std::nullopt}; }
+}  // namespace
+
+ReplaceSteps& replaceSteps()
+{
+    static ReplaceSteps steps{::writev, ::fsync, ::rename, ::fsync};
+    return steps;
+}
+
 Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
                      std::initializer_list<QByteArrayView> parts, const struct stat* previous)
 {
@@ -113,23 +174,37 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
     if (fd < 0) {
         qCWarning(logFile, "no temporary file beside %s: %s", target.constData(),
                   std::strerror(errno));
-        return {};
+        return failed(errno);
     }
     struct stat written{};
-    // close() is checked before the rename: some file systems report a failed
-    // write only there.
-    const bool ok = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous)
-                    && writeAll(fd, parts);
-    if (::close(fd) != 0 || !ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        qCWarning(logFile, "replacing %s failed: %s", target.constData(), std::strerror(errno));
+    int error = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous) ? 0 : errno;
+    if (!error)
+        error = writeAll(fd, parts);
+    // Synced before the rename, so that the name never leads to a file whose
+    // text is not on the disk yet. close() is checked too: some file systems
+    // report a failed write only there.
+    if (!error && replaceSteps().syncFile(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && replaceSteps().rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
+        qCWarning(logFile, "replacing %s failed: %s", target.constData(), std::strerror(error));
         ::unlink(temporary.constData());
-        return {};
+        return failed(error);
+    }
+    // The folder holds the rename.
+    if (const int folderError = syncFolder(folder)) {
+        qCWarning(logFile, "syncing the folder of %s failed: %s", target.constData(),
+                  std::strerror(folderError));
+        return {false, folderError, true, std::nullopt};
     }
     if (const std::optional<FileStamp> stamp = folderStamp(folder))
         foldersAfterOurWrites().insert(folder, *stamp);
     // rename() changes the file's ctime, so the stamp is taken afterwards, and
     // kept only if the name still leads to the inode we wrote.
-    Replaced replaced{true, std::nullopt};
+    Replaced replaced{true, 0, false, std::nullopt};
     struct stat now{};
     off_t size = 0;
     for (const QByteArrayView part : parts)
@@ -146,27 +221,13 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& fileName
     const auto known = seen.constFind(folder);
     if (known != seen.cend() && folderStamp(folder) == *known)
         return;
+    removeTemporaries(folder, fileName, nullptr);
+}
 
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    const QByteArray prefix = temporaryPrefix(fileName);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix))
-            continue;
-        const qsizetype dash = name.indexOf('-', prefix.size());
-        bool isNumber = false;
-        const pid_t writer = pid_t(name.mid(prefix.size(), dash - prefix.size()).toLong(&isNumber));
-        if (dash < 0 || !isNumber || writer <= 0)
-            continue;
-        // A writer still running elsewhere may be about to rename its file.
-        // Our own pid here is a dead writer's that was reused: we have no
-        // write under way while we scan.
-        if (writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH))
-            ::unlinkat(::dirfd(dir), name.constData(), 0);
-    }
-    ::closedir(dir);
+void removeTemporariesOfDeadWriters(const QByteArray& folder, const QByteArray& fileName,
+                                    const timespec& before)
+{
+    removeTemporaries(folder, fileName, &before);
 }
 
 }  // namespace palquin::platform::profile

@@ -10,7 +10,17 @@ namespace {
 
 bool writable(const QByteArray& path, const struct stat& st, int mode)
 {
-    return (st.st_mode & S_IWUSR) && ::access(path.constData(), mode) == 0;
+    if (!(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return false;
+    }
+    return ::access(path.constData(), mode) == 0;
+}
+
+std::optional<WriteTarget> refused(int error)
+{
+    errno = error;
+    return std::nullopt;
 }
 
 std::optional<QByteArray> realPath(const QByteArray& path)
@@ -33,8 +43,11 @@ std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
         // A link is written through: its target is replaced, the link stays.
         const bool plain = !S_ISLNK(st.st_mode) && path.startsWith('/');
         const std::optional<QByteArray> file = plain ? path : realPath(path);
-        if (!file || (!plain && ::stat(file->constData(), &st) != 0) || !S_ISREG(st.st_mode)
-            || !writable(*file, st, W_OK))
+        if (!file || (!plain && ::stat(file->constData(), &st) != 0))
+            return std::nullopt;
+        if (!S_ISREG(st.st_mode))
+            return refused(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (!writable(*file, st, W_OK))
             return std::nullopt;
         target.file = *file;
         target.existing = st;
@@ -53,8 +66,11 @@ std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
     const qsizetype slash = target.file.lastIndexOf('/');
     target.folder = slash == 0 ? QByteArray("/") : target.file.left(slash);
     struct stat folder{};
-    if (::stat(target.folder.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)
-        || !writable(target.folder, folder, W_OK | X_OK))
+    if (::stat(target.folder.constData(), &folder) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(folder.st_mode))
+        return refused(ENOTDIR);
+    if (!writable(target.folder, folder, W_OK | X_OK))
         return std::nullopt;
     return target;
 }

@@ -17,7 +17,8 @@ struct WriteTarget {
 // Nothing when the write must fail: `path` is a directory or other non-file,
 // a dangling link, or a file or folder that the user may not write. Root
 // passes every access() check, so a missing owner write bit also refuses: a
-// user who took it away meant the file to stay as it is.
+// user who took it away meant the file to stay as it is. errno then tells
+// why (EISDIR or EINVAL for a path that is no file, EACCES, EROFS...).
 std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path);
 
 }  // namespace palquin::platform::profile

@@ -1,13 +1,11 @@
 // What the data file needs as a file on disk: modes, refusals that leave it
 // as it was, links, a cache that never hides another program's change, a
-// failed write that leaves no trace, syncing, and cleaning up after a killed
+// failed write that leaves no trace, syncing in the order a power cut needs, and cleaning up after a killed
 // writer.
 
 #include "platform/profile.h"
-#include "platform/profile/durability.h"
+#include "platform/profile/replace_file.h"
 #include "test_support.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace palquin::platform::profile::test {
 namespace {
@@ -243,26 +242,29 @@ TEST(FileSafety, ATemporaryFileOfADeadWriterIsRemovedByTheNextWrite)
     EXPECT_EQ(readString(file, "S", "k"), "2");
 }
 
-TEST(FileSafety, ReplacedFilesAreSyncedOnceControlIsBackInTheEventLoop)
+// The order that makes a power cut harmless: the text on the disk before the
+// name leads to it, the name on the disk before the write counts as done.
+std::vector<std::string>& stepsSeen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+TEST(FileSafety, TheNewTextIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 {
     ScratchFolder folder;
-    flushPendingWrites();
-    ASSERT_TRUE(writeString(folder.path("date.ini"), "S", "k", "1"));
-    EXPECT_EQ(pendingCount(), 1);
-    flushPendingWrites();
-    EXPECT_EQ(pendingCount(), 0);
-
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    for (int batch = 0; batch < 2; ++batch) {
-        ASSERT_TRUE(writeString(folder.path("date.ini"), "S", "k", QByteArray::number(batch)));
-        ASSERT_TRUE(writeString(folder.path("date.ini"), "S", "n", QByteArray::number(batch)));
-        EXPECT_EQ(pendingCount(), 1);  // one file, however many writes
-        QCoreApplication::processEvents();
-        EXPECT_EQ(pendingCount(), 0) << "batch " << batch;
-    }
+    const ReplaceSteps real = replaceSteps();
+    replaceSteps().syncFile = [](int fd) { return stepsSeen().push_back("sync file"), ::fsync(fd); };
+    replaceSteps().rename = [](const char* from, const char* to) {
+        return stepsSeen().push_back("rename"), ::rename(from, to);
+    };
+    replaceSteps().syncFolder = [](int fd) {
+        return stepsSeen().push_back("sync folder"), ::fsync(fd);
+    };
+    const bool written = writeString(folder.path("date.ini"), "S", "k", "1");
+    replaceSteps() = real;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(stepsSeen(), (std::vector<std::string>{"sync file", "rename", "sync folder"}));
 }
 
 }  // namespace
