@@ -19,6 +19,7 @@
 
 using palquin::mainwindow::mainform;
 using palquin::settings::Jsettei;
+using palquin::testing::click;
 using palquin::testing::control;
 using palquin::testing::DataFolder;
 using palquin::widgets::ListBox;
@@ -51,7 +52,7 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     QPointer<mainform> first = palquin::app::openMainWindow();
     ASSERT_TRUE(first);
     palquin::ini::WriteIni("settei", "syoki", "-1");  // the close must write it again
-    control<QPushButton>(first, "Csettei")->click();
+    click(first, "Csettei");
     deleteClosedWindows();
 
     EXPECT_FALSE(first);  // closed, and gone with its close
@@ -62,10 +63,10 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     EXPECT_EQ(settings[0]->currentGenre(), 1);
 
     // A genre added here is what the next main window lists.
-    settings[0]->Ttuika()->setText("趣味");
-    settings[0]->CLtuika()->click();
+    control<QLineEdit>(settings[0], "Ttuika")->setText("趣味");
+    click(settings[0], "CLtuika");
     QPointer<Jsettei> closing = settings[0];
-    settings[0]->Command1()->click();
+    click(settings[0], "Command1");
     deleteClosedWindows();
 
     EXPECT_FALSE(closing);

@@ -3,12 +3,15 @@
 // docs/glossary.md ("LName", "view(1)", "Label2(3)"), so that the windows
 // need no accessors of their own for them.
 
+#include <QAbstractButton>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +35,23 @@ T* control(const Window& window, const char* name)
                                named->metaObject()->className() + ", not a " +
                                T::staticMetaObject.className());
     return found;
+}
+
+// The controls named, in that order.
+template <typename T = QWidget, typename Window>
+QList<T*> controls(const Window& window, std::initializer_list<const char*> names)
+{
+    QList<T*> found;
+    for (const char* name : names)
+        found << control<T>(window, name);
+    return found;
+}
+
+// Clicks the button named.
+template <typename Window>
+void click(const Window& window, const char* name)
+{
+    control<QAbstractButton>(window, name)->click();
 }
 
 // Where a design rectangle in twips lies on screen: 15 twips to a pixel,
