@@ -90,7 +90,10 @@ TEST_F(AboutWindow, ControlsLieWhereDesigned)
 {
     ver* window = openWindow();
     ASSERT_NE(window, nullptr);
-    const palquin::testing::DesignedPlace places[] = {
+    const struct {
+        const char* name;
+        QRectF twips;
+    } places[] = {
         {"Label1", D::kLabel1},
         {"Picture1", D::kPicture1},
     };

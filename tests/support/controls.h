@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <initializer_list>
@@ -61,12 +62,5 @@ inline QRect designPixels(const QRectF& twips)
     auto px = [](double t) { return int(std::lround(t / 15)); };
     return {px(twips.left()), px(twips.top()), px(twips.width()), px(twips.height())};
 }
-
-// One row of a table of where the controls lie: the control's object name
-// and its design rectangle, from the window's design header.
-struct DesignedPlace {
-    const char* name;
-    QRectF twips;
-};
 
 }  // namespace palquin::testing
