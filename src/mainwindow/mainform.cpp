@@ -106,6 +106,8 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 }
 
 
+// Each control carries its name from docs/glossary.md as its object name,
+// by which the tests find it.
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
@@ -113,29 +115,37 @@ void mainform::buildControls()
     setBackground(this, D::kBackground, QPalette::Window);
 
     Fra_Settei_ = new QFrame(this);
+    Fra_Settei_->setObjectName(QStringLiteral("Fra_Settei"));
     Fra_Settei_->setFrameShape(QFrame::NoFrame);
     widgets::placeTwips(Fra_Settei_, D::kFraSettei);
 
     temae_ = new widgets::CheckBox(D::kTemaeText, Fra_Settei_);
+    temae_->setObjectName(QStringLiteral("temae"));
     widgets::placeTwips(temae_, D::kTemae);
     setBackground(temae_, D::kCheckBoxGrey, QPalette::Window);
     jidou_ = new widgets::CheckBox(D::kJidouText, Fra_Settei_);
+    jidou_->setObjectName(QStringLiteral("jidou"));
     widgets::placeTwips(jidou_, D::kJidou);
     setBackground(jidou_, D::kCheckBoxGrey, QPalette::Window);
     Csettei_ = new QPushButton(D::kCsetteiText, Fra_Settei_);
+    Csettei_->setObjectName(QStringLiteral("Csettei"));
     widgets::placeTwips(Csettei_, D::kCsettei);
     setBackground(Csettei_, D::kLightCyan, QPalette::Button);
 
     Label2_ = new QLabel(D::kLabelIdText, this);
+    Label2_->setObjectName(QStringLiteral("Label2"));
     widgets::placeTwips(Label2_, D::kLabelId);
     Label2_->adjustSize();
     view_[0] = new QLineEdit(this);
+    view_[0]->setObjectName(QStringLiteral("view(0)"));
     view_[0]->setAccessibleName(D::kLabelIdText);
     widgets::placeTwips(view_[0], D::kViewId);
     Lab_Pass_ = new QLabel(D::kLabPassText, this);
+    Lab_Pass_->setObjectName(QStringLiteral("Lab_Pass"));
     widgets::placeTwips(Lab_Pass_, D::kLabPass);
     Lab_Pass_->adjustSize();
     passView_ = new widgets::SecretLineEdit(this);
+    passView_->setObjectName(QStringLiteral("view(1)"));
     passView_->setAccessibleName(D::kLabPassText);
     view_[1] = passView_;
     widgets::placeTwips(view_[1], D::kViewPass);
@@ -145,9 +155,11 @@ void mainform::buildControls()
     }
 
     LName_ = new widgets::ListBox(this);
+    LName_->setObjectName(QStringLiteral("LName"));
     widgets::placeTwips(LName_, D::kLName);
     LName_->setClickHandler([this] { LName_Click(); });
     list_ = new widgets::ListBox(this);
+    list_->setObjectName(QStringLiteral("list"));
     widgets::placeTwips(list_, D::kList);
     list_->setFont(widgets::gothicFont(11.25));
     list_->setMouseHandlers([this](int b) { list_MouseDown(b); },
@@ -166,6 +178,7 @@ void mainform::buildControls()
     }
 
     Lab_ = new QLabel(D::kLabText, this);
+    Lab_->setObjectName(QStringLiteral("Lab"));
     widgets::placeTwips(Lab_, D::kLab);
     setBackground(Lab_, D::kWhite, QPalette::Window);
     // The strip shows only the label's top; its text starts there.
@@ -176,9 +189,11 @@ void mainform::buildControls()
     Lab_->installEventFilter(this);
 
     Timer_ = new QTimer(this);
+    Timer_->setObjectName(QStringLiteral("Timer"));
     Timer_->setInterval(D::kTargetTimerMs);
     connect(Timer_, &QTimer::timeout, this, &mainform::Timer_Timer);
     Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
     connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
