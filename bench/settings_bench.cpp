@@ -15,8 +15,10 @@
 #include "platform/cp932.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/Jsettei.h"
+#include "support/controls.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
+#include "widgets/secret_edit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,6 +39,8 @@
 namespace {
 
 using namespace palquin;
+using testing::click;
+using testing::control;
 
 platform::FakePlatform& fake()
 {
@@ -135,7 +139,7 @@ std::unique_ptr<settings::Jsettei> openSettings()
     form->Form_Load();
     form->show();
     QCoreApplication::processEvents();
-    if (!form->LName()->select(0))
+    if (!control<widgets::ListBox>(form, "LName")->select(0))
         std::abort();
     return form;
 }
@@ -208,8 +212,8 @@ void DeleteFirstGenre(benchmark::State& state)
             freshDataFile(genres, entries);
             form = openSettings();
         },
-        [&] { form->CLsakujo()->click(); },
-        [&] { return form->LName()->listCount() == genres - 1; });
+        [&] { click(form, "CLsakujo"); },
+        [&] { return control<widgets::ListBox>(form, "LName")->listCount() == genres - 1; });
 }
 
 void MoveGenre(benchmark::State& state, bool down)
@@ -220,11 +224,11 @@ void MoveGenre(benchmark::State& state, bool down)
         state, down ? "MoveGenreDown" : "MoveGenreUp",
         [&] {
             // Where the move starts, untimed.
-            if (form->LName()->listIndex() == (down ? 1 : 0))
-                (down ? form->CLup() : form->CLdown())->click();
+            if (control<widgets::ListBox>(form, "LName")->listIndex() == (down ? 1 : 0))
+                click(form, down ? "CLup" : "CLdown");
         },
-        [&] { (down ? form->CLdown() : form->CLup())->click(); },
-        [&] { return form->LName()->listIndex() == (down ? 1 : 0); });
+        [&] { click(form, down ? "CLdown" : "CLup"); },
+        [&] { return control<widgets::ListBox>(form, "LName")->listIndex() == (down ? 1 : 0); });
 }
 
 void MoveGenreDown(benchmark::State& state) { MoveGenre(state, true); }
@@ -238,10 +242,11 @@ void EntryToTop(benchmark::State& state)
     timed(
         state, "EntryToTop",
         [&] {
-            if (!form->list()->select(entries - 1) || !form->entryChosen())
+            if (!control<widgets::ListBox>(form, "list")->select(entries - 1) || !form->entryChosen())
                 std::abort();
         },
-        [&] { form->Callup()->click(); }, [&] { return form->list()->listIndex() == 0; });
+        [&] { click(form, "Callup"); },
+        [&] { return control<widgets::ListBox>(form, "list")->listIndex() == 0; });
 }
 
 void AddEntry(benchmark::State& state)
@@ -252,11 +257,14 @@ void AddEntry(benchmark::State& state)
     timed(
         state, "AddEntry",
         [&] {
-            form->Tuika_Name()->setText(QStringLiteral("新しい項目 %1").arg(added));
-            form->Tuika_ID()->setText(QStringLiteral("new%1@mail.example.org").arg(added));
-            form->Tuika_Pass()->setText(QStringLiteral("pw-new-%1").arg(added++));
+            control<QLineEdit>(form, "Tuika_Name")->setText(QStringLiteral("新しい項目 %1").arg(added));
+            control<QLineEdit>(form, "Tuika_ID")
+                ->setText(QStringLiteral("new%1@mail.example.org").arg(added));
+            control<widgets::SecretLineEdit>(form, "Tuika_Pass")
+                ->setText(QStringLiteral("pw-new-%1").arg(added++));
         },
-        [&] { form->Ctuika()->click(); }, [&] { return form->Tuika_Name()->text().isEmpty(); });
+        [&] { click(form, "Ctuika"); },
+        [&] { return control<QLineEdit>(form, "Tuika_Name")->text().isEmpty(); });
 }
 
 void MainWindowClose(benchmark::State& state)
@@ -270,7 +278,8 @@ void MainWindowClose(benchmark::State& state)
             if (!form->Form_Load())
                 std::abort();
             form->show();
-            form->temae()->setValue(form->temae()->value() ? 0 : 1);  // a setting to save
+            auto* temae = control<widgets::CheckBox>(form, "temae");
+            temae->setValue(temae->value() ? 0 : 1);  // a setting to save
             QCoreApplication::processEvents();
         },
         [&] { form->close(); }, [] { return true; });

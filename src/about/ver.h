@@ -15,11 +15,6 @@ class ver : public QWidget {
 public:
     explicit ver(QWidget* parent = nullptr);
 
-    // For tests.
-    WrapLabel* Label1() const { return Label1_; }
-    QLabel* Label2() const { return Label2_; }
-    QWidget* Picture1() const { return Picture1_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

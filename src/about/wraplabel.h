@@ -9,6 +9,7 @@
 namespace palquin::about {
 
 class WrapLabel : public QLabel {
+    Q_OBJECT
 public:
     using QLabel::QLabel;
 

@@ -4,6 +4,7 @@
 #include "about/ver.h"
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
@@ -31,7 +32,6 @@
 namespace palquin::mainwindow {
 
 using ini::ReadIni;
-using ini::WriteIni;
 namespace L = layout;
 namespace D = design;
 
@@ -106,6 +106,8 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 }
 
 
+// Each control carries its name from docs/glossary.md as its object name,
+// by which the tests find it.
 void mainform::buildControls()
 {
     setWindowTitle(D::kCaption);
@@ -113,29 +115,37 @@ void mainform::buildControls()
     setBackground(this, D::kBackground, QPalette::Window);
 
     Fra_Settei_ = new QFrame(this);
+    Fra_Settei_->setObjectName(QStringLiteral("Fra_Settei"));
     Fra_Settei_->setFrameShape(QFrame::NoFrame);
     widgets::placeTwips(Fra_Settei_, D::kFraSettei);
 
     temae_ = new widgets::CheckBox(D::kTemaeText, Fra_Settei_);
+    temae_->setObjectName(QStringLiteral("temae"));
     widgets::placeTwips(temae_, D::kTemae);
     setBackground(temae_, D::kCheckBoxGrey, QPalette::Window);
     jidou_ = new widgets::CheckBox(D::kJidouText, Fra_Settei_);
+    jidou_->setObjectName(QStringLiteral("jidou"));
     widgets::placeTwips(jidou_, D::kJidou);
     setBackground(jidou_, D::kCheckBoxGrey, QPalette::Window);
     Csettei_ = new QPushButton(D::kCsetteiText, Fra_Settei_);
+    Csettei_->setObjectName(QStringLiteral("Csettei"));
     widgets::placeTwips(Csettei_, D::kCsettei);
     setBackground(Csettei_, D::kLightCyan, QPalette::Button);
 
     Label2_ = new QLabel(D::kLabelIdText, this);
+    Label2_->setObjectName(QStringLiteral("Label2"));
     widgets::placeTwips(Label2_, D::kLabelId);
     Label2_->adjustSize();
     view_[0] = new QLineEdit(this);
+    view_[0]->setObjectName(QStringLiteral("view(0)"));
     view_[0]->setAccessibleName(D::kLabelIdText);
     widgets::placeTwips(view_[0], D::kViewId);
     Lab_Pass_ = new QLabel(D::kLabPassText, this);
+    Lab_Pass_->setObjectName(QStringLiteral("Lab_Pass"));
     widgets::placeTwips(Lab_Pass_, D::kLabPass);
     Lab_Pass_->adjustSize();
     passView_ = new widgets::SecretLineEdit(this);
+    passView_->setObjectName(QStringLiteral("view(1)"));
     passView_->setAccessibleName(D::kLabPassText);
     view_[1] = passView_;
     widgets::placeTwips(view_[1], D::kViewPass);
@@ -145,9 +155,11 @@ void mainform::buildControls()
     }
 
     LName_ = new widgets::ListBox(this);
+    LName_->setObjectName(QStringLiteral("LName"));
     widgets::placeTwips(LName_, D::kLName);
     LName_->setClickHandler([this] { LName_Click(); });
     list_ = new widgets::ListBox(this);
+    list_->setObjectName(QStringLiteral("list"));
     widgets::placeTwips(list_, D::kList);
     list_->setFont(widgets::gothicFont(11.25));
     list_->setMouseHandlers([this](int b) { list_MouseDown(b); },
@@ -166,6 +178,7 @@ void mainform::buildControls()
     }
 
     Lab_ = new QLabel(D::kLabText, this);
+    Lab_->setObjectName(QStringLiteral("Lab"));
     widgets::placeTwips(Lab_, D::kLab);
     setBackground(Lab_, D::kWhite, QPalette::Window);
     // The strip shows only the label's top; its text starts there.
@@ -176,9 +189,11 @@ void mainform::buildControls()
     Lab_->installEventFilter(this);
 
     Timer_ = new QTimer(this);
+    Timer_->setObjectName(QStringLiteral("Timer"));
     Timer_->setInterval(D::kTargetTimerMs);
     connect(Timer_, &QTimer::timeout, this, &mainform::Timer_Timer);
     Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
     connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
@@ -255,20 +270,20 @@ bool mainform::loadSettings()
     currentGenre_ = 0;
     hidden_ = false;
 
-    const auto jidou = L::parseWhole(ReadIni(L::kSettei, L::kJidou));
+    const auto jidou = L::readWhole(L::kJidouSetting, L::storedText(L::kJidouSetting)).value;
     if (!jidou || !jidou_->setValue(*jidou))
         return false;
 
-    // Below none is no count: the genres stay unread, and the close keeps the
-    // stored value instead of turning it into a count of 0.
-    const auto user = L::parseWhole(ReadIni(L::kSettei, L::kUser));
-    if (!user || *user < 0)
+    // Missing or below none is no count: the genres stay unread, and the
+    // close keeps the stored value instead of turning it into a count of 0.
+    const auto user = L::readWhole(L::kUserSetting, L::storedText(L::kUserSetting)).value;
+    if (!user)
         return false;
     for (int i = 1; i <= *user; ++i)
         LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
     genresRead_ = true;
 
-    const auto syoki = L::parseWhole(ReadIni(L::kSettei, L::kSyoki));
+    const auto syoki = L::readWhole(L::kSyokiSetting, L::storedText(L::kSyokiSetting)).value;
     if (!syoki)
         return false;
     int s = *syoki;
@@ -279,32 +294,31 @@ bool mainform::loadSettings()
 
     currentGenre_ = LName_->listIndex() + 1;
 
-    savedLeft_ = ReadIni(L::kSettei, L::kLeft);
-    savedWidth_ = ReadIni(L::kSettei, L::kWidth);
-    savedHeight_ = ReadIni(L::kSettei, L::kHeight);
-    savedTop_ = ReadIni(L::kSettei, L::kTop);
-    const QString temae = ReadIni(L::kSettei, L::kTemae);
+    savedLeft_ = L::storedText(L::kLeftSetting);
+    savedWidth_ = L::storedText(L::kWidthSetting);
+    savedHeight_ = L::storedText(L::kHeightSetting);
+    savedTop_ = L::storedText(L::kTopSetting);
+    const QString temae = L::storedText(L::kTemaeSetting);
 
-    const auto left = L::parseTwips(savedLeft_);
+    const auto left = L::readTwips(L::kLeftSetting, savedLeft_);
     if (!left)
         return false;
     setLeftTwips(*left);
-    const auto top = L::parseTwips(savedTop_);
+    const auto top = L::readTwips(L::kTopSetting, savedTop_);
     if (!top)
         return false;
     setTopTwips(*top);
-    const auto width = L::parseTwips(savedWidth_);
+    const auto width = L::readTwips(L::kWidthSetting, savedWidth_);
     if (!width)
         return false;
     setWidthTwips(*width);
-    const auto height = L::parseTwips(savedHeight_);
+    const auto height = L::readTwips(L::kHeightSetting, savedHeight_);
     if (!height)
         return false;
     setHeightTwips(*height);
     keepOnScreen();
 
-    const auto onTop = L::parseTwips(temae);
-    if (onTop && *onTop == 1.0f)
+    if (L::readChecked(L::kTemaeSetting, temae))
         temae_->setValue(1);
     return true;
 }
@@ -319,7 +333,7 @@ void mainform::LName_Click()
     currentGenre_ = LName_->listIndex() + 1;
     const QString section = L::genreSection(currentGenre_);
     // A damaged count lists nothing: this window only reads, so nothing is lost.
-    const auto kazu = L::parseWhole(ReadIni(section, L::kKazu));
+    const auto kazu = L::storedKazu(section).number;
     if (kazu) {
         for (int i = 0; i <= *kazu; ++i)
             list_->addItemText(ReadIni(section, L::entryNameKey(i)));
@@ -616,9 +630,9 @@ void mainform::Lab_MouseMove()
     // The strip's fixed border would refuse the sizes below; a border style
     // only ever stops the user, never the program.
     setBorderSizable(true);
-    if (const auto height = L::parseTwips(savedHeight_))
+    if (const auto height = L::readTwips(L::kHeightSetting, savedHeight_))
         setHeightTwips(*height);
-    if (const auto width = L::parseTwips(savedWidth_))
+    if (const auto width = L::readTwips(L::kWidthSetting, savedWidth_))
         setWidthTwips(*width);
     Fra_Settei_->show();
     Lab_->hide();
@@ -920,22 +934,21 @@ void mainform::writeSettings()
     if (isMinimized())
         showNormal();
     ini::Action action;
-    WriteIni(L::kSettei, L::kLeft, L::twipsText(leftTwips()));
-    WriteIni(L::kSettei, L::kTop, L::twipsText(topTwips()));
-    if (!hidden_) {
-        WriteIni(L::kSettei, L::kWidth, L::twipsText(widthTwips()));
-        WriteIni(L::kSettei, L::kHeight, L::twipsText(heightTwips()));
+    const L::CloseState state{hidden_, genresRead_};
+    L::writeTwips(L::kLeftSetting, leftTwips());
+    L::writeTwips(L::kTopSetting, topTwips());
+    if (L::closeWritesWindowValue(L::kWidthSetting, state)) {
+        L::writeTwips(L::kWidthSetting, widthTwips());
+        L::writeTwips(L::kHeightSetting, heightTwips());
     } else {
-        WriteIni(L::kSettei, L::kWidth, savedWidth_);
-        WriteIni(L::kSettei, L::kHeight, savedHeight_);
+        L::writeStoredText(L::kWidthSetting, savedWidth_);
+        L::writeStoredText(L::kHeightSetting, savedHeight_);
     }
-    WriteIni(L::kSettei, L::kTemae, L::wholeText(temae_->value()));
-    // A genre list that start-up never filled says nothing of the file: keep
-    // the stored count, so a damaged key cannot hide every genre.
-    if (genresRead_ || ReadIni(L::kSettei, L::kUser).isEmpty())
-        WriteIni(L::kSettei, L::kUser, L::wholeText(LName_->listCount()));
-    WriteIni(L::kSettei, L::kJidou, L::wholeText(jidou_->value()));
-    WriteIni(L::kSettei, L::kSyoki, L::wholeText(LName_->listIndex()));
+    L::writeWhole(L::kTemaeSetting, temae_->value());
+    if (L::closeWritesWindowValue(L::kUserSetting, state))
+        L::writeWhole(L::kUserSetting, LName_->listCount());
+    L::writeWhole(L::kJidouSetting, jidou_->value());
+    L::writeWhole(L::kSyokiSetting, LName_->listIndex());
     if (const int error = action.finish())
         widgets::showNotice(this, ini::saveFailureMessage(error));
     about::close();

@@ -56,31 +56,15 @@ public:
     void setWidthTwips(float twips);
     void setHeightTwips(float twips);
 
-    // For tests and the other windows.
+    // The fields the glossary names, read by tests; the controls they find
+    // by their object names.
     int currentGenre() const { return currentGenre_; }
     bool soleCopy() const { return soleCopy_; }
     bool hidden() const { return hidden_; }
     bool autoHide() const { return autoHide_; }
     const QString& shownId() const { return shownId_; }
     const QString& shownPass() const { return shownPass_; }
-    bool passWaiting() const { return !waitingPass_.isEmpty(); }
     platform::WindowHandle targetWindow() const { return targetWindow_; }
-    int pressIndex() const { return pressIndex_; }
-    bool rightPressed() const { return rightPressed_; }
-    const QVector<platform::WindowHandle>& ownWindows() const { return ownWindows_; }
-    widgets::ListBox* LName() const { return LName_; }
-    widgets::ListBox* list() const { return list_; }
-    QLineEdit* view(int n) const { return view_[n]; }
-    // view(1), whose own text() is the Pass (a QLineEdit's is its masks).
-    widgets::SecretLineEdit* passView() const { return passView_; }
-    widgets::CheckBox* temae() const { return temae_; }
-    widgets::CheckBox* jidou() const { return jidou_; }
-    QPushButton* Csettei() const { return Csettei_; }
-    QLabel* Lab() const { return Lab_; }
-    QLabel* Lab_Pass() const { return Lab_Pass_; }
-    QFrame* Fra_Settei() const { return Fra_Settei_; }
-    QTimer* Timer() const { return Timer_; }
-    QTimer* Timer1() const { return Timer1_; }
 
 protected:
     bool event(QEvent* event) override;

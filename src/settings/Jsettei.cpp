@@ -4,6 +4,7 @@
 #include "about/ver.h"
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 #include "data/pass.h"
 #include "platform/platform.h"
 #include "settings/Jsettei_design.h"
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace palquin::settings {
 
@@ -181,6 +183,23 @@ void Jsettei::buildControls()
     limitToDataFile(Tuika_Name_);
     limitToDataFile(Tuika_ID_);
     limitToPass(Tuika_Pass_);
+
+    // Each control carries its name from docs/glossary.md as its object
+    // name, by which the tests find it.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Frame1_, "Frame1"},       {LName_, "LName"},         {CLtuika_, "CLtuika"},
+        {CNamehenkou_, "CNamehenkou"}, {CLsakujo_, "CLsakujo"}, {CLup_, "CLup"},
+        {CLdown_, "CLdown"},       {Ttuika_, "Ttuika"},       {Command1_, "Command1"},
+        {Cver_, "Cver"},           {Command3_, "Command3"},   {Label1_, "Label1"},
+        {list_, "list"},           {Cup_, "Cup"},             {Cdown_, "Cdown"},
+        {Callup_, "Callup"},       {Calldown_, "Calldown"},   {Csakujo_, "Csakujo"},
+        {Csclear_, "Csclear"},     {Label2_[0], "Label2(0)"}, {Label2_[1], "Label2(1)"},
+        {Label2_[2], "Label2(2)"}, {Label2_[3], "Label2(3)"}, {Tuika_Name_, "Tuika_Name"},
+        {Tuika_ID_, "Tuika_ID"},   {Tuika_Pass_, "Tuika_Pass"}, {Ctuika_, "Ctuika"},
+        {Chenkou_, "Chenkou"},     {Command2_, "Command2"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 
     const QList<QWidget*> focusOrder = {
         LName_,    CLtuika_, CNamehenkou_, CLsakujo_,   CLup_,        CLdown_,     Ttuika_,
@@ -415,7 +434,7 @@ void Jsettei::writeBackList()
     ini::Action action;
     for (int i = 0; i < n; ++i)
         WriteIni(section, L::entryNameKey(i), list_->itemText(i));
-    WriteIni(section, L::kKazu, L::wholeText(n - 1));
+    L::writeKazu(section, n - 1);
     // The window is closing: nothing to show again, but the user is told.
     if (const int error = action.finish())
         widgets::showNotice(this, ini::saveFailureMessage(error));

@@ -34,38 +34,12 @@ public:
     // Load: the genres listed, the first one current.
     void Form_Load();
 
-    // Fields, for tests.
+    // The fields the glossary names, read by tests; the controls they find
+    // by their object names.
     int currentGenre() const { return currentGenre_; }
     bool entryChosen() const { return entryChosen_; }
+    // A Pass is being sealed: the editing controls are off, a close does nothing.
     bool sealing() const { return sealing_; }
-
-    // Controls, for tests.
-    QGroupBox* Frame1() const { return Frame1_; }
-    widgets::ListBox* LName() const { return LName_; }
-    QPushButton* CLtuika() const { return CLtuika_; }
-    QPushButton* CNamehenkou() const { return CNamehenkou_; }
-    QPushButton* CLsakujo() const { return CLsakujo_; }
-    QPushButton* CLup() const { return CLup_; }
-    QPushButton* CLdown() const { return CLdown_; }
-    QLineEdit* Ttuika() const { return Ttuika_; }
-    QPushButton* Command1() const { return Command1_; }
-    QPushButton* Cver() const { return Cver_; }
-    QPushButton* Command3() const { return Command3_; }
-    QLabel* Label1() const { return Label1_; }
-    widgets::ListBox* list() const { return list_; }
-    QPushButton* Cup() const { return Cup_; }
-    QPushButton* Cdown() const { return Cdown_; }
-    QPushButton* Callup() const { return Callup_; }
-    QPushButton* Calldown() const { return Calldown_; }
-    QPushButton* Csakujo() const { return Csakujo_; }
-    QPushButton* Csclear() const { return Csclear_; }
-    QLabel* Label2(int n) const { return Label2_[n]; }
-    QLineEdit* Tuika_Name() const { return Tuika_Name_; }
-    QLineEdit* Tuika_ID() const { return Tuika_ID_; }
-    widgets::SecretLineEdit* Tuika_Pass() const { return Tuika_Pass_; }
-    QPushButton* Ctuika() const { return Ctuika_; }
-    QPushButton* Chenkou() const { return Chenkou_; }
-    QPushButton* Command2() const { return Command2_; }
 
 protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 #include "settings/Jsettei_design.h"
 #include "settings/ask.h"
 #include "settings/genre_store.h"
@@ -48,7 +49,7 @@ void Jsettei::Ctuika_Click()
 void Jsettei::writeNewEntry(const QString& section, int k, const QString& storedPass)
 {
     const bool saved = saveAction([&] {
-        WriteIni(section, L::kKazu, L::wholeText(k));
+        L::writeKazu(section, k);
         WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
         WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
         WriteIni(section, L::entryPassKey(k), storedPass);
@@ -107,7 +108,7 @@ void Jsettei::Csakujo_Click()
             entryChosen_ = false;
 
         const QString section = genreSection();
-        WriteIni(section, L::kKazu, L::wholeText(n - 2));
+        L::writeKazu(section, n - 2);
         if (s == n - 1)
             return;
         copyEntries(section, section, s + 1, n - 1, -1);
@@ -125,7 +126,7 @@ void Jsettei::Csclear_Click()
     saveAction([&] {
         list_->clearItems();
         entryChosen_ = false;
-        WriteIni(genreSection(), L::kKazu, L::wholeText(-1));
+        L::writeKazu(genreSection(), -1);
     });
 }
 

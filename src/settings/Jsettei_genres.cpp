@@ -5,6 +5,7 @@
 
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 #include "settings/Jsettei_design.h"
 #include "settings/ask.h"
 #include "settings/genre_store.h"
@@ -35,8 +36,8 @@ void Jsettei::CLtuika_Click()
         LName_->addItemText(typed.isEmpty() ? D::kNewGenreName : typed);
         Ttuika_->clear();
         const int n = LName_->listCount();
-        WriteIni(L::genreSection(n), L::kKazu, L::wholeText(-1));
-        WriteIni(L::kSettei, L::kUser, L::wholeText(n));
+        L::writeKazu(L::genreSection(n), -1);
+        L::writeWhole(L::kUserSetting, n);
         WriteIni(L::kSettei, L::genreNameKey(n), LName_->itemText(n - 1));
     });
 }
@@ -81,7 +82,7 @@ void Jsettei::CLsakujo_Click()
         LName_->removeItemAt(k - 1);
         if (k == n)
             --currentGenre_;
-        WriteIni(L::kSettei, L::kUser, L::wholeText(n - 1));
+        L::writeWhole(L::kUserSetting, n - 1);
         if (k != n) {
             for (int h = k + 1; h <= n; ++h)
                 genreCopy(numberedSlot(h), numberedSlot(h - 1));

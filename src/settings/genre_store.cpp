@@ -2,6 +2,7 @@
 
 #include "data/ini.h"
 #include "data/layout.h"
+#include "data/settings_table.h"
 
 namespace palquin::settings {
 
@@ -10,25 +11,14 @@ using ini::ReadIni;
 using ini::WriteIni;
 namespace L = layout;
 
-std::optional<int> parseKazu(const QString& text)
-{
-    const auto kazu = L::parseWhole(text);
-    if (!kazu || *kazu < -1 || *kazu > kMaxItems - 1)
-        return std::nullopt;
-    return int(*kazu);
-}
-
-std::optional<int> readKazu(const QString& section) { return parseKazu(ReadIni(section, L::kKazu)); }
+std::optional<int> readKazu(const QString& section) { return L::storedKazu(section).value; }
 
 std::optional<int> readGenreCount()
 {
-    const QString text = ReadIni(L::kSettei, L::kUser);
-    if (text.isEmpty())
+    const auto user = L::readWhole(L::kUserSetting, L::storedText(L::kUserSetting));
+    if (user.missing)
         return 0;
-    const auto user = L::parseWhole(text);
-    if (!user || *user < 0)
-        return std::nullopt;
-    return int(*user);
+    return user.value;
 }
 
 void copyEntry(const QString& fromSection, int from, const QString& toSection, int to)
@@ -62,7 +52,7 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
 {
     const QString kazuText = ReadIni(from.dataSection, L::kKazu);
     const QString name = ReadIni(from.nameSection, from.nameKey);
-    const auto kazu = parseKazu(kazuText);
+    const auto kazu = L::readWhole(L::kKazuSetting, kazuText).value;
     if (!kazu)
         return false;
     WriteIni(to.nameSection, to.nameKey, name);

@@ -4,6 +4,7 @@
 // between slots.
 
 #include "data/layout.h"
+#include "data/settings_table.h"
 
 #include <QString>
 
@@ -11,17 +12,14 @@
 
 namespace palquin::settings {
 
-// List positions and counts are 16-bit: no list holds more items than this.
-inline constexpr int kMaxItems = 32767;
+using layout::kMaxItems;
 
-// `kazu` of a genre section as a last entry index, -1 to kMaxItems - 1.
-// Nothing for a missing, non-numeric or out-of-range value: the genre is then
-// damaged and no operation trusts it as a bound.
-std::optional<int> parseKazu(const QString& text);
+// `kazu` of a genre section as a last entry index (layout::kKazuSetting).
+// Nothing for a damaged value: no operation trusts it as a bound.
 std::optional<int> readKazu(const QString& section);
 
-// `settei`/`user` as a genre count, 0 to kMaxItems; a missing key (the first
-// start) is 0. Nothing for a value that is there but is no count.
+// `settei`/`user` as a genre count (layout::kUserSetting); a missing key (the
+// first start) is 0. Nothing for a value that is there but is no count.
 std::optional<int> readGenreCount();
 
 // The three keys of an entry, in the order every copy takes them.

@@ -1,7 +1,9 @@
 // The about window: how it opens, what it shows, and the clicks that close it.
 
 #include "about/ver.h"
+#include "about/ver_design.h"
 #include "about/wraplabel.h"
+#include "support/controls.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 
 namespace about = palquin::about;
+namespace D = palquin::about::design;
 using about::ver;
+using palquin::testing::control;
+using palquin::testing::designPixels;
 
 namespace {
 
@@ -55,7 +60,7 @@ TEST_F(AboutWindow, OpensAsAFramelessToolWindowCentredOnTheScreen)
     ver* window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(about::isVisible());
-    EXPECT_EQ(window->size(), QSize(256, 80));
+    EXPECT_EQ(window->size(), designPixels({0, 0, D::kClientWidth, D::kClientHeight}).size());
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("バージョン情報"));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     // A tool window stays out of the taskbar.
@@ -85,9 +90,16 @@ TEST_F(AboutWindow, ControlsLieWhereDesigned)
 {
     ver* window = openWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Label1()->geometry(), QRect(8, 8, 233, 33));
-    EXPECT_EQ(window->Picture1()->geometry(), QRect(64, 40, 32, 32));
-    EXPECT_TRUE(window->Label2()->geometry().contains(window->rect()));
+    const struct {
+        const char* name;
+        QRectF twips;
+    } places[] = {
+        {"Label1", D::kLabel1},
+        {"Picture1", D::kPicture1},
+    };
+    for (const auto& place : places)
+        EXPECT_EQ(control(window, place.name)->geometry(), designPixels(place.twips)) << place.name;
+    EXPECT_TRUE(control<QLabel>(window, "Label2")->geometry().contains(window->rect()));
 }
 
 TEST_F(AboutWindow, LeftClickAnywhereClosesIt)
@@ -159,7 +171,7 @@ TEST_F(AboutWindow, LabelShowsTheNameAloneOnItsFirstLine)
 {
     ver* window = openWindow();
     ASSERT_NE(window, nullptr);
-    about::WrapLabel* label = window->Label1();
+    auto* label = control<about::WrapLabel>(window, "Label1");
     const QString name = QStringLiteral("Palquin");
     const QString credit = QString::fromUtf8("（Pass管理）") +
                            QChar(0x3000) + QStringLiteral("ver.2.01");

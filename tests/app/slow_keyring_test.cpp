@@ -7,9 +7,11 @@
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
 #include "support/await.h"
+#include "support/controls.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,7 +22,10 @@
 #include <gtest/gtest.h>
 
 using palquin::mainwindow::mainform;
+using palquin::testing::control;
 using palquin::testing::DataFolder;
+using palquin::widgets::ListBox;
+using palquin::widgets::SecretLineEdit;
 namespace pass = palquin::pass;
 
 namespace {
@@ -57,10 +62,17 @@ protected:
         pass::ForgetKey();
     }
 
-    QWidget* listArea() const { return form->list()->viewport(); }
+    // The Pass box says that its Pass waits for the key.
+    bool passWaiting() const
+    {
+        const QString shown = control<QLineEdit>(form, "view(1)")->placeholderText();
+        return shown == palquin::widgets::kPassWaiting;
+    }
+    QWidget* listArea() const { return control<ListBox>(form, "list")->viewport(); }
     QPoint itemCentre(int row) const
     {
-        return form->list()->visualItemRect(form->list()->item(row)).center();
+        auto* list = control<ListBox>(form, "list");
+        return list->visualItemRect(list->item(row)).center();
     }
     void click(Qt::MouseButton button, int row)
     {
@@ -117,16 +129,16 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     // gesture copies and pastes nothing and says so in the caption.
     click(Qt::LeftButton, 1);
     EXPECT_EQ(data->clipboard, "id-sealed");
-    EXPECT_EQ(form->view(0)->text(), "id-sealed");
-    EXPECT_TRUE(form->passWaiting());
-    EXPECT_TRUE(form->passView()->text().isEmpty());
-    EXPECT_EQ(form->view(1)->placeholderText(), palquin::widgets::kPassWaiting);
+    EXPECT_EQ(control<QLineEdit>(form, "view(0)")->text(), "id-sealed");
+    EXPECT_TRUE(passWaiting());
+    EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
     const int pastes = data->pastesSent;
     rightDoubleClick(1);
     EXPECT_TRUE(data->clipboard.isEmpty());
     EXPECT_EQ(data->pastesSent, pastes);
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("キーリングの鍵を待っています")));
-    QTest::mouseRelease(form->view(1), Qt::RightButton, {}, form->view(1)->rect().center());
+    auto* passBox = control<QLineEdit>(form, "view(1)");
+    QTest::mouseRelease(passBox, Qt::RightButton, {}, passBox->rect().center());
     EXPECT_EQ(data->pastesSent, pastes);
     EXPECT_TRUE(data->clipboard.isEmpty());
     EXPECT_TRUE(pass::KeyPending()) << "the test ran past the keyring's answer";
@@ -135,9 +147,8 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     // notice; the gesture works from now on.
     data->clipboard = "the user's own";
     ASSERT_TRUE(palquin::testing::runUntil([] { return !pass::KeyPending(); }));
-    EXPECT_FALSE(form->passWaiting());
-    EXPECT_EQ(form->passView()->text(), "封じたPass");
-    EXPECT_TRUE(form->view(1)->placeholderText().isEmpty());
+    EXPECT_FALSE(passWaiting());
+    EXPECT_EQ(control<SecretLineEdit>(form, "view(1)")->text(), "封じたPass");
     EXPECT_EQ(data->clipboard, "the user's own");
     QCoreApplication::processEvents();
     EXPECT_FALSE(anyNotice());
@@ -152,10 +163,10 @@ TEST_F(SlowKeyring, AKeyReadThatFailsIsToldOnceWhenThePassWaitingForItGivesUp)
     data->keys.answer = palquin::platform::MemoryKeyStore::Answer::LockedRefusing;
     data->underPointer = data->handleOf(form);
     click(Qt::LeftButton, 1);
-    EXPECT_TRUE(form->passWaiting());
+    EXPECT_TRUE(passWaiting());
     ASSERT_TRUE(palquin::testing::runUntil([] { return !pass::KeyPending(); }));
-    EXPECT_FALSE(form->passWaiting());
-    EXPECT_TRUE(form->passView()->text().isEmpty());
+    EXPECT_FALSE(passWaiting());
+    EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
     QStringList told;
     palquin::testing::runUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

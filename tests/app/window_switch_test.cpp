@@ -5,6 +5,7 @@
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
 #include "settings/Jsettei.h"
+#include "support/controls.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
 
@@ -18,7 +19,10 @@
 
 using palquin::mainwindow::mainform;
 using palquin::settings::Jsettei;
+using palquin::testing::click;
+using palquin::testing::control;
 using palquin::testing::DataFolder;
+using palquin::widgets::ListBox;
 
 namespace {
 
@@ -48,7 +52,7 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     QPointer<mainform> first = palquin::app::openMainWindow();
     ASSERT_TRUE(first);
     palquin::ini::WriteIni("settei", "syoki", "-1");  // the close must write it again
-    first->Csettei()->click();
+    click(first, "Csettei");
     deleteClosedWindows();
 
     EXPECT_FALSE(first);  // closed, and gone with its close
@@ -59,19 +63,19 @@ TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
     EXPECT_EQ(settings[0]->currentGenre(), 1);
 
     // A genre added here is what the next main window lists.
-    settings[0]->Ttuika()->setText("趣味");
-    settings[0]->CLtuika()->click();
+    control<QLineEdit>(settings[0], "Ttuika")->setText("趣味");
+    click(settings[0], "CLtuika");
     QPointer<Jsettei> closing = settings[0];
-    settings[0]->Command1()->click();
+    click(settings[0], "Command1");
     deleteClosedWindows();
 
     EXPECT_FALSE(closing);
     EXPECT_EQ(openWindows<Jsettei>().size(), 0);
     const QList<mainform*> mains = openWindows<mainform>();
     ASSERT_EQ(mains.size(), 1);
-    EXPECT_EQ(mains[0]->LName()->listCount(), 2);
-    EXPECT_EQ(mains[0]->LName()->itemText(1), "趣味");
-    EXPECT_EQ(mains[0]->list()->itemText(0), "メール");
+    EXPECT_EQ(control<ListBox>(mains[0], "LName")->listCount(), 2);
+    EXPECT_EQ(control<ListBox>(mains[0], "LName")->itemText(1), "趣味");
+    EXPECT_EQ(control<ListBox>(mains[0], "list")->itemText(0), "メール");
 
     mains[0]->close();
     deleteClosedWindows();

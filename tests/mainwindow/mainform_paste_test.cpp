@@ -3,12 +3,13 @@
 
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
+#include "support/controls.h"
 #include "support/datafile.h"
 #include "support/notices.h"
+#include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
-#include "widgets/checkbox.h"
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,11 @@
 
 using palquin::mainwindow::mainform;
 using palquin::platform::ClipboardKind;
+using palquin::testing::control;
 using palquin::testing::DataFolder;
 using palquin::testing::shownNotices;
+using palquin::widgets::CheckBox;
+using palquin::widgets::ListBox;
 
 namespace {
 
@@ -55,11 +59,9 @@ protected:
         ASSERT_EQ(form->targetWindow(), kBrowser);
     }
 
-    QWidget* listArea() const { return form->list()->viewport(); }
-    QPoint itemCentre(int row) const
-    {
-        return form->list()->visualItemRect(form->list()->item(row)).center();
-    }
+    ListBox* list() const { return control<ListBox>(form, "list"); }
+    QWidget* listArea() const { return list()->viewport(); }
+    QPoint itemCentre(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
     void pointerAt(int row)
     {
         data->pointer = listArea()->mapToGlobal(itemCentre(row));
@@ -90,7 +92,11 @@ protected:
         QTest::mouseDClick(listArea(), button, {}, itemCentre(row));
         release(button, row);
     }
-    QColor colour(int n) const { return form->view(n)->palette().color(QPalette::Base); }
+    QColor colour(int n) const
+    {
+        const char* view = n == 0 ? "view(0)" : "view(1)";
+        return control<QLineEdit>(form, view)->palette().color(QPalette::Base);
+    }
 
     DataFolder data;
     std::unique_ptr<mainform> form;
@@ -121,7 +127,7 @@ TEST_F(MainformPaste, LeftDoubleClickCopiesTheIdAndPastesItIntoTheTarget)
 TEST_F(MainformPaste, RightPressCopiesThePassMaskedAndItsReleasePastesNothing)
 {
     press(Qt::RightButton, 2);
-    EXPECT_EQ(form->list()->listIndex(), 2);
+    EXPECT_EQ(list()->listIndex(), 2);
     EXPECT_EQ(data->clipboard, "pccc");
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pccc"));
@@ -137,7 +143,7 @@ TEST_F(MainformPaste, RightDragCopiesEachPassAndNeverPastes)
     press(Qt::RightButton, 0);
     for (int row : {1, 2, 3}) {
         dragTo(Qt::RightButton, row);
-        EXPECT_EQ(form->list()->listIndex(), row);
+        EXPECT_EQ(list()->listIndex(), row);
         EXPECT_EQ(data->clipboard, form->shownPass());
     }
     EXPECT_EQ(data->clipboard, "pdddd");
@@ -160,7 +166,7 @@ TEST_F(MainformPaste, RightPressBelowTheItemsKeepsTheSelection)
     const QPoint below(itemCentre(3).x(), listArea()->height() - 2);
     data->pointer = listArea()->mapToGlobal(below);
     QTest::mousePress(listArea(), Qt::RightButton, {}, below);
-    EXPECT_EQ(form->list()->listIndex(), 1);
+    EXPECT_EQ(list()->listIndex(), 1);
     EXPECT_EQ(data->clipboard, "pbb");
 }
 
@@ -169,7 +175,7 @@ TEST_F(MainformPaste, PassBoxRightReleasePastesTheRealPassAndKeepsTheCaption)
     press(Qt::LeftButton, 3);
     release(Qt::LeftButton, 3);
     const QString caption = form->windowTitle();
-    QTest::mouseRelease(form->view(1), Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(control<QLineEdit>(form, "view(1)"), Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_EQ(data->clipboard, "pdddd");
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
     EXPECT_EQ(data->pastesSent, 1);
@@ -180,10 +186,10 @@ TEST_F(MainformPaste, ViewBoxClickCopiesItsText)
 {
     press(Qt::LeftButton, 0);
     release(Qt::LeftButton, 0);
-    QTest::mouseClick(form->view(1), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(control<QLineEdit>(form, "view(1)"), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(data->clipboard, "pa");
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pa"));
-    QTest::mouseClick(form->view(0), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(control<QLineEdit>(form, "view(0)"), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ＩＤコピー＞id-a"));
 }
 
@@ -236,8 +242,11 @@ TEST_F(MainformPaste, WhereNothingCanPasteTheUserIsToldOnceARun)
 
 TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
 {
-    form->jidou()->setCheckState(Qt::Checked);
-    ASSERT_TRUE(form->Timer1()->isActive());
+    auto* Lab = control<QLabel>(form, "Lab");
+    auto* Fra_Settei = control<QFrame>(form, "Fra_Settei");
+    auto* Timer1 = control<QTimer>(form, "Timer1");
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+    ASSERT_TRUE(Timer1->isActive());
     const float width = form->widthTwips();
     const float height = form->heightTwips();
     const float left = form->leftTwips();
@@ -254,24 +263,24 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
         EXPECT_FLOAT_EQ(form->heightTwips(), 600);
         // As narrow as a captioned window may be, which still shows the
         // label whole: its full width, and its text within what is shown.
-        EXPECT_GE(form->width(), form->Lab()->width());
-        EXPECT_LE(form->Lab()->fontMetrics().horizontalAdvance(form->Lab()->text()), form->width());
+        EXPECT_GE(form->width(), Lab->width());
+        EXPECT_LE(Lab->fontMetrics().horizontalAdvance(Lab->text()), form->width());
         EXPECT_LT(form->widthTwips(), 2900);
         EXPECT_FLOAT_EQ(form->leftTwips(), left);
-        EXPECT_TRUE(form->Lab()->isVisible());
-        EXPECT_FALSE(form->Fra_Settei()->isVisible());
-        EXPECT_FALSE(form->Timer1()->isActive());
+        EXPECT_TRUE(Lab->isVisible());
+        EXPECT_FALSE(Fra_Settei->isVisible());
+        EXPECT_FALSE(Timer1->isActive());
 
         // The first touch: the pointer enters the label.
         data->underPointer = data->handleOf(form.get());
         QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(form->Lab(), &enter);
+        QApplication::sendEvent(Lab, &enter);
         EXPECT_FALSE(form->hidden());
         EXPECT_FLOAT_EQ(form->widthTwips(), width);
         EXPECT_FLOAT_EQ(form->heightTwips(), height);
-        EXPECT_TRUE(form->Fra_Settei()->isVisible());
-        EXPECT_FALSE(form->Lab()->isVisible());
-        EXPECT_TRUE(form->Timer1()->isActive());
+        EXPECT_TRUE(Fra_Settei->isVisible());
+        EXPECT_FALSE(Lab->isVisible());
+        EXPECT_TRUE(Timer1->isActive());
     }
 }
 
@@ -281,7 +290,7 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
 {
     data->underPointer = 0;  // nothing known under the pointer
     data->pointerOverOwn = true;
-    form->jidou()->setCheckState(Qt::Checked);
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
     data->pointerOverOwn = false;
@@ -291,7 +300,7 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
 
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
 {
-    form->jidou()->setCheckState(Qt::Checked);
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
     data->underPointer = 0x7777;
     QTest::qWait(600);
     ASSERT_TRUE(form->hidden());
@@ -303,8 +312,9 @@ TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
 
 TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
 {
-    form->temae()->setCheckState(Qt::Checked);
-    form->temae()->setCheckState(Qt::Unchecked);
+    auto* temae = control<CheckBox>(form, "temae");
+    temae->setCheckState(Qt::Checked);
+    temae->setCheckState(Qt::Unchecked);
     ASSERT_EQ(data->topmostRequests.size(), 2);
     EXPECT_TRUE(data->topmostRequests[0].second);
     EXPECT_FALSE(data->topmostRequests[1].second);
@@ -315,16 +325,17 @@ TEST_F(MainformPaste, TemaeAsksForTheTopmostGroup)
 TEST_F(MainformPaste, TemaeWhereNothingStaysOnTopIsStoredAndToldOnce)
 {
     data->keepsWindowsOnTop = false;
+    auto* temae = control<CheckBox>(form, "temae");
     for (int i = 0; i < 2; ++i) {
-        form->temae()->setCheckState(Qt::Checked);
-        form->temae()->setCheckState(Qt::Unchecked);
+        temae->setCheckState(Qt::Checked);
+        temae->setCheckState(Qt::Unchecked);
     }
-    form->temae()->setCheckState(Qt::Checked);
+    temae->setCheckState(Qt::Checked);
     QCoreApplication::processEvents();
     ASSERT_EQ(shownNotices().size(), 1);
     EXPECT_TRUE(shownNotices()[0].contains(QStringLiteral("常に手前")));
     EXPECT_EQ(data->topmostRequests.size(), 5);
-    EXPECT_EQ(form->temae()->value(), 1);
+    EXPECT_EQ(temae->value(), 1);
     form->close();
     EXPECT_EQ(palquin::ini::ReadIni("settei", "temae"), "1");
 }
@@ -349,14 +360,14 @@ TEST_P(MainformLayout, PlacesTheControls)
     auto twips = [](int px) { return float(px) * 15; };
     EXPECT_FLOAT_EQ(form.widthTwips(), c.width);
     EXPECT_FLOAT_EQ(form.heightTwips(), c.height);
-    EXPECT_NEAR(twips(form.view(0)->width()), c.viewWidth, 8);
-    EXPECT_NEAR(twips(form.view(1)->width()), c.viewWidth, 8);
-    EXPECT_NEAR(twips(form.Lab_Pass()->x()), c.labPassLeft, 8);
-    EXPECT_NEAR(twips(form.view(1)->x()), c.passLeft, 8);
-    EXPECT_NEAR(twips(form.list()->width()), c.listWidth, 8);
-    EXPECT_NEAR(twips(form.Fra_Settei()->x()), c.frameLeft, 8);
-    EXPECT_NEAR(twips(form.LName()->height()), c.listHeight, 8);
-    EXPECT_NEAR(twips(form.list()->height()), c.listHeight, 8);
+    EXPECT_NEAR(twips(control<QLineEdit>(&form, "view(0)")->width()), c.viewWidth, 8);
+    EXPECT_NEAR(twips(control<QLineEdit>(&form, "view(1)")->width()), c.viewWidth, 8);
+    EXPECT_NEAR(twips(control<QLabel>(&form, "Lab_Pass")->x()), c.labPassLeft, 8);
+    EXPECT_NEAR(twips(control<QLineEdit>(&form, "view(1)")->x()), c.passLeft, 8);
+    EXPECT_NEAR(twips(control<ListBox>(&form, "list")->width()), c.listWidth, 8);
+    EXPECT_NEAR(twips(control<QFrame>(&form, "Fra_Settei")->x()), c.frameLeft, 8);
+    EXPECT_NEAR(twips(control<ListBox>(&form, "LName")->height()), c.listHeight, 8);
+    EXPECT_NEAR(twips(control<ListBox>(&form, "list")->height()), c.listHeight, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,16 +4,18 @@
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
 #include "support/await.h"
+#include "support/controls.h"
 #include "support/datafile.h"
+#include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
+#include "widgets/secret_edit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
-#include "widgets/checkbox.h"
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -22,7 +24,11 @@
 #include <memory>
 
 using palquin::mainwindow::mainform;
+using palquin::testing::control;
 using palquin::testing::DataFolder;
+using palquin::widgets::CheckBox;
+using palquin::widgets::ListBox;
+using palquin::widgets::SecretLineEdit;
 
 namespace {
 
@@ -79,10 +85,10 @@ protected:
 TEST_F(MainformStartup, FirstStartWithoutFileOpensEmptyAtDesignSizeAndWritesNothing)
 {
     auto form = load();
-    EXPECT_EQ(form->LName()->listCount(), 0);
-    EXPECT_EQ(form->list()->listCount(), 0);
-    EXPECT_EQ(form->temae()->checkState(), Qt::Unchecked);
-    EXPECT_EQ(form->jidou()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
+    EXPECT_EQ(control<CheckBox>(form, "temae")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(control<CheckBox>(form, "jidou")->checkState(), Qt::Unchecked);
     EXPECT_EQ(form->currentGenre(), 0);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Palquin（Pass管理）"));
     EXPECT_FALSE(data.exists());
@@ -92,10 +98,10 @@ TEST_F(MainformStartup, ListsGenresSelectsTheStoredOneAndRestoresPlace)
 {
     data.write(with(kTwoGenres, "syoki", "1"));
     auto form = load();
-    EXPECT_EQ(items(form->LName()), QStringList({"仕事", "趣味"}));
-    EXPECT_EQ(form->LName()->listIndex(), 1);
+    EXPECT_EQ(items(control<ListBox>(form, "LName")), QStringList({"仕事", "趣味"}));
+    EXPECT_EQ(control<ListBox>(form, "LName")->listIndex(), 1);
     EXPECT_EQ(form->currentGenre(), 2);
-    EXPECT_EQ(form->list()->listCount(), 0);  // kazu -1
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);  // kazu -1
     EXPECT_FLOAT_EQ(form->leftTwips(), 1500);
     EXPECT_FLOAT_EQ(form->topTwips(), 3000);
     EXPECT_FLOAT_EQ(form->widthTwips(), 4500);
@@ -123,12 +129,12 @@ TEST_P(MainformStartupStops, EndsQuietlyAtTheFailingStep)
     const StopCase& c = GetParam();
     data.write(c.lines);
     auto form = load();
-    EXPECT_EQ(form->LName()->listCount(), c.genres);
-    EXPECT_EQ(form->LName()->listIndex(), c.selected);
+    EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), c.genres);
+    EXPECT_EQ(control<ListBox>(form, "LName")->listIndex(), c.selected);
     EXPECT_EQ(form->currentGenre(), c.selected + 1);
-    EXPECT_EQ(items(form->list()), c.entries);
+    EXPECT_EQ(items(control<ListBox>(form, "list")), c.entries);
     EXPECT_EQ(form->leftTwips() == 1500, c.placeRestored);
-    EXPECT_EQ(form->temae()->checkState() == Qt::Checked, c.onTop);
+    EXPECT_EQ(control<CheckBox>(form, "temae")->checkState() == Qt::Checked, c.onTop);
     EXPECT_EQ(data->topmostRequests.isEmpty(), !c.onTop);
 }
 
@@ -162,26 +168,26 @@ TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
     data.write(with(kTwoGenres, "jidou", "1"));
     auto form = load();
     EXPECT_TRUE(form->autoHide());
-    EXPECT_TRUE(form->Timer1()->isActive());
+    EXPECT_TRUE(control<QTimer>(form, "Timer1")->isActive());
 }
 
 TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)
 {
     data.write(kTwoGenres);
     auto form = load();
-    form->list()->select(0);
+    control<ListBox>(form, "list")->select(0);
     form->ShowSelectedEntry();
-    ASSERT_EQ(form->view(0)->text(), "taro");
+    ASSERT_EQ(control<QLineEdit>(form, "view(0)")->text(), "taro");
 
-    form->LName()->select(0);  // the genre already chosen: nothing changes
-    EXPECT_EQ(form->view(0)->text(), "taro");
-    EXPECT_EQ(items(form->list()), kFirstTwo);
+    control<ListBox>(form, "LName")->select(0);  // the genre already chosen: nothing changes
+    EXPECT_EQ(control<QLineEdit>(form, "view(0)")->text(), "taro");
+    EXPECT_EQ(items(control<ListBox>(form, "list")), kFirstTwo);
 
-    form->LName()->select(1);
+    control<ListBox>(form, "LName")->select(1);
     EXPECT_EQ(form->currentGenre(), 2);
-    EXPECT_EQ(form->list()->listCount(), 0);
-    EXPECT_TRUE(form->view(0)->text().isEmpty());
-    EXPECT_TRUE(form->passView()->text().isEmpty());
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
+    EXPECT_TRUE(control<QLineEdit>(form, "view(0)")->text().isEmpty());
+    EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
     EXPECT_EQ(form->shownId(), "taro");  // kept until the next entry is shown
 }
 
@@ -190,16 +196,17 @@ TEST_F(MainformStartup, GenresChangeByMouseAndByKeyboard)
     data.write(kTwoGenres);
     auto form = load();
     form->show();
-    QWidget* area = form->LName()->viewport();
-    const QRect second = form->LName()->visualItemRect(form->LName()->item(1));
+    auto* LName = control<ListBox>(form, "LName");
+    QWidget* area = LName->viewport();
+    const QRect second = LName->visualItemRect(LName->item(1));
     QTest::mouseClick(area, Qt::LeftButton, {}, second.center());
     EXPECT_EQ(form->currentGenre(), 2);
-    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
 
-    form->LName()->setFocus();
-    QTest::keyClick(form->LName(), Qt::Key_Up);
+    LName->setFocus();
+    QTest::keyClick(LName, Qt::Key_Up);
     EXPECT_EQ(form->currentGenre(), 1);
-    EXPECT_EQ(items(form->list()), kFirstTwo);
+    EXPECT_EQ(items(control<ListBox>(form, "list")), kFirstTwo);
 }
 
 TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
@@ -207,13 +214,13 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
     data.write(kTwoGenres);
     auto form = load();
     data->clipboard = "old";
-    form->list()->select(0);
+    control<ListBox>(form, "list")->select(0);
     form->ShowSelectedEntry();
     EXPECT_EQ(form->shownId(), "taro");
     EXPECT_EQ(form->shownPass(), "abc");  // a plain Pass from an old file
-    EXPECT_EQ(form->passView()->text(), "abc");
-    EXPECT_EQ(form->view(1)->displayText(), palquin::widgets::masked("abc"));
-    EXPECT_EQ(form->view(1)->displayText(), QString(3, palquin::widgets::kMaskChar));
+    EXPECT_EQ(control<SecretLineEdit>(form, "view(1)")->text(), "abc");
+    EXPECT_EQ(control<QLineEdit>(form, "view(1)")->displayText(), palquin::widgets::masked("abc"));
+    EXPECT_EQ(control<QLineEdit>(form, "view(1)")->displayText(), QString(3, palquin::widgets::kMaskChar));
     EXPECT_TRUE(data->clipboard.isEmpty());
     EXPECT_GE(data->clipboardClears, 1);
 }
@@ -226,7 +233,7 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     palquin::ini::WriteIni("date1", "date1P", *stored);
 
     auto form = load();
-    form->list()->select(1);
+    control<ListBox>(form, "list")->select(1);
     form->ShowSelectedEntry();
     EXPECT_EQ(form->shownPass(), "秘密のpass");
 
@@ -234,10 +241,10 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     data->keys.clear();
     data->keys.addKey();
     palquin::testing::reloadKey();
-    form->list()->select(1);
+    control<ListBox>(form, "list")->select(1);
     form->ShowSelectedEntry();
     EXPECT_TRUE(form->shownPass().isEmpty());
-    EXPECT_TRUE(form->passView()->text().isEmpty());
+    EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
 }
 
 TEST_F(MainformStartup, SecondCopyTellsTheUserAndLeavesTheFileAlone)
@@ -282,7 +289,7 @@ TEST_F(MainformStartup, CloseAndRestartGivesBackGenreAndPlace)
     data.write(kTwoGenres);
     {
         auto form = load();
-        form->LName()->select(1);
+        control<ListBox>(form, "LName")->select(1);
         form->setLeftTwips(600);
         form->setWidthTwips(5100);
         form->close();
@@ -300,7 +307,7 @@ TEST_F(MainformStartup, CloseAfterDamagedStartKeepsTheStoredGenreCount)
     data.write(with(kTwoGenres, "jidou", "x"));
     {
         auto form = load();
-        EXPECT_EQ(form->LName()->listCount(), 0);
+        EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
         form->close();
     }
     EXPECT_EQ(palquin::ini::ReadIni("settei", "user"), "2");

@@ -122,3 +122,40 @@ TEST(SoleCopy, AnotherUserCannotTurnTheClaimOff)
     ::unlink(planted.constData());
     ::rmdir(planted.constData());
 }
+
+// A lock anyone who may read the program's folder can take would let another
+// user keep the program from starting.
+TEST(SoleCopy, AnotherUserCannotHoldTheClaim)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    QTemporaryDir program;
+    ::chmod(QFile::encodeName(program.path()).constData(), 0755);
+    // Their attempt runs before any run of ours, then again once our lock
+    // file exists.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "before any run of ours" : "after a run of ours");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t theirs = ::fork();
+        if (theirs == 0) {
+            if (::setgid(54321) != 0 || ::setuid(54321) != 0)
+                ::_exit(99);
+            palquin::platform::claimSoleCopy(program.path());
+            (void)::write(fds[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char answer = 0;
+        ASSERT_EQ(::read(fds[0], &answer, 1), 1);
+        const pid_t ours = claimInChild(program.path(), fds[1]);
+        ASSERT_EQ(::read(fds[0], &answer, 1), 1);
+        EXPECT_EQ(answer, '1');
+        for (const pid_t pid : {theirs, ours}) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}

@@ -7,6 +7,7 @@
 #include "robustness/robustness_support.h"
 #include "settings/settings_support.h"
 #include "support/await.h"
+#include "support/controls.h"
 
 #include "data/ini.h"
 #include "data/layout.h"
@@ -371,13 +372,13 @@ protected:
         if (!writable)
             return;
         if (const auto n = settings::readGenreCount()) {
-            EXPECT_EQ(form.LName()->listCount(), *n);
+            EXPECT_EQ(control<ListBox>(&form, "LName")->listCount(), *n);
         }
         const int g = form.currentGenre();
         if (g < 1)
             return;
         if (const auto kazu = settings::readKazu(layout::genreSection(g))) {
-            EXPECT_EQ(form.list()->listCount(), *kazu + 1) << "genre " << g;
+            EXPECT_EQ(control<ListBox>(&form, "list")->listCount(), *kazu + 1) << "genre " << g;
         }
     }
 
@@ -396,19 +397,20 @@ TEST_P(DamagedFile, MainWindow)
         EXPECT_TRUE(form->Form_Load());
         form->show();
     });
+    auto* LName = control<widgets::ListBox>(form, "LName");
     if (d.mainGenres) {
-        EXPECT_EQ(form->LName()->listCount(), *d.mainGenres);
+        EXPECT_EQ(LName->listCount(), *d.mainGenres);
     }
-    const int genres = form->LName()->listCount();
+    const int genres = LName->listCount();
 
     step("genre click", kNothing, [&] {
         // Another genre first: the chosen one again does nothing.
         if (d.genre + 1 < genres)
-            form->LName()->select(d.genre + 1);
-        form->LName()->select(d.genre);
+            LName->select(d.genre + 1);
+        LName->select(d.genre);
     });
     step("ShowSelectedEntry", kNothing, [&] {
-        form->list()->select(0);
+        control<widgets::ListBox>(form, "list")->select(0);
         form->ShowSelectedEntry();
     });
     step("close",
@@ -422,7 +424,7 @@ TEST_P(DamagedFile, MainWindow)
     step("start again", kNothing, [&] {
         mainform again;
         EXPECT_TRUE(again.Form_Load());
-        EXPECT_GE(again.LName()->listCount(), genres);
+        EXPECT_GE(control<widgets::ListBox>(&again, "LName")->listCount(), genres);
     });
 }
 
@@ -446,8 +448,8 @@ TEST(DamagedGenreCount, OutlivesTheMainWindow)
         Jsettei settings;
         settings.Form_Load();
         const QByteArray before = data.bytes();
-        settings.Ttuika()->setText("新ジャンル");
-        settings.CLtuika()->click();
+        control<QLineEdit>(&settings, "Ttuika")->setText("新ジャンル");
+        click(&settings, "CLtuika");
         EXPECT_TRUE(data.bytes() == before) << "a new genre was written over genre 1";
         pass::ForgetKey();
     }
@@ -469,52 +471,54 @@ TEST_P(DamagedFile, SettingsWindow)
         form->show();
     });
     if (d.genres) {
-        EXPECT_EQ(form->LName()->listCount(), *d.genres);
+        EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), *d.genres);
     }
 
-    settingsStep("genre click", kNothing, [&] { form->LName()->select(d.genre); });
+    settingsStep("genre click", kNothing, [&] { control<ListBox>(form, "LName")->select(d.genre); });
     if (d.entries) {
-        EXPECT_EQ(form->list()->listCount(), *d.entries);
+        EXPECT_EQ(control<ListBox>(form, "list")->listCount(), *d.entries);
     }
-    settingsStep("entry click", kNothing, [&] { form->list()->select(0); });
+    settingsStep("entry click", kNothing, [&] { control<ListBox>(form, "list")->select(0); });
     settingsStep("add", writes({{currentGenre(), "*"}}), [&] {
-        form->Tuika_Name()->setText("追加");
-        form->Tuika_ID()->setText("new-id");
-        form->Tuika_Pass()->setText("新しいpass");
-        form->Ctuika()->click();
+        control<QLineEdit>(form, "Tuika_Name")->setText("追加");
+        control<QLineEdit>(form, "Tuika_ID")->setText("new-id");
+        control<SecretLineEdit>(form, "Tuika_Pass")->setText("新しいpass");
+        click(form, "Ctuika");
     });
     settingsStep("delete", writes({{currentGenre(), "*"}}), [&] {
-        form->list()->select(0);
-        clickAnswering(form->Csakujo(), Answer::Ok);
+        control<ListBox>(form, "list")->select(0);
+        clickAnswering(control<QPushButton>(form, "Csakujo"), Answer::Ok);
     });
     settingsStep("entry move", writes({{currentGenre(), "*"}, {"save", "*"}}), [&] {
-        form->list()->select(0);
-        form->Cdown()->click();
+        control<ListBox>(form, "list")->select(0);
+        click(form, "Cdown");
     });
 
-    const QString next = QString::number(form->LName()->listCount() + 1);
+    const QString next = QString::number(control<ListBox>(form, "LName")->listCount() + 1);
     settingsStep("new genre",
                  writes({{"settei", "user"}, {"settei", "user" + next}, {"date" + next, "kazu"}}),
                  [&] {
-                     form->Ttuika()->setText("新ジャンル");
-                     form->CLtuika()->click();
+                     control<QLineEdit>(form, "Ttuika")->setText("新ジャンル");
+                     click(form, "CLtuika");
                  });
 
-    settingsStep("genre click again", kNothing, [&] { form->LName()->select(d.genre); });
+    settingsStep("genre click again", kNothing,
+                 [&] { control<ListBox>(form, "LName")->select(d.genre); });
     const QString k = QString::number(form->currentGenre());
     const QString k1 = QString::number(form->currentGenre() + 1);
     settingsStep("genre move",
                  writes({{"settei", "user" + k}, {"settei", "user" + k1}, {"date" + k, "*"},
                          {"date" + k1, "*"}, {"save", "*"}}),
-                 [&] { form->CLdown()->click(); });
+                 [&] { click(form, "CLdown"); });
 
     std::vector<std::pair<QString, QString>> renumbered = {{"settei", "user"}};
-    for (int g = form->currentGenre(); g >= 1 && g < form->LName()->listCount(); ++g) {
+    const int listed = control<ListBox>(form, "LName")->listCount();
+    for (int g = form->currentGenre(); g >= 1 && g < listed; ++g) {
         renumbered.emplace_back("settei", layout::genreNameKey(g));
         renumbered.emplace_back(layout::genreSection(g), "*");
     }
     settingsStep("genre delete", writes(renumbered),
-                 [&] { clickAnswering(form->CLsakujo(), Answer::Ok); });
+                 [&] { clickAnswering(control<QPushButton>(form, "CLsakujo"), Answer::Ok); });
 
     settingsStep("close", writes({{currentGenre(), "*"}}), [&] { EXPECT_TRUE(form->close()); });
     form.reset();
@@ -616,15 +620,15 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
         Jsettei form;
         form.Form_Load();
         form.show();
-        ASSERT_EQ(items(form.list()), QStringList({"メール", "銀行", "会社"}));
+        ASSERT_EQ(items(control<ListBox>(&form, "list")), QStringList({"メール", "銀行", "会社"}));
         replaceWith(other);
-        form.LName()->select(0);
-        EXPECT_EQ(items(form.list()), QStringList({"ゲーム", "銀行", "学校"}));
+        control<ListBox>(&form, "LName")->select(0);
+        EXPECT_EQ(items(control<ListBox>(&form, "list")), QStringList({"ゲーム", "銀行", "学校"}));
 
-        form.Tuika_Name()->setText("追加");
-        form.Tuika_ID()->setText("id");
-        form.Tuika_Pass()->setText("pw");
-        form.Ctuika()->click();
+        control<QLineEdit>(&form, "Tuika_Name")->setText("追加");
+        control<QLineEdit>(&form, "Tuika_ID")->setText("id");
+        control<SecretLineEdit>(&form, "Tuika_Pass")->setText("pw");
+        click(&form, "Ctuika");
         const QString lost = lostOutside(other, data.bytes(), writes({{"date1", "*"}}));
         EXPECT_TRUE(lost.isEmpty()) << lost.toStdString();
         EXPECT_EQ(ini::ReadIni("date1", "date3"), "追加");
@@ -633,11 +637,12 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
     data.writeBytes(ours);
     mainform form;
     ASSERT_TRUE(form.Form_Load());
-    ASSERT_EQ(items(form.list()), QStringList({"メール", "銀行", "会社"}));
+    auto* list = control<widgets::ListBox>(&form, "list");
+    ASSERT_EQ(items(list), QStringList({"メール", "銀行", "会社"}));
     replaceWith(other);
-    form.LName()->select(1);
-    form.LName()->select(0);
-    EXPECT_EQ(items(form.list()), QStringList({"ゲーム", "銀行", "学校"}));
+    control<widgets::ListBox>(&form, "LName")->select(1);
+    control<widgets::ListBox>(&form, "LName")->select(0);
+    EXPECT_EQ(items(list), QStringList({"ゲーム", "銀行", "学校"}));
     const QByteArray beforeClose = data.bytes();
     form.close();
     const QString lost = lostOutside(beforeClose, data.bytes(), writes({{"settei", "*"}}));

@@ -78,13 +78,13 @@ struct Operation {
     const char* name;
     int genre;  // position chosen in the genre list
     int entry;  // position chosen in the entry list; -1 for none
-    QPushButton* (Jsettei::*button)() const;
+    const char* button;  // its object name
     bool asks = false;  // a confirmation box comes first
 };
 
-const Operation kDeleteFirstGenre = {"deleteFirstGenre", 0, -1, &Jsettei::CLsakujo, true};
-const Operation kMoveGenreDown = {"moveGenreDown", kMoved - 1, -1, &Jsettei::CLdown, false};
-const Operation kEntryToTop = {"lastEntryToTop", 0, kEntries - 1, &Jsettei::Callup, false};
+const Operation kDeleteFirstGenre = {"deleteFirstGenre", 0, -1, "CLsakujo", true};
+const Operation kMoveGenreDown = {"moveGenreDown", kMoved - 1, -1, "CLdown", false};
+const Operation kEntryToTop = {"lastEntryToTop", 0, kEntries - 1, "Callup", false};
 
 // --- The child: the real window, one operation ------------------------------
 
@@ -102,9 +102,10 @@ void tell(int fd, char c) { (void)!::write(fd, &c, 1); }
     Jsettei form;
     form.Form_Load();
     form.show();
-    if (!form.LName()->select(op.genre) || (op.entry >= 0 && !form.list()->select(op.entry)))
+    if (!control<ListBox>(&form, "LName")->select(op.genre)
+        || (op.entry >= 0 && !control<ListBox>(&form, "list")->select(op.entry)))
         ::_exit(3);
-    QPushButton* button = (form.*op.button)();
+    QPushButton* button = control<QPushButton>(&form, op.button);
     QObject::connect(button, &QPushButton::clicked, [out] { tell(out, 'd'); });
     QTimer::singleShot(0, [out] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

@@ -56,7 +56,7 @@ protected:
     }
     QStringList boxes() const
     {
-        return {form->Tuika_Name()->text(), form->Tuika_ID()->text(), form->Tuika_Pass()->text()};
+        return textsOf(form.get(), {"Tuika_Name", "Tuika_ID", "Tuika_Pass"});
     }
     static QString opened(const QString& stored) { return pass::UnprotectPass(stored).pass; }
 
@@ -83,7 +83,7 @@ TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
         if (c.chosen >= 0)
             chooseEntry(c.chosen);
         fill("新しい", "new-id", "新しいPass");
-        form->Ctuika()->click();
+        click(form, "Ctuika");
 
         const QString section = QStringLiteral("date%1").arg(c.genre + 1);
         const QString storedPass = fileValue(section, QStringLiteral("date%1P").arg(c.index));
@@ -92,8 +92,8 @@ TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
         model.set(section, "kazu", QString::number(c.index));
         store(section, c.index, {"新しい", "new-id", storedPass});
         expectFile();
-        EXPECT_EQ(items(form->list()), c.before + QStringList{"新しい"});
-        EXPECT_EQ(form->list()->listIndex(), c.chosen);
+        EXPECT_EQ(items(control<ListBox>(form, "list")), c.before + QStringList{"新しい"});
+        EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), c.chosen);
         EXPECT_EQ(form->entryChosen(), c.chosen >= 0);
         EXPECT_EQ(boxes(), QStringList({"", "", ""}));
     }
@@ -103,23 +103,24 @@ TEST_F(SettingsEntries, ChangeRewritesOnlyTheChosenEntryAndSealsAPlainPass)
 {
     chooseEntry(1);  // its Pass is plain, from an older file
     EXPECT_EQ(boxes(), QStringList({"銀行", "t-1234", "plain-1"}));
-    form->Tuika_Name()->setText("銀行２");
-    form->Chenkou()->click();
+    control<QLineEdit>(form, "Tuika_Name")->setText("銀行２");
+    click(form, "Chenkou");
 
     const QString storedPass = fileValue("date1", "date1P");
     EXPECT_TRUE(pass::isProtected(storedPass));
     EXPECT_EQ(opened(storedPass), "plain-1");
     store("date1", 1, {"銀行２", "t-1234", storedPass});
     expectFile();
-    EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行２", "買い物", "ゲーム", "地図"}));
-    EXPECT_EQ(form->list()->listIndex(), 1);
+    EXPECT_EQ(items(control<ListBox>(form, "list")),
+              QStringList({"メール", "銀行２", "買い物", "ゲーム", "地図"}));
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), 1);
     EXPECT_TRUE(form->entryChosen());
     EXPECT_EQ(boxes(), QStringList({"", "", ""}));
 
     // The entry without an ID key gets one.
     chooseEntry(2);
     fill("買い物", "shop", "pw-2b");
-    form->Chenkou()->click();
+    click(form, "Chenkou");
     store("date1", 2, {"買い物", "shop", fileValue("date1", "date2P")});
     expectFile();
     EXPECT_EQ(opened(fileValue("date1", "date2P")), "pw-2b");
@@ -137,7 +138,7 @@ TEST_F(SettingsEntries, DeleteShiftsTheEntriesBehindDownAsStored)
         SCOPED_TRACE(c.deleted);
         SetUp();
         chooseEntry(c.deleted);
-        const BoxSeen box = clickAnswering(form->Csakujo(), Answer::Ok);
+        const BoxSeen box = clickAnswering(control<QPushButton>(form, "Csakujo"), Answer::Ok);
         EXPECT_TRUE(box.shown);
         EXPECT_EQ(box.title, "Palquin");
         EXPECT_EQ(box.text, "選択中の 認証Pass が消えます\nよろしいですか？");
@@ -153,8 +154,8 @@ TEST_F(SettingsEntries, DeleteShiftsTheEntriesBehindDownAsStored)
             listed << e[c.now[i]].name;
         }
         expectFile();  // index 4 keeps what it held: the last entry, or the deleted one
-        EXPECT_EQ(items(form->list()), listed);
-        EXPECT_EQ(form->list()->listIndex(), c.selected);
+        EXPECT_EQ(items(control<ListBox>(form, "list")), listed);
+        EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), c.selected);
         EXPECT_TRUE(form->entryChosen());
         const StoredEntry& shown = e[c.now[c.selected]];
         EXPECT_EQ(boxes(), QStringList({shown.name, shown.id, opened(shown.pass)}));
@@ -165,32 +166,32 @@ TEST_F(SettingsEntries, DeletingTheOnlyEntryEmptiesTheListAndAddReusesIndexZero)
 {
     chooseGenre(3);
     chooseEntry(0);
-    clickAnswering(form->Csakujo(), Answer::Ok);
+    clickAnswering(control<QPushButton>(form, "Csakujo"), Answer::Ok);
     model.set("date4", "kazu", "-1");
     expectFile();
-    EXPECT_EQ(form->list()->listCount(), 0);
-    EXPECT_EQ(form->list()->listIndex(), -1);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), -1);
     EXPECT_FALSE(form->entryChosen());
 
     fill("次", "next", "pw-next");
-    form->Ctuika()->click();
+    click(form, "Ctuika");
     model.set("date4", "kazu", "0");
     store("date4", 0, {"次", "next", fileValue("date4", "date0P")});
     expectFile();
-    EXPECT_EQ(items(form->list()), QStringList{"次"});
+    EXPECT_EQ(items(control<ListBox>(form, "list")), QStringList{"次"});
 }
 
 TEST_F(SettingsEntries, ClearEmptiesTheGenreAndKeepsItsKeysAndTheBoxes)
 {
     chooseEntry(2);
-    const BoxSeen box = clickAnswering(form->Csclear(), Answer::Ok);
+    const BoxSeen box = clickAnswering(control<QPushButton>(form, "Csclear"), Answer::Ok);
     EXPECT_EQ(box.title, "Palquin");
     EXPECT_EQ(box.text, "選択中のジャンルの全ての 認証Pass が消えます\nよろしいですか？");
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.defaultButton, QMessageBox::Ok);
     model.set("date1", "kazu", "-1");
     expectFile();
-    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
     EXPECT_FALSE(form->entryChosen());
     EXPECT_EQ(boxes(), QStringList({"買い物", "", "pw-2"}));
 }
@@ -198,30 +199,31 @@ TEST_F(SettingsEntries, ClearEmptiesTheGenreAndKeepsItsKeysAndTheBoxes)
 TEST_F(SettingsEntries, EmptyingTheBoxesKeepsTheChoiceAndAChangeThenDoesNothing)
 {
     chooseEntry(3);
-    form->Command2()->click();
+    click(form, "Command2");
     EXPECT_EQ(boxes(), QStringList({"", "", ""}));
-    EXPECT_EQ(form->list()->listIndex(), 3);
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), 3);
     EXPECT_TRUE(form->entryChosen());
-    form->Chenkou()->click();
+    click(form, "Chenkou");
     expectFile();
 }
 
 TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
 {
-    using Button = QPushButton* (Jsettei::*)() const;
-    for (Button button : {&Jsettei::Ctuika, &Jsettei::Chenkou}) {
+    using Button = const char*;  // a button's object name
+    for (Button button : {"Ctuika", "Chenkou"}) {
         pass::ForgetKey();
         data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Unreachable;
         chooseEntry(1);
         fill("名前", "id", "秘密");
-        const BoxSeen box = clickAnswering((form.get()->*button)(), Answer::Ok);
+        const BoxSeen box = clickAnswering(control<QPushButton>(form, button), Answer::Ok);
         EXPECT_TRUE(box.shown);
         EXPECT_EQ(box.title, "Palquin");
         EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectNoKeyring));
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // one box, answered
         expectFile();
-        EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
+        EXPECT_EQ(items(control<ListBox>(form, "list")),
+                  QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
         EXPECT_EQ(boxes(), QStringList({"名前", "id", "秘密"}));
     }
 }
@@ -238,23 +240,23 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     const QString tooLong = "長すぎるため入力できません";
     auto notStorable = [](const QString& c) { return "「" + c + "」は保存できない文字のため入力できません"; };
     const Case cases[] = {
-        {"254 bytes", &Jsettei::Tuika_Name, QString(254, 'a'), ""},
-        {"255 bytes", &Jsettei::Tuika_Name, QString(255, 'a'), tooLong},
-        {"254 bytes of kanji", &Jsettei::Tuika_ID, kanji127, ""},
-        {"256 bytes of kanji", &Jsettei::Tuika_ID, kanji127 + "漢", tooLong},
-        {"genre name too long", &Jsettei::Ttuika, QString(255, 'g'), tooLong},
-        {"NEC circled digit", &Jsettei::Tuika_Name, "①髙", ""},
-        {"not in the code page", &Jsettei::Tuika_Name, "café", notStorable("é")},
-        {"emoji in a name", &Jsettei::Ttuika, "猫😀", notStorable("😀")},
-        {"yen sign", &Jsettei::Tuika_ID, "¥100", notStorable("¥")},
-        {"too long and not storable", &Jsettei::Tuika_ID, QString(300, 'a') + "é", notStorable("é")},
-        {"longest Pass", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes, 'p'), ""},
-        {"Pass one byte over", &Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes + 1, 'p'), tooLong},
-        {"Pass of any characters", &Jsettei::Tuika_Pass, "café😀①", ""},
+        {"254 bytes", "Tuika_Name", QString(254, 'a'), ""},
+        {"255 bytes", "Tuika_Name", QString(255, 'a'), tooLong},
+        {"254 bytes of kanji", "Tuika_ID", kanji127, ""},
+        {"256 bytes of kanji", "Tuika_ID", kanji127 + "漢", tooLong},
+        {"genre name too long", "Ttuika", QString(255, 'g'), tooLong},
+        {"NEC circled digit", "Tuika_Name", "①髙", ""},
+        {"not in the code page", "Tuika_Name", "café", notStorable("é")},
+        {"emoji in a name", "Ttuika", "猫😀", notStorable("😀")},
+        {"yen sign", "Tuika_ID", "¥100", notStorable("¥")},
+        {"too long and not storable", "Tuika_ID", QString(300, 'a') + "é", notStorable("é")},
+        {"longest Pass", "Tuika_Pass", QString(pass::kMaxPassBytes, 'p'), ""},
+        {"Pass one byte over", "Tuika_Pass", QString(pass::kMaxPassBytes + 1, 'p'), tooLong},
+        {"Pass of any characters", "Tuika_Pass", "café😀①", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QLineEdit* box = c.box(form.get());
+        QLineEdit* box = control<QLineEdit>(form, c.box);
         setTextOf(box, QString());
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
@@ -282,14 +284,14 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
         QString before, typed, after, said;
     };
     const Typed typing[] = {
-        {&Jsettei::Tuika_Name, QString(253, 'a'), "bc", QString(253, 'a') + "b", tooLong},
-        {&Jsettei::Tuika_ID, "ab", "cé", "abc", notStorable("é")},
-        {&Jsettei::Ttuika, QString(252, 'g'), "漢字", QString(252, 'g') + "漢", tooLong},
-        {&Jsettei::Tuika_Pass, QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
+        {"Tuika_Name", QString(253, 'a'), "bc", QString(253, 'a') + "b", tooLong},
+        {"Tuika_ID", "ab", "cé", "abc", notStorable("é")},
+        {"Ttuika", QString(252, 'g'), "漢字", QString(252, 'g') + "漢", tooLong},
+        {"Tuika_Pass", QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
-        QLineEdit* box = t.box(form.get());
+        QLineEdit* box = control<QLineEdit>(form, t.box);
         setTextOf(box, t.before);
         box->end(false);
         QToolTip::hideText();
@@ -305,13 +307,13 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     // A plain Pass from an older file longer than the limit can be
     // shortened; storing it as it is says why it cannot be, and stores nothing.
     const QString oldPass(pass::kMaxPassBytes + 10, 'o');
-    widgets::SecretLineEdit* passBox = form->Tuika_Pass();
+    widgets::SecretLineEdit* passBox = control<SecretLineEdit>(form, "Tuika_Pass");
     passBox->setText(oldPass);
     passBox->end(false);
     QTest::keyClick(passBox, Qt::Key_Backspace);
     EXPECT_EQ(passBox->text(), oldPass.chopped(1));
     fill("n", "i", oldPass);
-    const BoxSeen box = clickAnswering(form->Ctuika(), Answer::Ok);
+    const BoxSeen box = clickAnswering(control<QPushButton>(form, "Ctuika"), Answer::Ok);
     EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectTooLong));
     expectFile();
 }
@@ -328,31 +330,31 @@ TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
         Qt::KeyboardModifiers modifiers;
         QWidget* (*expected)(Jsettei*);  // nullptr: the focus stays
     };
-    auto id = [](Jsettei* f) -> QWidget* { return f->Tuika_ID(); };
-    auto passBox = [](Jsettei* f) -> QWidget* { return f->Tuika_Pass(); };
-    auto add = [](Jsettei* f) -> QWidget* { return f->Ctuika(); };
+    auto id = [](Jsettei* f) -> QWidget* { return control<QLineEdit>(f, "Tuika_ID"); };
+    auto passBox = [](Jsettei* f) -> QWidget* { return control<SecretLineEdit>(f, "Tuika_Pass"); };
+    auto add = [](Jsettei* f) -> QWidget* { return control<QPushButton>(f, "Ctuika"); };
     const Case cases[] = {
-        {"name", &Jsettei::Tuika_Name, "n", Qt::Key_Return, {}, id},
-        {"name, keypad Enter", &Jsettei::Tuika_Name, "n", Qt::Key_Enter, Qt::KeypadModifier, id},
-        {"name, Shift+Enter", &Jsettei::Tuika_Name, "n", Qt::Key_Return, Qt::ShiftModifier, id},
-        {"empty name", &Jsettei::Tuika_Name, "", Qt::Key_Return, {}, nullptr},
-        {"id", &Jsettei::Tuika_ID, "i", Qt::Key_Return, {}, passBox},
-        {"empty id", &Jsettei::Tuika_ID, "", Qt::Key_Enter, Qt::KeypadModifier, nullptr},
-        {"pass", &Jsettei::Tuika_Pass, "p", Qt::Key_Return, {}, add},
-        {"pass, Ctrl+Enter", &Jsettei::Tuika_Pass, "p", Qt::Key_Return, Qt::ControlModifier, add},
-        {"other key", &Jsettei::Tuika_Name, "n", Qt::Key_Space, {}, nullptr},
+        {"name", "Tuika_Name", "n", Qt::Key_Return, {}, id},
+        {"name, keypad Enter", "Tuika_Name", "n", Qt::Key_Enter, Qt::KeypadModifier, id},
+        {"name, Shift+Enter", "Tuika_Name", "n", Qt::Key_Return, Qt::ShiftModifier, id},
+        {"empty name", "Tuika_Name", "", Qt::Key_Return, {}, nullptr},
+        {"id", "Tuika_ID", "i", Qt::Key_Return, {}, passBox},
+        {"empty id", "Tuika_ID", "", Qt::Key_Enter, Qt::KeypadModifier, nullptr},
+        {"pass", "Tuika_Pass", "p", Qt::Key_Return, {}, add},
+        {"pass, Ctrl+Enter", "Tuika_Pass", "p", Qt::Key_Return, Qt::ControlModifier, add},
+        {"other key", "Tuika_Name", "n", Qt::Key_Space, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill("n", "i", "p");
-        QLineEdit* box = c.box(form.get());
+        QLineEdit* box = control<QLineEdit>(form, c.box);
         setTextOf(box, c.text);
         box->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), box);
         QTest::keyClick(box, c.key, c.modifiers);
         EXPECT_EQ(QApplication::focusWidget(), c.expected ? c.expected(form.get()) : box);
         expectFile();  // nothing added by the key
-        EXPECT_EQ(form->list()->listCount(), 5);
+        EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 5);
     }
 }
 
@@ -363,14 +365,14 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
 {
     struct Case {
         const char* name;
-        QPushButton* (Jsettei::*button)() const;
+        const char* button;  // its object name
         bool refused;
     };
     const Case cases[] = {
-        {"add", &Jsettei::Ctuika, false},
-        {"change", &Jsettei::Chenkou, false},
-        {"add, unlock dismissed", &Jsettei::Ctuika, true},
-        {"change, unlock dismissed", &Jsettei::Chenkou, true},
+        {"add", "Ctuika", false},
+        {"change", "Chenkou", false},
+        {"add, unlock dismissed", "Ctuika", true},
+        {"change, unlock dismissed", "Chenkou", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,13 +398,12 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
         ticking.start(10);
 
-        (form.get()->*c.button)()->click();
+        click(form, c.button);
         EXPECT_TRUE(form->sealing());
         EXPECT_EQ(ticks, 0) << "the click returned at once";
         EXPECT_GT(data->keys.callsUnanswered(), 0);
-        const QList<QWidget*> editing = {form->Ctuika(), form->Chenkou(), form->Csakujo(),
-                                         form->Tuika_Pass(), form->list(), form->LName(),
-                                         form->Command1()};
+        const QList<QWidget*> editing = controls(form, {"Ctuika", "Chenkou", "Csakujo", "Tuika_Pass",
+                                                        "list", "LName", "Command1"});
         for (QWidget* control : editing)
             EXPECT_FALSE(control->isEnabled());
         form->close();  // waits for the seal instead
@@ -412,8 +413,8 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         ASSERT_TRUE(runUntil([&] { return !form->sealing(); }));
         ASSERT_TRUE(runUntil([&] { return c.refused == !told.isEmpty(); }, 2000));
         EXPECT_GT(ticks, 0);
-        EXPECT_TRUE(form->Ctuika()->isEnabled());
-        EXPECT_TRUE(form->list()->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(form, "Ctuika")->isEnabled());
+        EXPECT_TRUE(control<ListBox>(form, "list")->isEnabled());
         if (c.refused) {
             EXPECT_EQ(told, QStringList{pass::problemMessage(pass::Problem::ProtectLocked)});
             expectFile();
@@ -421,7 +422,7 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         } else {
             EXPECT_TRUE(told.isEmpty());
             EXPECT_EQ(boxes(), QStringList({"", "", ""}));
-            const int i = c.button == &Jsettei::Ctuika ? 5 : 3;
+            const int i = std::string_view(c.button) == "Ctuika" ? 5 : 3;
             EXPECT_EQ(fileValue("date1", QStringLiteral("date%1").arg(i)), "新しい");
             EXPECT_EQ(opened(fileValue("date1", QStringLiteral("date%1P").arg(i))), "新しいPass");
         }
@@ -441,9 +442,10 @@ TEST_F(SettingsEntries, ASealedPassChosenBeforeTheKeyComesFillsItsBoxWhenItDoes)
     };
     const Case cases[] = {
         {"untouched", [](Jsettei*) {}, {"メール", "taro", "pw-0"}},
-        {"a Pass typed", [](Jsettei* f) { f->Tuika_Pass()->setText("typed"); },
+        {"a Pass typed",
+         [](Jsettei* f) { control<SecretLineEdit>(f, "Tuika_Pass")->setText("typed"); },
          {"メール", "taro", "typed"}},
-        {"boxes emptied", [](Jsettei* f) { f->Command2()->click(); }, {"", "", ""}},
+        {"boxes emptied", [](Jsettei* f) { click(f, "Command2"); }, {"", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,11 +454,12 @@ TEST_F(SettingsEntries, ASealedPassChosenBeforeTheKeyComesFillsItsBoxWhenItDoes)
         pass::StartKeyRead();
         chooseEntry(0);
         EXPECT_EQ(boxes(), QStringList({"メール", "taro", ""}));
-        EXPECT_EQ(form->Tuika_Pass()->placeholderText(), palquin::widgets::kPassWaiting);
+        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->placeholderText(),
+                  palquin::widgets::kPassWaiting);
         c.meanwhile(form.get());
         ASSERT_TRUE(runUntil([] { return !pass::KeyPending(); }));
         EXPECT_EQ(boxes(), c.boxesAfter);
-        EXPECT_TRUE(form->Tuika_Pass()->placeholderText().isEmpty());
+        EXPECT_TRUE(control<SecretLineEdit>(form, "Tuika_Pass")->placeholderText().isEmpty());
         data->keys.answerAfterMs = -1;
     }
 }

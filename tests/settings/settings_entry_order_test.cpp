@@ -15,7 +15,7 @@ using namespace palquin::testing;
 
 namespace {
 
-using Button = QPushButton* (Jsettei::*)() const;
+using Button = const char*;  // a button's object name
 
 class SettingsEntryOrder : public SettingsTest {
 protected:
@@ -43,11 +43,12 @@ protected:
     }
     void expectShown(int d, const StoredEntry& moved)
     {
-        EXPECT_EQ(form->list()->listIndex(), d);
+        EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), d);
         EXPECT_TRUE(form->entryChosen());
-        EXPECT_EQ(form->Tuika_Name()->text(), moved.name);
-        EXPECT_EQ(form->Tuika_ID()->text(), moved.id);
-        EXPECT_EQ(form->Tuika_Pass()->text(), palquin::pass::UnprotectPass(moved.pass).pass);
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), moved.name);
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_ID")->text(), moved.id);
+        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(),
+                  palquin::pass::UnprotectPass(moved.pass).pass);
     }
 
     std::vector<StoredEntry> e;
@@ -71,7 +72,7 @@ TEST_P(SettingsEntryMoves, RewriteTheKeysBetweenTheTwoPlacesOnly)
 {
     const Move& m = GetParam();
     chooseEntry(m.s);
-    (form.get()->*m.button)()->click();
+    click(form, m.button);
 
     QStringList listed;
     for (int i = 0; i < 5; ++i) {
@@ -81,32 +82,33 @@ TEST_P(SettingsEntryMoves, RewriteTheKeysBetweenTheTwoPlacesOnly)
     }
     store("save", m.s, e[m.s]);  // held under its index before the move
     expectFile();
-    EXPECT_EQ(items(form->list()), listed);
+    EXPECT_EQ(items(control<ListBox>(form, "list")), listed);
     expectShown(m.d, e[m.s]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, SettingsEntryMoves,
-    ::testing::Values(Move{"upFromTwo", &Jsettei::Cup, 2, {0, 2, 1, 3, 4}, 1},
-                      Move{"downFromTwo", &Jsettei::Cdown, 2, {0, 1, 3, 2, 4}, 3},
-                      Move{"topFromThree", &Jsettei::Callup, 3, {3, 0, 1, 2, 4}, 0},
-                      Move{"topFromOneIsOneUp", &Jsettei::Callup, 1, {1, 0, 2, 3, 4}, 0},
-                      Move{"upFromOne", &Jsettei::Cup, 1, {1, 0, 2, 3, 4}, 0},
-                      Move{"bottomFromZero", &Jsettei::Calldown, 0, {1, 2, 3, 4, 0}, 4},
-                      Move{"bottomFromTwo", &Jsettei::Calldown, 2, {0, 1, 3, 4, 2}, 4},
-                      Move{"downFromThree", &Jsettei::Cdown, 3, {0, 1, 2, 4, 3}, 4}),
+    ::testing::Values(Move{"upFromTwo", "Cup", 2, {0, 2, 1, 3, 4}, 1},
+                      Move{"downFromTwo", "Cdown", 2, {0, 1, 3, 2, 4}, 3},
+                      Move{"topFromThree", "Callup", 3, {3, 0, 1, 2, 4}, 0},
+                      Move{"topFromOneIsOneUp", "Callup", 1, {1, 0, 2, 3, 4}, 0},
+                      Move{"upFromOne", "Cup", 1, {1, 0, 2, 3, 4}, 0},
+                      Move{"bottomFromZero", "Calldown", 0, {1, 2, 3, 4, 0}, 4},
+                      Move{"bottomFromTwo", "Calldown", 2, {0, 1, 3, 4, 2}, 4},
+                      Move{"downFromThree", "Cdown", 3, {0, 1, 2, 4, 3}, 4}),
     [](const ::testing::TestParamInfo<Move>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SettingsEntryOrder, UpThenDownGivesBackTheGenre)
 {
     chooseEntry(3);
-    form->Cup()->click();
-    form->Cdown()->click();
+    click(form, "Cup");
+    click(form, "Cdown");
     store("save", 3, e[3]);
     store("save", 2, e[3]);  // the second move held it from index 2
     model.set("date1", "date2U", "");  // the missing ID came back as an empty key
     expectFile();
-    EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
+    EXPECT_EQ(items(control<ListBox>(form, "list")),
+              QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
     expectShown(3, e[3]);
 }
 
@@ -114,7 +116,7 @@ TEST_F(SettingsEntryOrder, AMoveLeavesTheOtherGenreAndItsCountAlone)
 {
     chooseGenre(1);
     chooseEntry(1);
-    form->Callup()->click();
+    click(form, "Callup");
     store("date2", 0, {"y", "iy", "py"});
     store("date2", 1, {"x", "ix", "px"});
     store("save", 1, {"y", "iy", "py"});

@@ -9,6 +9,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "platform/platform.h"
+#include "settings/Jsettei_design.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
@@ -22,6 +23,7 @@
 
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
+namespace D = palquin::settings::design;
 
 namespace {
 
@@ -54,8 +56,8 @@ TEST_F(SettingsFrame, EveryControlAtItsPlaceWithItsCaption)
 {
     openWithoutFile();
     struct Control {
-        QWidget* widget;
-        QRect pixels;  // the design's twips / 15
+        const char* name;
+        QRectF twips;
         QString caption;
     };
     auto caption = [](QWidget* w) -> QString {
@@ -67,50 +69,53 @@ TEST_F(SettingsFrame, EveryControlAtItsPlaceWithItsCaption)
             return g->title();
         return QString();
     };
-    Jsettei* f = form.get();
     const Control controls[] = {
-        {f->Frame1(), {0, 8, 201, 209}, "ジャンル設定ボックス"},
-        {f->LName(), {8, 24, 185, 124}, ""},
-        {f->CLtuika(), {8, 152, 47, 33}, "新規"},
-        {f->CNamehenkou(), {54, 152, 47, 33}, "変更"},
-        {f->CLsakujo(), {100, 152, 44, 33}, "削除"},
-        {f->CLup(), {143, 152, 44, 17}, "１つ上"},
-        {f->CLdown(), {143, 168, 44, 17}, "１つ下"},
-        {f->Ttuika(), {8, 192, 185, 18}, ""},
-        {f->Command1(), {8, 224, 65, 31}, "設定終了"},
-        {f->Cver(), {72, 224, 121, 15}, "バージョン"},
-        {f->Command3(), {72, 238, 121, 17}, "最新版をゲット"},
-        {f->Label1(), {208, 8, 169, 17}, "登録 認証PASS 設定"},
-        {f->list(), {208, 24, 113, 124}, ""},
-        {f->Cup(), {328, 24, 45, 17}, "１つ上"},
-        {f->Cdown(), {328, 40, 45, 17}, "１つ下"},
-        {f->Callup(), {328, 56, 45, 17}, "１番上"},
-        {f->Calldown(), {328, 72, 45, 17}, "１番下"},
-        {f->Csakujo(), {328, 88, 45, 17}, "削除"},
-        {f->Csclear(), {328, 104, 45, 17}, "クリア"},
-        {f->Label2(3), {208, 152, 174, 15}, "入力ボックス"},
-        {f->Tuika_Name(), {208, 181, 161, 18}, ""},
-        {f->Tuika_ID(), {224, 203, 97, 18}, ""},
-        {f->Ctuika(), {328, 208, 45, 17}, "追加"},
-        {f->Tuika_Pass(), {240, 222, 81, 18}, ""},
-        {f->Chenkou(), {328, 224, 45, 17}, "変更"},
-        {f->Command2(), {208, 243, 165, 17}, "入力ボックスを空にする"},
+        {"Frame1", D::kFrame1, "ジャンル設定ボックス"},
+        {"LName", D::kLName, ""},
+        {"CLtuika", D::kCLtuika, "新規"},
+        {"CNamehenkou", D::kCNamehenkou, "変更"},
+        {"CLsakujo", D::kCLsakujo, "削除"},
+        {"CLup", D::kCLup, "１つ上"},
+        {"CLdown", D::kCLdown, "１つ下"},
+        {"Ttuika", D::kTtuika, ""},
+        {"Command1", D::kCommand1, "設定終了"},
+        {"Cver", D::kCver, "バージョン"},
+        {"Command3", D::kCommand3, "最新版をゲット"},
+        {"Label1", D::kLabel1, "登録 認証PASS 設定"},
+        {"list", D::kList, ""},
+        {"Cup", D::kCup, "１つ上"},
+        {"Cdown", D::kCdown, "１つ下"},
+        {"Callup", D::kCallup, "１番上"},
+        {"Calldown", D::kCalldown, "１番下"},
+        {"Csakujo", D::kCsakujo, "削除"},
+        {"Csclear", D::kCsclear, "クリア"},
+        {"Label2(3)", D::kLabel2_3, "入力ボックス"},
+        {"Tuika_Name", D::kTuikaName, ""},
+        {"Tuika_ID", D::kTuikaId, ""},
+        {"Ctuika", D::kCtuika, "追加"},
+        {"Tuika_Pass", D::kTuikaPass, ""},
+        {"Chenkou", D::kChenkou, "変更"},
+        {"Command2", D::kCommand2, "入力ボックスを空にする"},
     };
     for (const Control& c : controls) {
-        SCOPED_TRACE(c.caption.toStdString() + " " + c.widget->metaObject()->className());
-        EXPECT_EQ(c.widget->geometry(), c.pixels);
-        EXPECT_EQ(caption(c.widget), c.caption);
+        SCOPED_TRACE(c.name);
+        QWidget* widget = control(form, c.name);
+        EXPECT_EQ(widget->geometry(), designPixels(c.twips));
+        EXPECT_EQ(caption(widget), c.caption);
     }
     // Labels sized to their text keep their design place.
-    const std::pair<QLabel*, QString> sized[] = {
-        {f->Label2(0), "表示名（サイト名等）"}, {f->Label2(1), "ID"}, {f->Label2(2), "Pass"}};
-    const QPoint places[] = {{208, 168}, {208, 205}, {208, 224}};
-    for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(sized[n].first->text(), sized[n].second);
-        EXPECT_EQ(sized[n].first->pos(), places[n]);
+    const Control sized[] = {{"Label2(0)", D::kLabel2_0, "表示名（サイト名等）"},
+                             {"Label2(1)", D::kLabel2_1, "ID"},
+                             {"Label2(2)", D::kLabel2_2, "Pass"}};
+    for (const Control& c : sized) {
+        SCOPED_TRACE(c.name);
+        auto* label = control<QLabel>(form, c.name);
+        EXPECT_EQ(label->text(), c.caption);
+        EXPECT_EQ(label->pos(), designPixels(c.twips).topLeft());
     }
     // The frame lies behind the genre controls placed over it.
-    EXPECT_EQ(f->childAt(f->LName()->geometry().center()), f->LName()->viewport());
+    auto* LName = control<ListBox>(form, "LName");
+    EXPECT_EQ(form->childAt(LName->geometry().center()), LName->viewport());
 }
 
 TEST_F(SettingsFrame, WindowLookAndColours)
@@ -118,39 +123,40 @@ TEST_F(SettingsFrame, WindowLookAndColours)
     openWithoutFile();
     EXPECT_EQ(form->windowTitle(), "設定");
     EXPECT_FALSE(form->windowIcon().isNull());
-    EXPECT_EQ(form->minimumSize(), QSize(392, 262));
-    EXPECT_EQ(form->maximumSize(), QSize(392, 262));
+    const QSize size = designPixels({0, 0, D::kClientWidth, D::kClientHeight}).size();
+    EXPECT_EQ(form->minimumSize(), size);
+    EXPECT_EQ(form->maximumSize(), size);
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(form->pos(), screen.topLeft() + QPoint((screen.width() - 392) / 2,
-                                                     (screen.height() - 262) / 2));
+    EXPECT_EQ(form->pos(), screen.topLeft() + QPoint((screen.width() - size.width()) / 2,
+                                                     (screen.height() - size.height()) / 2));
 
-    for (QPushButton* pink : {form->Cup(), form->Cdown(), form->Callup(), form->Calldown(),
-                              form->Csakujo(), form->Csclear(), form->Ctuika(), form->Chenkou(),
-                              form->Command2()})
+    for (QPushButton* pink : controls<QPushButton>(form, {"Cup", "Cdown", "Callup", "Calldown",
+                                                          "Csakujo", "Csclear", "Ctuika", "Chenkou",
+                                                          "Command2"}))
         EXPECT_EQ(pink->palette().color(QPalette::Button), kPink) << pink->text().toStdString();
-    for (QPushButton* plain : {form->CLtuika(), form->CNamehenkou(), form->CLsakujo(),
-                               form->CLup(), form->CLdown(), form->Command1(), form->Cver(),
-                               form->Command3()})
+    for (QPushButton* plain : controls<QPushButton>(form, {"CLtuika", "CNamehenkou", "CLsakujo",
+                                                           "CLup", "CLdown", "Command1", "Cver",
+                                                           "Command3"}))
         EXPECT_NE(plain->palette().color(QPalette::Button), kPink) << plain->text().toStdString();
-    for (QLineEdit* box : {form->Ttuika(), form->Tuika_Name(), form->Tuika_ID(),
-                           static_cast<QLineEdit*>(form->Tuika_Pass())})
+    for (QLineEdit* box : controls<QLineEdit>(form, {"Ttuika", "Tuika_Name", "Tuika_ID", "Tuika_Pass"}))
         EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
-    QLabel* heading = form->Label2(3);
+    QLabel* heading = control<QLabel>(form, "Label2(3)");
     EXPECT_TRUE(heading->autoFillBackground());
     EXPECT_EQ(heading->palette().color(QPalette::Window), QColor(128, 128, 128));
     EXPECT_EQ(heading->palette().color(QPalette::WindowText),
               QApplication::palette().color(QPalette::HighlightedText));
     EXPECT_TRUE(heading->alignment() & Qt::AlignHCenter);
-    EXPECT_TRUE(form->Label1()->alignment() & Qt::AlignHCenter);
-    EXPECT_DOUBLE_EQ(form->list()->font().pointSizeF(), 11.25);
+    EXPECT_TRUE(control<QLabel>(form, "Label1")->alignment() & Qt::AlignHCenter);
+    EXPECT_DOUBLE_EQ(control<ListBox>(form, "list")->font().pointSizeF(), 11.25);
 
-    form->Tuika_Pass()->setText("abc");
-    EXPECT_EQ(form->Tuika_Pass()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form->Tuika_Pass()->displayText(), palquin::widgets::masked("abc"));
+    auto* Tuika_Pass = control<SecretLineEdit>(form, "Tuika_Pass");
+    Tuika_Pass->setText("abc");
+    EXPECT_EQ(Tuika_Pass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Tuika_Pass->displayText(), palquin::widgets::masked("abc"));
 }
 
 TEST_F(SettingsFrame, TabWalksTheControlsInTheirOrderFromTheGenreList)
@@ -158,12 +164,11 @@ TEST_F(SettingsFrame, TabWalksTheControlsInTheirOrderFromTheGenreList)
     open(threeGenres());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    Jsettei* f = form.get();
-    const QList<QWidget*> order = {
-        f->LName(),    f->CLtuika(), f->CNamehenkou(), f->CLsakujo(), f->CLup(),     f->CLdown(),
-        f->Ttuika(),   f->list(),    f->Cup(),         f->Cdown(),    f->Callup(),   f->Calldown(),
-        f->Csakujo(),  f->Csclear(), f->Tuika_Name(),  f->Tuika_ID(), f->Tuika_Pass(),
-        f->Command2(), f->Ctuika(),  f->Chenkou(),     f->Command1(), f->Cver(),     f->Command3()};
+    const QList<QWidget*> order = controls(form, {
+        "LName",    "CLtuika", "CNamehenkou", "CLsakujo",   "CLup",     "CLdown",
+        "Ttuika",   "list",    "Cup",         "Cdown",      "Callup",   "Calldown",
+        "Csakujo",  "Csclear", "Tuika_Name",  "Tuika_ID",   "Tuika_Pass",
+        "Command2", "Ctuika",  "Chenkou",     "Command1",   "Cver",     "Command3"});
     QList<QWidget*> walked = {QApplication::focusWidget()};
     for (int i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -171,20 +176,19 @@ TEST_F(SettingsFrame, TabWalksTheControlsInTheirOrderFromTheGenreList)
     }
     EXPECT_EQ(walked, order);
     // Taking the focus selects nothing in the entry list.
-    EXPECT_EQ(f->list()->listIndex(), -1);
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), -1);
 }
 
 TEST_F(SettingsFrame, LoadListsTheGenresWithTheFirstCurrent)
 {
     open(threeGenres());
-    EXPECT_EQ(items(form->LName()), QStringList({"ウェブ", "空", "穴"}));
-    EXPECT_EQ(form->LName()->listIndex(), 0);
+    EXPECT_EQ(items(control<ListBox>(form, "LName")), QStringList({"ウェブ", "空", "穴"}));
+    EXPECT_EQ(control<ListBox>(form, "LName")->listIndex(), 0);
     EXPECT_EQ(form->currentGenre(), 1);
-    EXPECT_EQ(items(form->list()), QStringList({"メール", "銀行"}));
-    EXPECT_EQ(form->list()->listIndex(), -1);
+    EXPECT_EQ(items(control<ListBox>(form, "list")), QStringList({"メール", "銀行"}));
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), -1);
     EXPECT_FALSE(form->entryChosen());
-    for (QLineEdit* box : {form->Tuika_Name(), form->Tuika_ID(),
-                           static_cast<QLineEdit*>(form->Tuika_Pass()), form->Ttuika()})
+    for (QLineEdit* box : controls<QLineEdit>(form, {"Tuika_Name", "Tuika_ID", "Tuika_Pass", "Ttuika"}))
         EXPECT_TRUE(box->text().isEmpty());
     expectFile();  // loading writes nothing
 }
@@ -199,9 +203,9 @@ TEST_F(SettingsFrame, OpensUsableWithoutGenres)
             openWithoutFile();
         else
             open(file);
-        EXPECT_EQ(form->LName()->listCount(), 0);
+        EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
         EXPECT_EQ(form->currentGenre(), 0);
-        EXPECT_EQ(form->list()->listCount(), 0);
+        EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
         EXPECT_EQ(form->isVisible(), true);
         form.reset();
         QFile::remove(data.path());
@@ -228,11 +232,11 @@ TEST_F(SettingsFrame, GenreClickListsItsEntriesUpToKazu)
             palquin::ini::WriteIni(QStringLiteral("date%1").arg(c.position + 1), "kazu", c.kazu);
         chooseGenre(c.position);
         EXPECT_EQ(form->currentGenre(), c.position + 1);
-        EXPECT_EQ(items(form->list()), c.listed);
-        EXPECT_EQ(form->list()->listIndex(), -1);
+        EXPECT_EQ(items(control<ListBox>(form, "list")), c.listed);
+        EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), -1);
         EXPECT_FALSE(form->entryChosen());
         // The boxes keep what the entry chosen before put there.
-        EXPECT_EQ(form->Tuika_Name()->text(), "銀行");
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "銀行");
     }
 }
 
@@ -243,15 +247,15 @@ TEST_F(SettingsFrame, EntryClickFillsTheBoxesFromTheFile)
     palquin::ini::WriteIni("date3", "date2", "ファイルの名");  // the list still shows "z"
     chooseEntry(2);
     EXPECT_TRUE(form->entryChosen());
-    EXPECT_EQ(form->Tuika_Name()->text(), "ファイルの名");
-    EXPECT_EQ(form->Tuika_ID()->text(), "");  // no date2U
-    EXPECT_EQ(form->Tuika_Pass()->text(), "pz");
-    EXPECT_EQ(form->Tuika_Pass()->displayText(), palquin::widgets::masked("pz"));
+    EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "ファイルの名");
+    EXPECT_EQ(control<QLineEdit>(form, "Tuika_ID")->text(), "");  // no date2U
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "pz");
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->displayText(), palquin::widgets::masked("pz"));
 
     // A sealed Pass is opened for the box.
     palquin::ini::WriteIni("date3", "date0P", sealed("本当のPass"));
     chooseEntry(0);
-    EXPECT_EQ(form->Tuika_Pass()->text(), "本当のPass");
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "本当のPass");
 }
 
 TEST_F(SettingsFrame, APassThatCannotBeOpenedLeavesTheBoxEmptyAndIsToldOnce)
@@ -263,8 +267,8 @@ TEST_F(SettingsFrame, APassThatCannotBeOpenedLeavesTheBoxEmptyAndIsToldOnce)
     chooseEntry(0);
     chooseEntry(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Tuika_Pass()->text(), "");
-    EXPECT_EQ(form->Tuika_Name()->text(), "銀行");
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "");
+    EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "銀行");
     EXPECT_EQ(palquin::testing::shownNotices(),
               QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenDamaged)});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // told without stopping the handler
@@ -282,7 +286,7 @@ TEST_F(SettingsFrame, ClosingOpensTheMainWindowThenRestatesTheList)
         ++opened;
         kazuWhenOpened = fileValue("date1", "kazu");
     });
-    form->Command1()->click();
+    click(form, "Command1");
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(kazuWhenOpened, "01");
     EXPECT_FALSE(form->isVisible());
@@ -304,8 +308,8 @@ TEST_F(SettingsFrame, VersionShowsOneAboutWindowAndComingBackClosesIt)
     open(threeGenres());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->Cver()->click();
-    form->Cver()->click();
+    click(form, "Cver");
+    click(form, "Cver");
     QCoreApplication::processEvents();
     int aboutWindows = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -323,11 +327,11 @@ TEST_F(SettingsFrame, GetLatestOpensTheWebPageOnly)
 {
     open(threeGenres());
     chooseEntry(0);
-    form->Command3()->click();
+    click(form, "Command3");
     ASSERT_EQ(data->openedUrls.size(), 1);
     EXPECT_EQ(data->openedUrls[0], QUrl(QStringLiteral(PALQUIN_WEB_URL)));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->list()->listIndex(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), 0);
     expectFile();
 
     struct Case {

@@ -67,7 +67,7 @@ protected:
             lines << genreLines(i + 1, g[i].entries);
         open(lines);
         fill("名", "id", "pw");  // the input boxes are left alone by every genre operation
-        form->Ttuika()->setText("");
+        control<QLineEdit>(form, "Ttuika")->setText("");
     }
 
     // A genre as it arrives in a slot: name, count, then its entries, in the
@@ -92,13 +92,14 @@ protected:
 
     void expectCurrent(const std::vector<Genre>& listed, int position)
     {
-        EXPECT_EQ(items(form->LName()), names(listed));
-        EXPECT_EQ(form->LName()->listIndex(), position);
+        EXPECT_EQ(items(control<ListBox>(form, "LName")), names(listed));
+        EXPECT_EQ(control<ListBox>(form, "LName")->listIndex(), position);
         EXPECT_EQ(form->currentGenre(), position + 1);
-        EXPECT_EQ(items(form->list()), position >= 0 ? entryNames(listed[position]) : QStringList());
+        EXPECT_EQ(items(control<ListBox>(form, "list")),
+                  position >= 0 ? entryNames(listed[position]) : QStringList());
         EXPECT_FALSE(form->entryChosen());
-        EXPECT_EQ(form->Tuika_Name()->text(), "名");
-        EXPECT_EQ(form->Tuika_Pass()->text(), "pw");
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "名");
+        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "pw");
     }
 
     std::vector<Genre> g;
@@ -123,36 +124,36 @@ TEST_F(SettingsGenres, NewGenreGoesLastAndLeavesTheCurrentGenreCurrent)
         SetUp();
         chooseGenre(1);
         chooseEntry(1);
-        form->Ttuika()->setText(c.typed);
+        control<QLineEdit>(form, "Ttuika")->setText(c.typed);
         if (c.key == Qt::Key_unknown)
-            form->CLtuika()->click();
+            click(form, "CLtuika");
         else
-            QTest::keyClick(form->Ttuika(), c.key);
+            QTest::keyClick(control<QLineEdit>(form, "Ttuika"), c.key);
 
         model.set("date5", "kazu", "-1");
         model.set("settei", "user", "5");
         model.set("settei", "user5", c.stored);
         expectFile();
-        EXPECT_EQ(items(form->LName()), names(g) + QStringList{c.stored});
-        EXPECT_EQ(form->LName()->listIndex(), 1);
+        EXPECT_EQ(items(control<ListBox>(form, "LName")), names(g) + QStringList{c.stored});
+        EXPECT_EQ(control<ListBox>(form, "LName")->listIndex(), 1);
         EXPECT_EQ(form->currentGenre(), 2);
-        EXPECT_EQ(form->list()->listIndex(), 1);
+        EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), 1);
         EXPECT_TRUE(form->entryChosen());
-        EXPECT_EQ(form->Ttuika()->text(), "");
+        EXPECT_EQ(control<QLineEdit>(form, "Ttuika")->text(), "");
     }
 }
 
 TEST_F(SettingsGenres, NewGenreOnANumberUsedBeforeShowsNoneOfItsOldEntries)
 {
     chooseGenre(3);
-    clickAnswering(form->CLsakujo(), Answer::Ok);  // date4 stays in the file
-    form->CLtuika()->click();
-    form->LName()->select(3);
+    clickAnswering(control<QPushButton>(form, "CLsakujo"), Answer::Ok);  // date4 stays in the file
+    click(form, "CLtuika");
+    control<ListBox>(form, "LName")->select(3);
     model.set("settei", "user", "4");
     model.set("date4", "kazu", "-1");
     model.set("settei", "user4", "新規項目");
     expectFile();
-    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
 }
 
 TEST_F(SettingsGenres, TheFirstGenreIsMadeHereOnAFirstStart)
@@ -165,11 +166,11 @@ TEST_F(SettingsGenres, TheFirstGenreIsMadeHereOnAFirstStart)
             open({"[settei]", "jidou=0", "user=0", "syoki=-1"});
         else
             openWithoutFile();
-        EXPECT_EQ(form->LName()->listCount(), 0);
+        EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
         EXPECT_EQ(form->currentGenre(), 0);
 
-        form->Ttuika()->setText("最初");
-        form->CLtuika()->click();
+        control<QLineEdit>(form, "Ttuika")->setText("最初");
+        click(form, "CLtuika");
         model.set("date1", "kazu", "-1");
         model.set("settei", "user", "1");
         model.set("settei", "user1", "最初");
@@ -178,8 +179,8 @@ TEST_F(SettingsGenres, TheFirstGenreIsMadeHereOnAFirstStart)
 
         chooseGenre(0);
         fill("最初の", "id", "pw");
-        form->Ctuika()->click();
-        EXPECT_EQ(items(form->list()), QStringList{"最初の"});
+        click(form, "Ctuika");
+        EXPECT_EQ(items(control<ListBox>(form, "list")), QStringList{"最初の"});
         EXPECT_EQ(fileValue("date1", "kazu"), "0");
     }
 }
@@ -187,13 +188,13 @@ TEST_F(SettingsGenres, TheFirstGenreIsMadeHereOnAFirstStart)
 TEST_F(SettingsGenres, RenameWritesOnlyTheCurrentGenresName)
 {
     chooseGenre(2);
-    form->Ttuika()->setText("予定");
-    form->CNamehenkou()->click();
+    control<QLineEdit>(form, "Ttuika")->setText("予定");
+    click(form, "CNamehenkou");
     model.set("settei", "user3", "予定");
     expectFile();
     g[2].name = "予定";
     expectCurrent(g, 2);
-    EXPECT_EQ(form->Ttuika()->text(), "");
+    EXPECT_EQ(control<QLineEdit>(form, "Ttuika")->text(), "");
 }
 
 TEST_F(SettingsGenres, DeleteRenumbersTheGenresBehindAsStored)
@@ -202,7 +203,7 @@ TEST_F(SettingsGenres, DeleteRenumbersTheGenresBehindAsStored)
         SCOPED_TRACE(k);
         SetUp();
         chooseGenre(k - 1);
-        const BoxSeen box = clickAnswering(form->CLsakujo(), Answer::Ok);
+        const BoxSeen box = clickAnswering(control<QPushButton>(form, "CLsakujo"), Answer::Ok);
         EXPECT_EQ(box.title, "このジャンルに登録してある 認証Pass が全て消えます");
         EXPECT_EQ(box.text,
                   "このまま続けるとこのジャンルに登録してある 認証Pass が全て消えてしまいます。\n"
@@ -231,18 +232,18 @@ TEST_F(SettingsGenres, DeletingTheLastGenreLeftLeavesNoGenreCurrent)
     open({"[settei]", "user=1", "user1=一つ", "[date1]", "kazu=0", "date0=e", "date0U=i",
           "date0P=p"});
     chooseEntry(0);
-    clickAnswering(form->CLsakujo(), Answer::Ok);
+    clickAnswering(control<QPushButton>(form, "CLsakujo"), Answer::Ok);
     model.set("settei", "user", "0");
     expectFile();
-    EXPECT_EQ(form->LName()->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
     EXPECT_EQ(form->currentGenre(), 0);
-    EXPECT_EQ(form->list()->listCount(), 0);
+    EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
     EXPECT_FALSE(form->entryChosen());
 
     // No genre to write to: the entry buttons have nothing to act on.
     fill("n", "i", "p");
-    form->Ctuika()->click();
-    form->Chenkou()->click();
+    click(form, "Ctuika");
+    click(form, "Chenkou");
     expectFile();
 }
 
@@ -250,7 +251,7 @@ namespace {
 
 struct GenreMove {
     const char* name;
-    QPushButton* (Jsettei::*button)() const;
+    const char* button;  // its object name
     int position;  // selected before
     int a;         // genres a and a + 1 change places
     int after;     // selected afterwards
@@ -266,7 +267,7 @@ TEST_P(SettingsGenreMoves, ExchangeTwoNeighboursThroughTheHoldingSlot)
 {
     const GenreMove& m = GetParam();
     chooseGenre(m.position);
-    (form.get()->*m.button)()->click();
+    click(form, m.button);
 
     const int a = m.a;
     storeHeld(g[a - 1]);  // the upper genre of the pair, whichever moved
@@ -280,11 +281,11 @@ TEST_P(SettingsGenreMoves, ExchangeTwoNeighboursThroughTheHoldingSlot)
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, SettingsGenreMoves,
-    ::testing::Values(GenreMove{"secondUpOverFirst", &Jsettei::CLup, 1, 1, 0},
-                      GenreMove{"firstDownUnderSecond", &Jsettei::CLdown, 0, 1, 1},
-                      GenreMove{"emptyGenreUp", &Jsettei::CLup, 2, 2, 1},
-                      GenreMove{"emptyGenreDown", &Jsettei::CLdown, 2, 3, 3},
-                      GenreMove{"lastUp", &Jsettei::CLup, 3, 3, 2}),
+    ::testing::Values(GenreMove{"secondUpOverFirst", "CLup", 1, 1, 0},
+                      GenreMove{"firstDownUnderSecond", "CLdown", 0, 1, 1},
+                      GenreMove{"emptyGenreUp", "CLup", 2, 2, 1},
+                      GenreMove{"emptyGenreDown", "CLdown", 2, 3, 3},
+                      GenreMove{"lastUp", "CLup", 3, 3, 2}),
     [](const ::testing::TestParamInfo<GenreMove>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
@@ -308,8 +309,8 @@ TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
         SetUp();
         const QStringList before = readable();
         chooseGenre(position);
-        form->CLup()->click();
-        form->CLdown()->click();
+        click(form, "CLup");
+        click(form, "CLdown");
         EXPECT_EQ(readable(), before);
         expectCurrent(g, position);
 

@@ -93,30 +93,30 @@ struct UserAction {
 
 void typeEntry(Jsettei& form)
 {
-    form.Tuika_Name()->setText("新規");
-    form.Tuika_ID()->setText("new-id");
-    form.Tuika_Pass()->setText("新しいpass");
+    control<QLineEdit>(&form, "Tuika_Name")->setText("新規");
+    control<QLineEdit>(&form, "Tuika_ID")->setText("new-id");
+    control<SecretLineEdit>(&form, "Tuika_Pass")->setText("新しいpass");
 }
 
 const std::vector<UserAction>& actions()
 {
     static const std::vector<UserAction> all = {
-        {"add", 0, -1, [](Jsettei& f) { typeEntry(f), f.Ctuika()->click(); }},
-        {"change", 0, 1, [](Jsettei& f) { typeEntry(f), f.Chenkou()->click(); }},
-        {"delete first entry", 0, 0, [](Jsettei& f) { f.Csakujo()->click(); }},
-        {"delete last entry", 0, 3, [](Jsettei& f) { f.Csakujo()->click(); }},
-        {"clear", 1, -1, [](Jsettei& f) { f.Csclear()->click(); }},
-        {"entry up", 0, 2, [](Jsettei& f) { f.Cup()->click(); }},
-        {"entry down", 0, 0, [](Jsettei& f) { f.Cdown()->click(); }},
-        {"entry to the top", 0, 3, [](Jsettei& f) { f.Callup()->click(); }},
-        {"entry to the bottom", 0, 0, [](Jsettei& f) { f.Calldown()->click(); }},
-        {"new genre", 0, -1, [](Jsettei& f) { f.Ttuika()->setText("新"), f.CLtuika()->click(); }},
+        {"add", 0, -1, [](Jsettei& f) { typeEntry(f), click(&f, "Ctuika"); }},
+        {"change", 0, 1, [](Jsettei& f) { typeEntry(f), click(&f, "Chenkou"); }},
+        {"delete first entry", 0, 0, [](Jsettei& f) { click(&f, "Csakujo"); }},
+        {"delete last entry", 0, 3, [](Jsettei& f) { click(&f, "Csakujo"); }},
+        {"clear", 1, -1, [](Jsettei& f) { click(&f, "Csclear"); }},
+        {"entry up", 0, 2, [](Jsettei& f) { click(&f, "Cup"); }},
+        {"entry down", 0, 0, [](Jsettei& f) { click(&f, "Cdown"); }},
+        {"entry to the top", 0, 3, [](Jsettei& f) { click(&f, "Callup"); }},
+        {"entry to the bottom", 0, 0, [](Jsettei& f) { click(&f, "Calldown"); }},
+        {"new genre", 0, -1, [](Jsettei& f) { control<QLineEdit>(&f, "Ttuika")->setText("新"), click(&f, "CLtuika"); }},
         {"rename genre", 1, -1,
-         [](Jsettei& f) { f.Ttuika()->setText("改名"), f.CNamehenkou()->click(); }},
-        {"delete first genre", 0, -1, [](Jsettei& f) { f.CLsakujo()->click(); }},
-        {"delete last genre", 2, -1, [](Jsettei& f) { f.CLsakujo()->click(); }},
-        {"genre up", 1, -1, [](Jsettei& f) { f.CLup()->click(); }},
-        {"genre down", 0, -1, [](Jsettei& f) { f.CLdown()->click(); }},
+         [](Jsettei& f) { control<QLineEdit>(&f, "Ttuika")->setText("改名"), click(&f, "CNamehenkou"); }},
+        {"delete first genre", 0, -1, [](Jsettei& f) { click(&f, "CLsakujo"); }},
+        {"delete last genre", 2, -1, [](Jsettei& f) { click(&f, "CLsakujo"); }},
+        {"genre up", 1, -1, [](Jsettei& f) { click(&f, "CLup"); }},
+        {"genre down", 0, -1, [](Jsettei& f) { click(&f, "CLdown"); }},
         {"close", 0, 1, [](Jsettei& f) { f.close(); }},
     };
     return all;
@@ -146,9 +146,9 @@ protected:
         form = std::make_unique<Jsettei>();
         form->Form_Load();
         form->show();
-        form->LName()->select(action.genre);
+        control<ListBox>(form, "LName")->select(action.genre);
         if (action.entry >= 0)
-            form->list()->select(action.entry);
+            control<ListBox>(form, "list")->select(action.entry);
         return answeringEveryBox([&] { action.run(*form); });
     }
 };
@@ -182,7 +182,8 @@ TEST_F(SaveTest, TheMainWindowsCloseLeavesTheBytesOfItsWritesOneByOne)
             mainwindow::mainform window;
             ASSERT_TRUE(window.Form_Load());
             window.show();
-            window.temae()->setValue(window.temae()->value() ? 0 : 1);  // something to write
+            auto* temae = control<widgets::CheckBox>(&window, "temae");
+            temae->setValue(temae->value() ? 0 : 1);  // something to write
             answeringEveryBox([&] { window.close(); });
             results[oneByOne] = data.bytes();
         }
@@ -246,8 +247,9 @@ struct Shown {
 
 Shown shownBy(const Jsettei& form)
 {
-    return {items(form.LName()), items(form.list()), form.currentGenre(),
-            form.entryChosen() ? form.list()->listIndex() : -1};
+    const ListBox* list = control<ListBox>(&form, "list");
+    return {items(control<ListBox>(&form, "LName")), items(list), form.currentGenre(),
+            form.entryChosen() ? list->listIndex() : -1};
 }
 
 void expectToldOnce(const std::vector<BoxSeen>& boxes, const QString& reason)
@@ -282,8 +284,7 @@ TEST_F(SaveTest, AFailedSaveChangesNothingShowsTheFileAndSaysWhy)
             const std::vector<BoxSeen> boxes = runAction(
                 bytes, {action.name, action.genre, action.entry, [&](Jsettei& f) {
                             action.run(f);
-                            typed = {f.Ttuika()->text(), f.Tuika_Name()->text(),
-                                     f.Tuika_ID()->text(), f.Tuika_Pass()->text()};
+                            typed = textsOf(&f, {"Ttuika", "Tuika_Name", "Tuika_ID", "Tuika_Pass"});
                         }});
             profile::replaceSteps() = real;
             EXPECT_TRUE(data.bytes() == bytes) << "the file changed";
@@ -321,7 +322,8 @@ TEST_F(SaveTest, TheMainWindowsFailedCloseIsToldAndChangesNothing)
         mainwindow::mainform window;
         ASSERT_TRUE(window.Form_Load());
         window.show();
-        window.temae()->setValue(window.temae()->value() ? 0 : 1);
+        auto* temae = control<widgets::CheckBox>(&window, "temae");
+        temae->setValue(temae->value() ? 0 : 1);
         boxes = answeringEveryBox([&] { window.close(); });
     }
     profile::replaceSteps() = real;
@@ -348,7 +350,7 @@ TEST_F(SaveTest, AFullDiskIsToldAndChangesNothing)
     form = std::make_unique<Jsettei>();
     form->Form_Load();
     form->show();
-    form->LName()->select(0);
+    control<ListBox>(form, "LName")->select(0);
     {
         const int fd = ::open((where + "/filler").constData(), O_WRONLY | O_CREAT, 0600);
         const QByteArray block(4096, 'x');
@@ -357,12 +359,12 @@ TEST_F(SaveTest, AFullDiskIsToldAndChangesNothing)
         ::close(fd);
     }
     typeEntry(*form);
-    const std::vector<BoxSeen> boxes = answeringEveryBox([&] { form->Ctuika()->click(); });
+    const std::vector<BoxSeen> boxes = answeringEveryBox([&] { click(form, "Ctuika"); });
     QFile file(mountPoint.filePath("date.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bytes);
     expectToldOnce(boxes, QStringLiteral("ディスクがいっぱいです。"));
-    EXPECT_EQ(form->Tuika_Name()->text(), "新規");
+    EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "新規");
     form.reset();
     ::umount2(where.constData(), MNT_DETACH);
 }

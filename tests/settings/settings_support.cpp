@@ -169,6 +169,14 @@ QString textOf(const QLineEdit* box)
     return box->text();
 }
 
+QStringList textsOf(const QWidget* window, std::initializer_list<const char*> boxes)
+{
+    QStringList texts;
+    for (QLineEdit* box : controls<QLineEdit>(window, boxes))
+        texts << textOf(box);
+    return texts;
+}
+
 void setTextOf(QLineEdit* box, const QString& text)
 {
     if (auto* secret = qobject_cast<widgets::SecretLineEdit*>(box))
@@ -233,15 +241,21 @@ QString SettingsTest::fileValue(const QString& section, const QString& key) cons
     return ini::ReadIni(section, key);
 }
 
-void SettingsTest::chooseGenre(int position) { ASSERT_TRUE(form->LName()->select(position)); }
+void SettingsTest::chooseGenre(int position)
+{
+    ASSERT_TRUE(control<ListBox>(form, "LName")->select(position));
+}
 
-void SettingsTest::chooseEntry(int position) { ASSERT_TRUE(form->list()->select(position)); }
+void SettingsTest::chooseEntry(int position)
+{
+    ASSERT_TRUE(control<ListBox>(form, "list")->select(position));
+}
 
 void SettingsTest::fill(const QString& name, const QString& id, const QString& pass)
 {
-    form->Tuika_Name()->setText(name);
-    form->Tuika_ID()->setText(id);
-    form->Tuika_Pass()->setText(pass);
+    control<QLineEdit>(form, "Tuika_Name")->setText(name);
+    control<QLineEdit>(form, "Tuika_ID")->setText(id);
+    control<SecretLineEdit>(form, "Tuika_Pass")->setText(pass);
 }
 
 QString SettingsTest::sealed(const QString& pass)

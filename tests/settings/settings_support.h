@@ -4,7 +4,10 @@
 // opened on a data file; message boxes answered from a zero timer.
 
 #include "settings/Jsettei.h"
+#include "support/controls.h"
 #include "support/datafile.h"
+#include "widgets/listbox.h"
+#include "widgets/secret_edit.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -13,12 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class QAbstractButton;
 
 namespace palquin::testing {
+
+// The widget types of the window's controls, as the tests name them.
+using widgets::ListBox;
+using widgets::SecretLineEdit;
 
 // A data file as lines and its bytes after writes, as the Windows writer
 // makes them on a well-formed file: an existing key's line gets the value in
@@ -73,10 +81,13 @@ std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action);
 
 QStringList items(const widgets::ListBox* list);
 
+// An input box named in a table of cases.
+using BoxOf = const char*;
 // Any input box as the window reads and edits it: for the Pass box its Pass,
 // not the masks its line edit holds.
-using BoxOf = std::function<QLineEdit*(const settings::Jsettei*)>;
 QString textOf(const QLineEdit* box);
+// The texts of the input boxes of `window` named, in that order.
+QStringList textsOf(const QWidget* window, std::initializer_list<const char*> boxes);
 void setTextOf(QLineEdit* box, const QString& text);
 void pasteInto(QLineEdit* box);
 
