@@ -1,17 +1,15 @@
 #include "data/pass.h"
 
+#include "platform/log.h"
 #include "platform/platform.h"
 
 #include <QList>
-#include <QLoggingCategory>
 
 #include <utility>
 
 namespace palquin::pass {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPass, "palquin.pass")
 
 using platform::KeyStatus;
 namespace seal = platform::seal;
@@ -53,7 +51,7 @@ void hold(platform::KeyResult&& result)
     h.key = std::move(result.key);
     h.id = result.status == KeyStatus::Ok ? result.id : QByteArray();
     if (result.status != KeyStatus::Ok && result.status != KeyStatus::NotFound)
-        qCWarning(lcPass) << "keyring:" << result.detail;
+        qCWarning(platform::logKeyring) << "keyring:" << result.detail;
 }
 
 // The key's reading or making has ended: run what waited for it, then tell
@@ -140,7 +138,7 @@ void makeKeyThenProtect(const Plain& plain, const ProtectDone& done)
             hold(std::move(made));
             done(sealWithHeldKey(*plain));
         } else {
-            qCWarning(lcPass) << "keyring, making the key:" << made.detail;
+            qCWarning(platform::logKeyring) << "keyring, making the key:" << made.detail;
             done(refused(protectProblemOf(status)));
         }
         settle();

@@ -267,25 +267,32 @@ void mainform::buildOwnWindows()
 
 bool mainform::loadSettings()
 {
+    // A first start stops at the first key too: the line says where, not that
+    // anything is wrong.
+    const auto stopAt = [](const L::StoredSetting& setting) {
+        qCInfo(platform::logFile, "start-up read the settings up to %s, which is missing or damaged",
+               qPrintable(setting.key));
+        return false;
+    };
     currentGenre_ = 0;
     hidden_ = false;
 
     const auto jidou = L::readWhole(L::kJidouSetting, L::storedText(L::kJidouSetting)).value;
     if (!jidou || !jidou_->setValue(*jidou))
-        return false;
+        return stopAt(L::kJidouSetting);
 
     // Missing or below none is no count: the genres stay unread, and the
     // close keeps the stored value instead of turning it into a count of 0.
     const auto user = L::readWhole(L::kUserSetting, L::storedText(L::kUserSetting)).value;
     if (!user)
-        return false;
+        return stopAt(L::kUserSetting);
     for (int i = 1; i <= *user; ++i)
         LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
     genresRead_ = true;
 
     const auto syoki = L::readWhole(L::kSyokiSetting, L::storedText(L::kSyokiSetting)).value;
     if (!syoki)
-        return false;
+        return stopAt(L::kSyokiSetting);
     int s = *syoki;
     if (s + 1 > LName_->listCount())
         s = 0;
@@ -302,19 +309,19 @@ bool mainform::loadSettings()
 
     const auto left = L::readTwips(L::kLeftSetting, savedLeft_);
     if (!left)
-        return false;
+        return stopAt(L::kLeftSetting);
     setLeftTwips(*left);
     const auto top = L::readTwips(L::kTopSetting, savedTop_);
     if (!top)
-        return false;
+        return stopAt(L::kTopSetting);
     setTopTwips(*top);
     const auto width = L::readTwips(L::kWidthSetting, savedWidth_);
     if (!width)
-        return false;
+        return stopAt(L::kWidthSetting);
     setWidthTwips(*width);
     const auto height = L::readTwips(L::kHeightSetting, savedHeight_);
     if (!height)
-        return false;
+        return stopAt(L::kHeightSetting);
     setHeightTwips(*height);
     keepOnScreen();
 

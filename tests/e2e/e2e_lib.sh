@@ -97,3 +97,21 @@ finish() {  # the script's status from its failures
     fi
     echo "all end-to-end checks passed"
 }
+
+# The genre of three entries the main window's scripts drive: a plain Pass,
+# one that needs Shift, a short one.
+entries() {
+    cat <<'INI'
+[date1]
+kazu=2
+date0=mail
+date0U=taro@example.org
+date0P=plain-old-pass
+date1=bank
+date1U=t-1234
+date1P=Shift+Secret
+date2=shop
+date2U=shopper
+date2P=p3
+INI
+}

@@ -48,22 +48,6 @@ click_into_target() {
     sleep 0.5  # the main window notes the target every 200 ms
 }
 
-entries() {
-    cat <<'EOF'
-[date1]
-kazu=2
-date0=mail
-date0U=taro@example.org
-date0P=plain-old-pass
-date1=bank
-date1U=t-1234
-date1P=Shift+Secret
-date2=shop
-date2U=shopper
-date2P=p3
-EOF
-}
-
 # --- 1. The ID pasted by a double-click, the Pass by a right release --------
 {
     printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \

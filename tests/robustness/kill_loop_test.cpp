@@ -354,6 +354,10 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
         ASSERT_TRUE(after != fixture);
         std::sort(durations.begin(), durations.end());
         tally.durationNs = durations[durations.size() / 2];
+        // Moments are drawn from the shortest run, and more runs are allowed
+        // than kills asked for: on a machine whose load falls after the
+        // measuring, runs end sooner and many would end before their moment.
+        const qint64 shortestNs = durations.front();
 
         // The kills, each at a moment drawn from the whole operation; a run
         // that ends before its moment comes is drawn again.
@@ -365,10 +369,10 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
                 const int killed = int(std::count_if(runs.begin(), runs.end(),
                                                      [](const auto& run) { return run->killed; }));
                 const int inFlight = planned - int(runs.size());
-                if (killed + inFlight >= kKillsEach || planned >= 4 * kKillsEach)
+                if (killed + inFlight >= kKillsEach || planned >= 10 * kKillsEach)
                     return nullptr;
                 ++planned;
-                return child(op, qint64(random.bounded(double(tally.durationNs))));
+                return child(op, qint64(random.bounded(double(shortestNs))));
             },
             runs);
         ASSERT_FALSE(HasFatalFailure());
