@@ -66,7 +66,6 @@ sleep 1
 # --- The main window: entries chosen by left and right presses, a drag over
 # the list, the Pass box touched and clicked. Its list at the least width:
 # items 17 px apart from y 47, at x 110; the Pass box at 148,26.
-item_y() { echo $((47 + $1 * 17)); }
 xdotool mousemove --window "$main_win" 110 "$(item_y 0)" click 1
 sleep 0.3
 xdotool mousemove --window "$main_win" 110 "$(item_y 2)" mousedown 1

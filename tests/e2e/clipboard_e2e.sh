@@ -33,7 +33,6 @@ close_palquin() {
     for _ in $(seq 100); do kill -0 "$palquin_pid" 2>/dev/null || return 0; sleep 0.1; done
     fail "the program did not end"
 }
-item_y() { echo $((47 + $1 * 17)); }  # the entry list at the least width
 
 # An ID: handed over at exit, as any text.
 start_palquin

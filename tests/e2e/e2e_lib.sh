@@ -115,3 +115,25 @@ date2U=shopper
 date2P=p3
 INI
 }
+
+# Client-area layout of the main window at its least size (2900 twips wide):
+# the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.
+list_x=110
+item_y() { echo $((47 + $1 * 17)); }  # centre of the entry list's item n
+pass_x=148
+pass_y=26
+
+# The target reports "text HEX" (UTF-8) at every change of its field.
+target_text() {  # report file -> the field's text now
+    local hex
+    hex="$(grep '^text ' "$1" 2>/dev/null | tail -n1 | cut -d' ' -f2 || true)"
+    printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')"
+}
+
+wait_for_target_text() {  # report file, expected -> 0 when the field holds exactly that
+    for _ in $(seq 40); do
+        [ "$(target_text "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -23,26 +23,6 @@ write_ini() {  # lines on stdin, written with CR LF
     sed 's/$/\r/' > "$ini"
 }
 
-# Client-area layout of the main window at its least size, as on X11: the
-# entry list's items, and the Pass box.
-list_x=110
-item_y() { echo $((47 + $1 * 17)); }
-pass_x=148
-pass_y=26
-
-target_text() {  # report file -> the field's text now
-    local hex
-    hex="$(grep '^text ' "$1" 2>/dev/null | tail -n1 | cut -d' ' -f2 || true)"
-    printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')"
-}
-
-wait_for_target_text() {  # report file, expected -> 0 when the field holds exactly that
-    for _ in $(seq 40); do
-        [ "$(target_text "$1")" = "$2" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 start_palquin() {
     ${PALQUIN_E2E_DEBUG:+env WAYLAND_DEBUG=1} "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
