@@ -8,7 +8,11 @@
 //   MainWindowClose   the main window's settings, written as it closes
 // Each beside its floor, Floor/<action>: what the action needs of the disk
 // and no more, one read of the file as it was and one write, fsync and rename
-// of the bytes the action leaves, with the folder synced after it.
+// of the bytes the action leaves, with the folder synced after it. The floor
+// is timed where the action was: after the same preparation, in the same
+// folder, in every round. (On a virtual machine a write that finds no page
+// freed just before it can take several times as long; a floor timed in a
+// loop of its own would always find one.)
 
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
@@ -162,51 +166,53 @@ bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon,
 
 namespace {
 
-// Each action's bytes before and after, kept from its last timed round for
-// its floor.
-struct Sample {
-    QByteArray before, after;
-};
-std::map<std::string, Sample>& samples()
+// One read of the file as the action found it, and one synced replace of
+// another file in the same folder with the bytes the action left.
+qint64 floorOf(const QByteArray& after)
 {
-    static std::map<std::string, Sample> all;
-    return all;
-}
-
-std::string keyOf(const char* action, const benchmark::State& state)
-{
-    return std::string(action) + "/" + std::to_string(state.range(0)) + "/"
-           + std::to_string(state.range(1));
+    const QByteArray path = QFile::encodeName(dataFolder().filePath(QStringLiteral("floor.ini")));
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(readWhole(dataPath()));
+    replaceSynced(path, after);
+    return clock.nsecsElapsed();
 }
 
 // Times `act` alone, from its click to its end; `prepare` and what follows
-// run untimed.
+// run untimed. For the floor, the action runs untimed and the floor is timed
+// after `prepare` has run again.
 template <typename Prepare, typename Act, typename Check>
-void timed(benchmark::State& state, const char* name, Prepare prepare, Act act, Check check)
+void timed(benchmark::State& state, bool floor, Prepare prepare, Act act, Check check)
 {
-    Sample& sample = samples()[keyOf(name, state)];
+    QByteArray after;
     for (auto _ : state) {
         prepare();
-        sample.before = readWhole(dataPath());
+        const QByteArray before = readWhole(dataPath());
         g_clock.start();
         act();
-        state.SetIterationTime(g_clock.nsecsElapsed() / 1e9);
+        const qint64 took = g_clock.nsecsElapsed();
         if (!check())
             std::abort();
-        sample.after = readWhole(dataPath());
-        if (sample.after == sample.before)
+        after = readWhole(dataPath());
+        if (after == before)
             std::abort();  // nothing was saved: nothing to time
         QCoreApplication::processEvents();
+        if (floor) {
+            prepare();
+            state.SetIterationTime(floorOf(after) / 1e9);
+        } else {
+            state.SetIterationTime(took / 1e9);
+        }
     }
-    state.SetLabel(std::to_string(sample.after.size() / 1024) + " KiB");
+    state.SetLabel(std::to_string(after.size() / 1024) + " KiB");
 }
 
-void DeleteFirstGenre(benchmark::State& state)
+void DeleteFirstGenre(benchmark::State& state, bool floor)
 {
     const int genres = int(state.range(0)), entries = int(state.range(1));
     std::unique_ptr<settings::Jsettei> form;
     timed(
-        state, "DeleteFirstGenre",
+        state, floor,
         [&] {
             form.reset();
             freshDataFile(genres, entries);
@@ -216,12 +222,12 @@ void DeleteFirstGenre(benchmark::State& state)
         [&] { return control<widgets::ListBox>(form, "LName")->listCount() == genres - 1; });
 }
 
-void MoveGenre(benchmark::State& state, bool down)
+void MoveGenre(benchmark::State& state, bool floor, bool down)
 {
     freshDataFile(int(state.range(0)), int(state.range(1)));
     auto form = openSettings();
     timed(
-        state, down ? "MoveGenreDown" : "MoveGenreUp",
+        state, floor,
         [&] {
             // Where the move starts, untimed.
             if (control<widgets::ListBox>(form, "LName")->listIndex() == (down ? 1 : 0))
@@ -231,16 +237,16 @@ void MoveGenre(benchmark::State& state, bool down)
         [&] { return control<widgets::ListBox>(form, "LName")->listIndex() == (down ? 1 : 0); });
 }
 
-void MoveGenreDown(benchmark::State& state) { MoveGenre(state, true); }
-void MoveGenreUp(benchmark::State& state) { MoveGenre(state, false); }
+void MoveGenreDown(benchmark::State& state, bool floor) { MoveGenre(state, floor, true); }
+void MoveGenreUp(benchmark::State& state, bool floor) { MoveGenre(state, floor, false); }
 
-void EntryToTop(benchmark::State& state)
+void EntryToTop(benchmark::State& state, bool floor)
 {
     const int entries = int(state.range(1));
     freshDataFile(int(state.range(0)), entries);
     auto form = openSettings();
     timed(
-        state, "EntryToTop",
+        state, floor,
         [&] {
             if (!control<widgets::ListBox>(form, "list")->select(entries - 1) || !form->entryChosen())
                 std::abort();
@@ -249,13 +255,13 @@ void EntryToTop(benchmark::State& state)
         [&] { return control<widgets::ListBox>(form, "list")->listIndex() == 0; });
 }
 
-void AddEntry(benchmark::State& state)
+void AddEntry(benchmark::State& state, bool floor)
 {
     freshDataFile(int(state.range(0)), int(state.range(1)));
     auto form = openSettings();
     int added = 0;
     timed(
-        state, "AddEntry",
+        state, floor,
         [&] {
             control<QLineEdit>(form, "Tuika_Name")->setText(QStringLiteral("新しい項目 %1").arg(added));
             control<QLineEdit>(form, "Tuika_ID")
@@ -267,12 +273,12 @@ void AddEntry(benchmark::State& state)
         [&] { return control<QLineEdit>(form, "Tuika_Name")->text().isEmpty(); });
 }
 
-void MainWindowClose(benchmark::State& state)
+void MainWindowClose(benchmark::State& state, bool floor)
 {
     freshDataFile(int(state.range(0)), int(state.range(1)));
     std::unique_ptr<mainwindow::mainform> form;
     timed(
-        state, "MainWindowClose",
+        state, floor,
         [&] {
             form = std::make_unique<mainwindow::mainform>();
             if (!form->Form_Load())
@@ -283,24 +289,6 @@ void MainWindowClose(benchmark::State& state)
             QCoreApplication::processEvents();
         },
         [&] { form->close(); }, [] { return true; });
-}
-
-// One read of the file as the action found it, and one synced replace with
-// the bytes it left.
-void Floor(benchmark::State& state, const std::string& action)
-{
-    const Sample& sample = samples().at(keyOf(action.c_str(), state));
-    static QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("date.ini")));
-    for (auto _ : state) {
-        replaceSynced(path, sample.before);
-        QElapsedTimer clock;
-        clock.start();
-        benchmark::DoNotOptimize(readWhole(path));
-        replaceSynced(path, sample.after);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-    }
-    state.SetLabel(std::to_string(sample.after.size() / 1024) + " KiB");
 }
 
 }  // namespace
@@ -316,16 +304,14 @@ int main(int argc, char** argv)
         b->UseManualTime()->Unit(benchmark::kMillisecond);
         b->Args({10, 100})->Args({20, 100})->Args({10, 1000})->ArgNames({"genres", "entries"});
     };
-    using Action = void (*)(benchmark::State&);
+    using Action = void (*)(benchmark::State&, bool);
     const std::pair<const char*, Action> actions[] = {
         {"DeleteFirstGenre", DeleteFirstGenre}, {"MoveGenreDown", MoveGenreDown},
         {"MoveGenreUp", MoveGenreUp},           {"EntryToTop", EntryToTop},
         {"AddEntry", AddEntry},                 {"MainWindowClose", MainWindowClose}};
-    // Each action first, so that its floor has the bytes it left.
     for (const auto& [name, run] : actions) {
-        time(benchmark::RegisterBenchmark(name, run));
-        time(benchmark::RegisterBenchmark((std::string("Floor/") + name).c_str(), Floor,
-                                          std::string(name)));
+        time(benchmark::RegisterBenchmark(name, run, false));
+        time(benchmark::RegisterBenchmark((std::string("Floor/") + name).c_str(), run, true));
     }
 
     benchmark::Initialize(&argc, argv);

@@ -6,8 +6,10 @@
 #include "platform/profile/ini_text.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <cerrno>
+#include <utility>
 
 namespace palquin::ini {
 
@@ -66,6 +68,21 @@ QString ReadIni(const QString& section, const QString& key)
     return platform::cp932::decode(value);
 }
 
+QStringList ReadIniList(const QString& section, const QStringList& keys)
+{
+    QList<QByteArray> names;
+    names.reserve(keys.size());
+    for (const QString& key : keys)
+        names << platform::cp932::encode(key);
+    const QList<QByteArray> values = platform::profile::readStrings(
+        dataFilePath(), platform::cp932::encode(section), names, platform::profile::kReadBufferSize);
+    QStringList texts;
+    texts.reserve(values.size());
+    for (const QByteArray& value : values)
+        texts << platform::cp932::decode(value);
+    return texts;
+}
+
 int WriteIni(const QString& section, const QString& key, const QString& value)
 {
     return platform::profile::writeString(dataFilePath(), platform::cp932::encode(section),
@@ -76,27 +93,52 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
 }
 
 namespace {
-// A renumbering copies many genres with the same key names, made once by the
-// caller: each name is encoded once and kept, and found again by where its
-// text lies, which costs a pointer's compare. The text is held, so that
-// memory cannot hold another name meanwhile.
+// Copies pass the same key names again and again, made once by the caller
+// (a renumbering, an entry shift): each name is encoded once and found
+// again by where its text lies, which costs a pointer's compare at the same
+// place in the list, else a look-up. The text is held, so that its memory
+// cannot hold another name meanwhile.
 class EncodedNames {
 public:
     const QList<QByteArray>& of(const QStringList& names)
     {
-        texts_.resize(names.size());
-        encoded_.resize(names.size());
+        // Read without detaching: the batch may hold the encoded list.
+        if (texts_.size() != names.size()) {
+            texts_.resize(names.size());
+            encoded_.resize(names.size());
+        }
         for (qsizetype j = 0; j < names.size(); ++j) {
             const QString& name = names[j];
-            if (name.size() != texts_[j].size() || name.constData() != texts_[j].constData()) {
-                texts_[j] = name;
-                encoded_[j] = platform::cp932::encode(name);
-            }
+            const QString& known = std::as_const(texts_)[j];
+            if (name.size() == known.size() && name.constData() == known.constData())
+                continue;
+            texts_[j] = name;
+            encoded_[j] = encoded(name);
         }
         return encoded_;
     }
 
 private:
+    struct Kept {
+        QString text;
+        QByteArray bytes;
+    };
+    static QByteArray encoded(const QString& name)
+    {
+        // Names made anew for each call would only fill it: it is emptied
+        // when it grows past what the program's own names need.
+        static QHash<const QChar*, Kept> seen;
+        const auto it = seen.constFind(name.constData());
+        if (it != seen.cend() && it->text.size() == name.size())
+            return it->bytes;
+        if (seen.size() >= kMostKept)
+            seen.clear();
+        QByteArray bytes = platform::cp932::encode(name);
+        seen.insert(name.constData(), {name, bytes});
+        return bytes;
+    }
+    static constexpr qsizetype kMostKept = 4 * 3 * 32768;
+
     QStringList texts_;
     QList<QByteArray> encoded_;
 };

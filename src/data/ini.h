@@ -19,6 +19,10 @@ QString IniFolder();
 // At most kReadLimitBytes come back, never half a character.
 QString ReadIni(const QString& section, const QString& key);
 
+// ReadIni of each of `keys` in `section`, in one look at the file: a list
+// box of a thousand entries is filled from one call.
+QStringList ReadIniList(const QString& section, const QStringList& keys);
+
 // Stores value under key in section; nonzero when the write is done, 0 when
 // it failed (the file then stays as it was). Inside an Action the write is
 // kept for the action's save, and 0 means only a value the file cannot hold.

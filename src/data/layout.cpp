@@ -1,15 +1,61 @@
 #include "data/layout.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
 namespace palquin::layout {
 
-QString genreNameKey(int g) { return kUser + QString::number(g); }
-QString genreSection(int g) { return QStringLiteral("date") + QString::number(g); }
-QString entryNameKey(int i) { return QStringLiteral("date") + QString::number(i); }
-QString entryIdKey(int i) { return entryNameKey(i) + QLatin1Char('U'); }
-QString entryPassKey(int i) { return entryNameKey(i) + QLatin1Char('P'); }
+namespace {
+
+// prefix, n as QString::number writes it, suffix: in one allocation, since
+// a list or a copy of a thousand entries makes three thousand of them.
+QString numbered(QStringView prefix, int n, QStringView suffix = {})
+{
+    char16_t digits[12];
+    qsizetype first = std::size(digits);
+    unsigned rest = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (n < 0)
+        digits[--first] = u'-';
+    const qsizetype count = qsizetype(std::size(digits)) - first;
+    QString text(prefix.size() + count + suffix.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    std::copy(prefix.begin(), prefix.end(), out);
+    std::copy(digits + first, digits + std::size(digits), out + prefix.size());
+    std::copy(suffix.begin(), suffix.end(), out + prefix.size() + count);
+    return text;
+}
+
+}  // namespace
+
+QString genreNameKey(int g) { return numbered(kUser, g); }
+QString genreSection(int g) { return numbered(u"date", g); }
+QString entryNameKey(int i) { return numbered(u"date", i); }
+QString entryIdKey(int i) { return numbered(u"date", i, u"U"); }
+QString entryPassKey(int i) { return numbered(u"date", i, u"P"); }
+
+QStringList genreNameKeys(int count)
+{
+    QStringList keys;
+    keys.reserve(std::max(count, 0));
+    for (int g = 1; g <= count; ++g)
+        keys << genreNameKey(g);
+    return keys;
+}
+
+QStringList entryNameKeys(int count)
+{
+    QStringList keys;
+    keys.reserve(std::max(count, 0));
+    for (int i = 0; i < count; ++i)
+        keys << entryNameKey(i);
+    return keys;
+}
 
 QString wholeText(int n) { return QString::number(n); }
 

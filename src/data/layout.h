@@ -4,6 +4,7 @@
 // What each key holds, and its traps, is in docs/glossary.md.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,6 +32,9 @@ QString genreSection(int g);    // date<g>
 QString entryNameKey(int i);    // date<i>
 QString entryIdKey(int i);      // date<i>U
 QString entryPassKey(int i);    // date<i>P
+// The keys of the first `count` genre names (user1...) or entry names (date0...).
+QStringList genreNameKeys(int count);
+QStringList entryNameKeys(int count);
 
 // Whole numbers: decimal, minus sign when negative ("-1", "0", "12").
 QString wholeText(int n);

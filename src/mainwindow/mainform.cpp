@@ -286,8 +286,7 @@ bool mainform::loadSettings()
     const auto user = L::readWhole(L::kUserSetting, L::storedText(L::kUserSetting)).value;
     if (!user)
         return stopAt(L::kUserSetting);
-    for (int i = 1; i <= *user; ++i)
-        LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
+    LName_->addItemTexts(ini::ReadIniList(L::kSettei, L::genreNameKeys(*user)));
     genresRead_ = true;
 
     const auto syoki = L::readWhole(L::kSyokiSetting, L::storedText(L::kSyokiSetting)).value;
@@ -341,10 +340,8 @@ void mainform::LName_Click()
     const QString section = L::genreSection(currentGenre_);
     // A damaged count lists nothing: this window only reads, so nothing is lost.
     const auto kazu = L::storedKazu(section).number;
-    if (kazu) {
-        for (int i = 0; i <= *kazu; ++i)
-            list_->addItemText(ReadIni(section, L::entryNameKey(i)));
-    }
+    if (kazu)
+        list_->addItemTexts(ini::ReadIniList(section, L::entryNameKeys(*kazu + 1)));
     view_[0]->clear();
     passView_->clear();
     setPassWaiting(QString());

@@ -17,7 +17,9 @@
 //   file_encoding   code page 932 or UTF-16LE; splitting bytes into lines
 //   document        a parsed file: its bytes and an index of sections and keys
 //   working_copy    a file being changed by a batch, line by line
-//   lookup          reading one value, cut to the buffer
+//   plain_line      lines whose bytes already are their value: the fast way of
+//                   copies and lists
+//   lookup          reading values, cut to the buffer
 //   edit            planning a write as one change to the bytes
 //   file_stamp      telling versions of a file apart with one stat()
 //   document_cache  parsed files kept while unchanged on disk
@@ -43,6 +45,10 @@ inline constexpr int kReadBufferSize = 255;
 // first key of a name win. Keys before the first section are in section "".
 QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                       int bufferSize = kReadBufferSize);
+
+// readString for each of `keys` in `section`: the file is looked up once.
+QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
+                              const QList<QByteArray>& keys, int bufferSize = kReadBufferSize);
 
 // Stores value under key in section, as WritePrivateProfileStringA does on
 // Windows: a new file is "[section]\r\nkey=value\r\n"; a new section is

@@ -256,8 +256,7 @@ void Jsettei::listGenres()
     // A count that is there but no number lists nothing; the first start
     // (no count yet) lists nothing as well, and genres can be made.
     const int n = readGenreCount().value_or(0);
-    for (int i = 1; i <= n; ++i)
-        LName_->addItemText(ReadIni(L::kSettei, L::genreNameKey(i)));
+    LName_->addItemTexts(ini::ReadIniList(L::kSettei, L::genreNameKeys(n)));
 }
 
 bool Jsettei::event(QEvent* event)
@@ -290,8 +289,7 @@ void Jsettei::LName_Click()
     const auto kazu = readKazu(section);
     if (!kazu)
         return;
-    for (int i = 0; i <= *kazu; ++i)
-        list_->addItemText(ReadIni(section, L::entryNameKey(i)));
+    list_->addItemTexts(ini::ReadIniList(section, L::entryNameKeys(*kazu + 1)));
 }
 
 void Jsettei::list_Click()

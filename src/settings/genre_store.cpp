@@ -4,6 +4,9 @@
 #include "data/layout.h"
 #include "data/settings_table.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace palquin::settings {
 
 using ini::CopyIni;
@@ -21,6 +24,24 @@ std::optional<int> readGenreCount()
     return user.value;
 }
 
+namespace {
+
+// The keys of entries 0 to `last`, kEntryKeys of each in turn. Made once and
+// kept: a copy passes the same names again, which the data layer then knows
+// without encoding them anew.
+const QStringList& entryKeysUpTo(int last)
+{
+    static QStringList keys;
+    const int perEntry = int(std::size(kEntryKeys));
+    for (int i = int(keys.size()) / perEntry; i <= last; ++i) {
+        for (auto key : kEntryKeys)
+            keys << key(i);
+    }
+    return keys;
+}
+
+}  // namespace
+
 void copyEntry(const QString& fromSection, int from, const QString& toSection, int to)
 {
     copyEntries(fromSection, toSection, from, from, to - from);
@@ -34,11 +55,22 @@ void copyEntries(const QString& fromSection, const QString& toSection, int first
     // entry's three keys first gives. One copy of them all lets the data
     // layer move them line by line.
     const int step = first <= last ? 1 : -1;
+    const int perEntry = int(std::size(kEntryKeys));
+    const int count = (last - first) * step + 1;
     QStringList from, to;
+    from.reserve(count * perEntry);
+    to.reserve(count * perEntry);
+    const int lowest = std::min({first, last, first + offset, last + offset});
+    const QStringList& keys = entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
     for (int i = first; i != last + step; i += step) {
-        for (auto key : kEntryKeys) {
-            from << key(i);
-            to << key(i + offset);
+        for (int k = 0; k < perEntry; ++k) {
+            if (lowest >= 0) {
+                from << keys[i * perEntry + k];
+                to << keys[(i + offset) * perEntry + k];
+            } else {
+                from << kEntryKeys[k](i);
+                to << kEntryKeys[k](i + offset);
+            }
         }
     }
     CopyIni(fromSection, from, toSection, to);
@@ -58,14 +90,8 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
     WriteIni(to.nameSection, to.nameKey, name);
     WriteIni(to.dataSection, L::kKazu, kazuText);
     // The entries as one copy: line by line where the sections are regular.
-    // The names are made once: a renumbering copies many genres.
-    static QStringList keys;
     const int count = (*kazu + 1) * int(std::size(kEntryKeys));
-    for (int i = int(keys.size()) / int(std::size(kEntryKeys)); i <= *kazu; ++i) {
-        for (auto key : kEntryKeys)
-            keys << key(i);
-    }
-    const QStringList entryKeys = keys.mid(0, count);
+    const QStringList entryKeys = entryKeysUpTo(*kazu).mid(0, std::max(count, 0));
     CopyIni(from.dataSection, entryKeys, to.dataSection, entryKeys);
     return true;
 }

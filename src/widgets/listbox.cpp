@@ -71,6 +71,12 @@ void ListBox::addItemText(const QString& text)
     addItem(text);
 }
 
+void ListBox::addItemTexts(const QStringList& texts)
+{
+    Quiet quiet(quiet_);
+    addItems(texts);
+}
+
 void ListBox::insertItemText(int pos, const QString& text)
 {
     Quiet quiet(quiet_);

@@ -39,6 +39,8 @@ public:
     void setCursel(int pos);
 
     void addItemText(const QString& text);
+    // All at the end in one insertion: the view lays out once.
+    void addItemTexts(const QStringList& texts);
     void insertItemText(int pos, const QString& text);
     void removeItemAt(int pos);
     void clearItems();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace palquin::layout;
 
 TEST(Layout, NamesCarryTheirNumbers)
@@ -13,6 +15,15 @@ TEST(Layout, NamesCarryTheirNumbers)
     EXPECT_EQ(entryNameKey(0), "date0");
     EXPECT_EQ(entryIdKey(0), "date0U");
     EXPECT_EQ(entryPassKey(10), "date10P");
+    // Damaged counts reach the names too: every int is written as
+    // QString::number writes it.
+    for (const int n : {-1, -32768, 32767, INT_MIN, INT_MAX, 1000000}) {
+        EXPECT_EQ(entryIdKey(n), "date" + QString::number(n) + "U");
+        EXPECT_EQ(genreNameKey(n), "user" + QString::number(n));
+    }
+    EXPECT_EQ(entryNameKeys(3), QStringList({"date0", "date1", "date2"}));
+    EXPECT_EQ(genreNameKeys(2), QStringList({"user1", "user2"}));
+    EXPECT_TRUE(entryNameKeys(-4).isEmpty());
 }
 
 TEST(Layout, TwipsAreSinglePrecisionText)

@@ -17,6 +17,32 @@ QByteArray readValue(const Document& document, const QString& foldedSection,
     return valueOfLine(document.lineText(line), bufferSize);
 }
 
+QList<QByteArray> readValues(const Document& document, const QString& foldedSection,
+                             const QList<QByteArray>& keys, int bufferSize)
+{
+    QList<QByteArray> values(keys.size());
+    const int s = document.findSection(foldedSection);
+    if (s < 0)
+        return values;
+    const QByteArrayView bytes = document.bytes();
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const int line = document.findKey(s, foldName(keys[j]));
+        if (line < 0)
+            continue;
+        const LineSpan& span = document.line(line);
+        values[j] = valueOfLine(bytes.sliced(span.begin, span.end - span.begin),
+                                document.encoding(), keys[j], bufferSize, readsBackAsStored);
+    }
+    return values;
+}
+
+QString decodedLineText(QByteArrayView line, FileEncoding encoding)
+{
+    QString text = decodeText(line, encoding);
+    text.truncate(untilNul(text).size());
+    return text;
+}
+
 QByteArray valueOfLine(const QString& lineText, int bufferSize)
 {
     const Entry entry = splitEntry(trimBlanks(lineText));

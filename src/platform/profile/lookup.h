@@ -2,8 +2,10 @@
 // Reading one value out of a parsed file.
 
 #include "platform/profile/document.h"
+#include "platform/profile/plain_line.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringView>
 
 namespace palquin::platform::profile {
@@ -15,11 +17,36 @@ namespace palquin::platform::profile {
 QByteArray readValue(const Document& document, const QString& foldedSection,
                      const QString& foldedKey, int bufferSize);
 
+// readValue for each of `keys`, code page 932 bytes, the section looked up
+// once.
+QList<QByteArray> readValues(const Document& document, const QString& foldedSection,
+                             const QList<QByteArray>& keys, int bufferSize);
+
 // The same for one key's line, its decoded text up to its first NUL.
 QByteArray valueOfLine(const QString& lineText, int bufferSize);
+
+// The same for the line of `key`, given as it is in the file: taken from the
+// bytes as they are when they already are the value (plain_line.h), which
+// `readsBack` tells of the bytes after the '='.
+template <typename ReadsBack>
+QByteArray valueOfLine(QByteArrayView line, FileEncoding encoding, QByteArrayView key,
+                       int bufferSize, ReadsBack readsBack);
+
+// A line's decoded text up to its first NUL.
+QString decodedLineText(QByteArrayView line, FileEncoding encoding);
 
 // The longest run of whole characters from the start of valid code page 932
 // text that fits in `limit` bytes.
 QByteArray cutToWholeCharacters(const QByteArray& text, qsizetype limit);
+
+template <typename ReadsBack>
+QByteArray valueOfLine(QByteArrayView line, FileEncoding encoding, QByteArrayView key,
+                       int bufferSize, ReadsBack readsBack)
+{
+    if (encoding == FileEncoding::Cp932 && bufferSize > 0 && isPlainKey(key)
+        && isEntryOf(line, key) && readsBack(line.sliced(key.size() + 1)))
+        return cutToWholeCharacters(line.sliced(key.size() + 1).toByteArray(), bufferSize - 1);
+    return valueOfLine(decodedLineText(line, encoding), bufferSize);
+}
 
 }  // namespace palquin::platform::profile

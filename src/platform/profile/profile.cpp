@@ -54,16 +54,15 @@ struct Batch {
     bool existed = false;
     QByteArray baseBytes;  // the file as the batch read it
     std::optional<WorkingCopy> work;
-    // A write, or a copy's line "key=value" with `key` the length of its key.
-    struct Write {
+    // A write of `value` under `key`, or a run of copies: the lines
+    // "key=value" they left in `section`, line i under keys[first + i].
+    struct Step {
         QByteArray section, key, value;
-        qsizetype keyLength = -1;
-        QByteArrayView valueOf() const
-        {
-            return keyLength < 0 ? QByteArrayView(value) : QByteArrayView(value).sliced(keyLength + 1);
-        }
+        QList<QByteArray> keys;
+        qsizetype first = 0;
+        std::vector<QByteArray> lines;  // empty for a write
     };
-    std::vector<Write> writes;  // in order, to make again on a file replaced meanwhile
+    std::vector<Step> steps;  // in order, to make again on a file replaced meanwhile
 };
 
 Batch& batch()
@@ -154,6 +153,27 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
     return readValue(file->document, foldName(section), foldName(key), bufferSize);
 }
 
+QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
+                              const QList<QByteArray>& keys, int bufferSize)
+{
+    std::lock_guard lock(cacheMutex());
+    const bool inBatch = batch().open && filePath == batch().filePath;
+    const QByteArray path = inBatch ? batch().path : QFile::encodeName(filePath);
+    if (const WorkingCopy* work = batchCopy(path))
+        return work->readAll(foldName(section), keys, bufferSize);
+    struct stat st{};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        cache().forget(path);
+        return QList<QByteArray>(keys.size());
+    }
+    const CachedDocument* file = cache().get(path, st);
+    if (!file) {
+        qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
+        return QList<QByteArray>(keys.size());
+    }
+    return readValues(file->document, foldName(section), keys, bufferSize);
+}
+
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {
@@ -164,7 +184,7 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
     if (WorkingCopy* work = batchCopy(path)) {
-        batch().writes.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray(), -1});
+        batch().steps.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray(), {}, 0, {}});
         work->write(cp932::decode(section), cp932::decode(key), cp932::decode(value));
         return true;
     }
@@ -236,12 +256,25 @@ int endBatch()
             return lastError();
         current = cached->document;
     }
-    const bool replacedMeanwhile =
-        target->existing ? !b.existed || current.bytes() != b.baseBytes : b.existed;
+    // Unchanged on disk, the cache still holds the very text the batch read.
+    const auto sameText = [&] {
+        const QByteArray& now = current.bytes();
+        return (now.constData() == b.baseBytes.constData() && now.size() == b.baseBytes.size())
+               || now == b.baseBytes;
+    };
+    const bool replacedMeanwhile = target->existing ? !b.existed || !sameText() : b.existed;
     if (replacedMeanwhile) {
         WorkingCopy again(current);
-        for (const Batch::Write& w : b.writes)
-            again.write(cp932::decode(w.section), cp932::decode(w.key), cp932::decode(w.valueOf()));
+        for (const Batch::Step& step : b.steps) {
+            const QString section = cp932::decode(step.section);
+            if (step.lines.empty())
+                again.write(section, cp932::decode(step.key), cp932::decode(step.value));
+            for (size_t i = 0; i < step.lines.size(); ++i) {
+                const QByteArray& key = step.keys[step.first + qsizetype(i)];
+                again.write(section, cp932::decode(key),
+                            cp932::decode(QByteArrayView(step.lines[i]).sliced(key.size() + 1)));
+            }
+        }
         if (!again.changed())
             return 0;
         b.work.emplace(std::move(again));
@@ -265,11 +298,8 @@ qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
     const qsizetype done =
         work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
                          first, &lines);
-    const QByteArray section = toSection.toByteArray();
-    std::vector<Batch::Write>& writes = batch().writes;
-    writes.reserve(writes.size() + lines.size());
-    for (qsizetype j = first; j < done; ++j)
-        writes.push_back({section, toKeys[j], std::move(lines[size_t(j - first)]), toKeys[j].size()});
+    if (done > first)
+        batch().steps.push_back({toSection.toByteArray(), {}, {}, toKeys, first, std::move(lines)});
     return done;
 }
 

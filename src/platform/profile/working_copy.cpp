@@ -4,96 +4,28 @@
 #include "platform/profile/edit.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/lookup.h"
+#include "platform/profile/plain_line.h"
 
 #include <algorithm>
 #include <cstring>
 #include <array>
 
+
 namespace palquin::platform::profile {
 
 namespace {
 
-QString lineTextOf(QByteArrayView content, FileEncoding encoding)
+// Keys a copy may take line by line. A copy within the same names passes
+// each name twice.
+bool plainKeys(const QByteArray& fromKey, const QByteArray& toKey)
 {
-    QString text = decodeText(content, encoding);
-    text.truncate(untilNul(text).size());
-    return text;
+    const bool same = toKey.constData() == fromKey.constData() && toKey.size() == fromKey.size();
+    return isPlainKey(fromKey) && (same || isPlainKey(toKey));
 }
 
-bool isPlainKey(const QByteArray& key)
+bool sameBytes(QByteArrayView a, QByteArrayView b)
 {
-    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
-// Whether the double-byte character decodes to one that encodes back to it.
-// Callers hold the profile's lock (profile.cpp), which guards the table.
-bool pairRoundTrips(uchar lead, uchar trail)
-{
-    // 0 unknown, 1 yes, 2 no; filled as pairs are met.
-    static std::array<unsigned char, 65536> known{};
-    unsigned char& state = known[size_t(lead) << 8 | trail];
-    if (state == 0) {
-        const char pair[2] = {char(lead), char(trail)};
-        const QByteArrayView bytes(pair, 2);
-        state = cp932::encode(cp932::decode(bytes)) == bytes ? 1 : 2;
-    }
-    return state == 1;
-}
-
-bool isBlankByte(uchar b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0x1A; }
-
-// cp932::isLeadByte, here where it runs for every byte of every line copied.
-bool isLead(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// A value that the reader gives back as it is stored, and that the writer
-// then stores as it was: see WorkingCopy::copyValues.
-bool readsBackAsStored(QByteArrayView value)
-{
-    const qsizetype n = value.size();
-    if (n > 254)
-        return false;
-    if (n == 0)
-        return true;
-    const auto* p = reinterpret_cast<const uchar*>(value.data());
-    bool lastIsSingle = true;
-    for (qsizetype at = 0; at < n;) {
-        // Eight ASCII bytes at a time, none of them NUL: each is its own
-        // character. Most values (IDs, sealed Passes) are nothing else.
-        constexpr quint64 kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
-        quint64 word;
-        if (at + 8 <= n && (std::memcpy(&word, p + at, 8), !(word & kHigh))
-            && !((word - kOnes) & ~word & kHigh)) {
-            at += 8;
-            lastIsSingle = true;
-            continue;
-        }
-        const uchar b = p[at];
-        if (b == 0)
-            return false;
-        if (isLead(b)) {
-            if (at + 1 >= n || !pairRoundTrips(b, p[at + 1]))
-                return false;
-            at += 2;
-            lastIsSingle = false;
-        } else {
-            ++at;
-            lastIsSingle = true;
-        }
-    }
-    const uchar first = p[0];
-    const uchar last = p[n - 1];
-    if (isBlankByte(first) || (lastIsSingle && isBlankByte(last)))
-        return false;
-    const bool quoted = n >= 2 && first == last && lastIsSingle && (first == '"' || first == '\'');
-    return !quoted;
-}
-
-// "key=value" with the key exactly as given.
-bool isEntryOf(QByteArrayView content, const QByteArray& key)
-{
-    return content.size() > key.size() && content.startsWith(key) && content[key.size()] == '=';
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
 }
 
 }  // namespace
@@ -186,24 +118,26 @@ QByteArray WorkingCopy::shared(const LineRef& at) const
     return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
 }
 
-bool WorkingCopy::valueReadsBack(const LineRef& at, qsizetype keyLength) const
+unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
 {
-    const QByteArrayView value = content(at).sliced(keyLength + 1);
-    const bool asRead =
-        !at.added && (size_t(at.line) >= replaced_.size() || replaced_[size_t(at.line)].isNull());
-    if (!asRead)
-        return readsBackAsStored(value);
-    // A plain key holds no '=', so the value is the same whichever plain key
-    // the caller found the line by.
-    if (baseReadsBack_.empty())
-        baseReadsBack_.resize(size_t(base_.lineCount()));
-    unsigned char& known = baseReadsBack_[size_t(at.line)];
-    if (known == 0)
-        known = readsBackAsStored(value) ? 1 : 2;
-    return known == 1;
+    if (at.added)
+        return addedIn(at.section)->readsBack[size_t(at.line)];
+    if (readsBack_.empty())
+        readsBack_.resize(size_t(base_.lineCount()));
+    return readsBack_[size_t(at.line)];
 }
 
-void WorkingCopy::setContent(const LineRef& at, QByteArray content)
+bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const
+{
+    // A plain key holds no '=', so the value is the same whichever plain key
+    // the caller found the line by.
+    unsigned char& known = readsBackOf(at);
+    if (known == kUnknown)
+        known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
+    return known == kReadsBack;
+}
+
+void WorkingCopy::setContent(const LineRef& at, QByteArray content, unsigned char readsBack)
 {
     if (at.added) {
         addedTo(at.section).lines[size_t(at.line)] = std::move(content);
@@ -212,6 +146,7 @@ void WorkingCopy::setContent(const LineRef& at, QByteArray content)
             replaced_.resize(size_t(base_.lineCount()));
         replaced_[size_t(at.line)] = std::move(content);
     }
+    readsBackOf(at) = readsBack;
     changed_ = pending_ = true;
 }
 
@@ -224,11 +159,13 @@ bool WorkingCopy::canAppend(int section) const
     return lineBreakLength(base_.bytes(), last.end, base_.encoding()) > 0;
 }
 
-void WorkingCopy::append(int section, const QString& foldedKey, QByteArray content)
+void WorkingCopy::append(int section, const QString& foldedKey, QByteArray content,
+                         unsigned char readsBack)
 {
     Added& added = addedTo(section);
     added.keys.insert(foldedKey, int(added.lines.size()));
     added.lines.push_back(std::move(content));
+    added.readsBack.push_back(readsBack);
     ++addedLines_;
     changed_ = pending_ = true;
 }
@@ -242,7 +179,26 @@ QByteArray WorkingCopy::read(const QString& foldedSection, const QString& folded
     const auto line = findKey(s, foldedKey);
     if (!line)
         return {};
-    return valueOfLine(lineTextOf(content(*line), base_.encoding()), bufferSize);
+    return valueOfLine(decodedLineText(content(*line), base_.encoding()), bufferSize);
+}
+
+QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList<QByteArray>& keys,
+                                       int bufferSize) const
+{
+    QList<QByteArray> values(keys.size());
+    const int s = findSection(foldedSection);
+    if (s == kNoSection)
+        return values;
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const auto line = findKey(s, foldName(keys[j]));
+        if (!line)
+            continue;
+        const QByteArrayView text = content(*line);
+        values[j] = valueOfLine(text, base_.encoding(), keys[j], bufferSize, [&](QByteArrayView) {
+            return valueReadsBack(*line, text, keys[j].size());
+        });
+    }
+    return values;
 }
 
 bool WorkingCopy::write(QStringView section, QStringView key, QStringView value)
@@ -257,7 +213,7 @@ bool WorkingCopy::write(QStringView section, QStringView key, QStringView value)
 
     if (const auto line = findKey(s, foldedKey)) {
         const QByteArrayView old = content(*line);
-        const QString text = lineTextOf(old, encoding);
+        const QString text = decodedLineText(old, encoding);
         const Entry entry = splitEntry(trimBlanks(text));
         if (entry.value && *entry.value == newValue)
             return false;
@@ -286,7 +242,7 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
     QByteArray header = encodeText(u"[", encoding) + encodeText(trimLeadingBlanks(section), encoding)
                         + encodeText(u"]", encoding);
     QByteArray entry = entryLine(encodeText(trimLeadingBlanks(key), encoding), value, encoding);
-    const QString headerText = lineTextOf(header, encoding);
+    const QString headerText = decodedLineText(header, encoding);
     const auto name = headerName(trimBlanks(headerText));
     if ((newSections_.empty() && !lastLineIsEnded(base_)) || !name
         || foldName(*name) != foldedSection || !readsAsEntryOf(entry, encoding, foldedKey))
@@ -299,17 +255,19 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
 
 bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView value)
 {
-    baseReadsBack_.clear();  // base_ changes below
     if (pending_) {
         kept_.push_back(base_.bytes());
         base_ = document();
         pending_ = false;
-        replaced_.clear();
         added_.clear();
         newSections_.clear();
         newSectionByName_.clear();
         addedLines_ = 0;
     }
+    // The per-line tables follow base_, whose lines change below; with
+    // nothing pending they hold nothing else.
+    readsBack_.clear();
+    replaced_.clear();
     const std::optional<Edit> edit = planWrite(base_, section, key, value);
     if (!edit)
         return false;
@@ -324,11 +282,9 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
     // key is the one the reader takes.
-    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)) {
-        const QByteArrayView line = content(*hint);
-        if (line.size() > key.size() && line.startsWith(key) && line[key.size()] == '=')
-            return hint;
-    }
+    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
+        && isEntryOf(content(*hint), key))
+        return hint;
     return findKey(section, QString::fromLatin1(key).toLower());
 }
 
@@ -343,40 +299,114 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
     const int to = findSection(foldName(toSection));
     if (from == kNoSection || to == kNoSection)
         return first;
+    lines->reserve(lines->size() + size_t(fromKeys.size() - first));
+    first = copyFileLines(from, to, fromKeys, toKeys, first, lines);
     std::optional<LineRef> source, target;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
-        // A copy within the same names passes each name twice.
-        const bool sameKey =
-            toKey.constData() == fromKey.constData() && toKey.size() == fromKey.size();
-        if (!isPlainKey(fromKey) || (!sameKey && !isPlainKey(toKey)))
+        if (!plainKeys(fromKey, toKey))
             return j;
         source = lineOf(from, fromKey, source);
-        if (!source || !isEntryOf(content(*source), fromKey)
-            || !valueReadsBack(*source, fromKey.size()))
+        if (!source)
             return j;
-        const QByteArray line = fromKey == toKey
-                                    ? shared(*source)
-                                    : toKey + content(*source).sliced(fromKey.size()).toByteArray();
+        const QByteArrayView sourceLine = content(*source);
+        if (!isEntryOf(sourceLine, fromKey) || !valueReadsBack(*source, sourceLine, fromKey.size()))
+            return j;
+        QByteArray line = fromKey == toKey
+                              ? shared(*source)
+                              : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
         target = lineOf(to, toKey, target);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))
                 return j;  // the key spelled otherwise, or blanks around it
-            if (old != line) {
+            if (!sameBytes(old, line)) {
                 // Compared as text by the writer: only bytes that decode one
                 // way compare as they are.
-                if (!valueReadsBack(*target, toKey.size()))
+                if (!valueReadsBack(*target, old, toKey.size()))
                     return j;
-                setContent(*target, line);
+                setContent(*target, line, kReadsBack);
             }
         } else {
             if (!canAppend(to))
                 return j;
-            append(to, QString::fromLatin1(toKey).toLower(), line);
+            append(to, QString::fromLatin1(toKey).toLower(), line, kReadsBack);
         }
-        lines->push_back(line);
+        lines->push_back(std::move(line));
+    }
+    return fromKeys.size();
+}
+
+qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
+                                     const QList<QByteArray>& toKeys, qsizetype first,
+                                     std::vector<QByteArray>* lines)
+{
+    // A renumbering copies whole sections: this is most of a genre's delete
+    // and move, so it works on line indexes and the tables directly.
+    if (from < 0 || to < 0 || repeatsKey(from) || repeatsKey(to))
+        return first;
+    const size_t lineCount = size_t(base_.lineCount());
+    if (replaced_.empty())
+        replaced_.resize(lineCount);
+    if (readsBack_.empty())
+        readsBack_.resize(lineCount);
+    const char* const bytes = base_.bytes().constData();
+    const auto text = [&](int i) -> QByteArrayView {
+        const QByteArray& now = replaced_[size_t(i)];
+        if (!now.isNull())
+            return now;
+        const LineSpan& span = base_.lines_[size_t(i)];
+        return {bytes + span.begin, span.end - span.begin};
+    };
+    const auto readsBack = [&](int i, QByteArrayView line, qsizetype keyLength) {
+        unsigned char& known = readsBack_[size_t(i)];
+        if (known == kUnknown)
+            known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
+        return known == kReadsBack;
+    };
+    // The file line of the key in the section, the one after `after` tried
+    // first; -1 when it is not there as a line of the file spelled so.
+    const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
+        if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
+            return after + 1;
+        const int line = base_.findKey(section, QString::fromLatin1(key).toLower());
+        return line >= 0 && isEntryOf(text(line), key) ? line : -1;
+    };
+
+    int source = -1, target = -1;
+    for (qsizetype j = first; j < fromKeys.size(); ++j) {
+        const QByteArray& fromKey = fromKeys[j];
+        const QByteArray& toKey = toKeys[j];
+        if (!plainKeys(fromKey, toKey))
+            return j;
+        source = lineOfKey(from, fromKey, source);
+        if (source < 0)
+            return j;
+        const QByteArrayView sourceLine = text(source);
+        if (!readsBack(source, sourceLine, fromKey.size()))
+            return j;
+        target = lineOfKey(to, toKey, target);
+        if (target < 0)
+            return j;  // added since, missing, or spelled otherwise: the slower way
+        QByteArray line;
+        if (fromKey != toKey)
+            line = toKey + sourceLine.sliced(fromKey.size()).toByteArray();
+        else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
+            line = now;
+        else
+            line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
+        const QByteArrayView old = text(target);
+        if (!sameBytes(old, line)) {
+            // Compared as text by the writer: only bytes that decode one way
+            // compare as they are.
+            if (!readsBack(target, old, toKey.size()))
+                return j;
+            replaced_[size_t(target)] = line;
+            readsBack_[size_t(target)] = kReadsBack;
+            changed_ = pending_ = true;
+        }
+        lines->push_back(std::move(line));
     }
     return fromKeys.size();
 }

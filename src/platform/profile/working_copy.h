@@ -27,6 +27,11 @@ public:
     // As readValue on the bytes now; the names folded (foldName).
     QByteArray read(const QString& foldedSection, const QString& foldedKey, int bufferSize) const;
 
+    // read for each of `keys`, given in code page 932, the section looked up
+    // once.
+    QList<QByteArray> readAll(const QString& foldedSection, const QList<QByteArray>& keys,
+                              int bufferSize) const;
+
     // As planWrite and applyEdit on the bytes now; false when the key held
     // the value already.
     bool write(QStringView section, QStringView key, QStringView value);
@@ -60,6 +65,7 @@ private:
     };
     struct Added {
         std::vector<QByteArray> lines;
+        mutable std::vector<unsigned char> readsBack;  // per line, see readsBack_
         QHash<QString, int> keys;  // folded key -> index in `lines`
     };
     struct NewSection {
@@ -68,6 +74,8 @@ private:
         Added body;
     };
     static constexpr int kNoSection = -1;
+    // Whether a line's value reads back as it is stored, once known.
+    static constexpr unsigned char kUnknown = 0, kReadsBack = 1, kChanges = 2;
 
     // >= 0: a section of the file as read; <= -2: new section -2 - n.
     int findSection(const QString& foldedName) const;
@@ -77,18 +85,26 @@ private:
     std::optional<LineRef> lineOf(int section, const QByteArray& key,
                                   std::optional<LineRef> hint) const;
     bool repeatsKey(int section) const;
+    // copyValues between lines of the file as read, from pair `first`; the
+    // first pair not done.
+    qsizetype copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
+                            const QList<QByteArray>& toKeys, qsizetype first,
+                            std::vector<QByteArray>* lines);
     QByteArrayView content(const LineRef& at) const;
     // Whether the value of the line "key=value", the key keyLength bytes of
-    // ASCII letters and digits, reads back as it is stored (copyValues).
-    bool valueReadsBack(const LineRef& at, qsizetype keyLength) const;
+    // ASCII letters and digits, reads back as it is stored (copyValues). The
+    // line is content(at).
+    bool valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const;
+    unsigned char& readsBackOf(const LineRef& at) const;
     // The line's text without copying it.
     QByteArray shared(const LineRef& at) const;
-    void setContent(const LineRef& at, QByteArray content);
+    void setContent(const LineRef& at, QByteArray content, unsigned char readsBack = kUnknown);
     Added& addedTo(int section);
     const Added* addedIn(int section) const;
     // Whether a key added to the section goes on a line of its own.
     bool canAppend(int section) const;
-    void append(int section, const QString& foldedKey, QByteArray content);
+    void append(int section, const QString& foldedKey, QByteArray content,
+                unsigned char readsBack = kUnknown);
     bool addSection(QStringView section, QStringView key, QStringView value,
                     const QString& foldedSection, const QString& foldedKey);
     // The write on the whole bytes, the tables folded in first.
@@ -98,8 +114,9 @@ private:
     // Earlier texts of base_, which lines shared from them point into.
     std::vector<QByteArray> kept_;
     std::vector<QByteArray> replaced_;  // per base line; null: as read
-    // Per base line as read: 0 not known yet, 1 its value reads back, 2 not.
-    mutable std::vector<unsigned char> baseReadsBack_;
+    // Per base line, of its text now (as read or replaced): kUnknown,
+    // kReadsBack or kChanges. A line copied from one that reads back does.
+    mutable std::vector<unsigned char> readsBack_;
     std::vector<Added> added_;          // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;

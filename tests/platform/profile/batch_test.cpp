@@ -100,6 +100,25 @@ QList<QByteArray> entryKeys(int first, int last, int offset = 0)
     return keys;
 }
 
+// readStrings of many keys at once on `a` gives what readString gives of
+// each on `b`, at the usual buffer and at one that cuts values.
+void expectSameReads(const QString& a, const QString& b, const QByteArray& section,
+                     const std::string& trace)
+{
+    QList<QByteArray> keys = entryKeys(0, 2);
+    for (const char* key : kKeys)
+        keys << key;
+    keys << "DATE0" << "Kazu";
+    for (const int bufferSize : {kReadBufferSize, 4}) {
+        const QList<QByteArray> values = readStrings(a, section, keys, bufferSize);
+        ASSERT_EQ(values.size(), keys.size());
+        for (qsizetype j = 0; j < keys.size(); ++j)
+            ASSERT_EQ(values[j], readString(b, section, keys[j], bufferSize))
+                << trace << "reads [" << section.toStdString() << "] " << keys[j].toStdString()
+                << " in " << bufferSize;
+    }
+}
+
 // One random action, run in a batch on `inBatch` and key by key on `oneByOne`;
 // every read along the way must agree.
 void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& random,
@@ -110,7 +129,7 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
     for (int step = 0; step < steps; ++step) {
         const QByteArray section = kSections[random.bounded(int(std::size(kSections)))];
         const QByteArray key = kKeys[random.bounded(int(std::size(kKeys)))];
-        switch (random.bounded(4)) {
+        switch (random.bounded(5)) {
         case 0: {
             const QByteArray value = randomValue(random);
             *trace += "w [" + section.toStdString() + "] " + key.toStdString() + "\n";
@@ -144,6 +163,9 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
                 writeString(oneByOne, to, into[j], readString(oneByOne, section, from[j]));
             break;
         }
+        case 2:
+            expectSameReads(inBatch, oneByOne, section, *trace);
+            break;
         default:
             ASSERT_EQ(readString(inBatch, section, key), readString(oneByOne, section, key))
                 << *trace << "read [" << section.toStdString() << "] " << key.toStdString();
@@ -170,6 +192,8 @@ TEST(Batch, GivesTheBytesOfTheSameWritesOneByOne)
             ASSERT_EQ(shown(readBytes(inBatch)), shown(readBytes(oneByOne))) << trace;
             // And the document the batch left agrees with the file.
             for (const char* section : kSections) {
+                expectSameReads(inBatch, oneByOne, section, trace);
+                ASSERT_FALSE(HasFatalFailure());
                 for (const char* key : kKeys)
                     ASSERT_EQ(readString(inBatch, section, key), readString(oneByOne, section, key))
                         << trace << section << " " << key;
