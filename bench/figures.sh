@@ -30,9 +30,10 @@ bench_csv() {  # program [flags] -> CSV of the medians on stdout
     QT_QPA_PLATFORM=offscreen "$build/bench/$1" "${@:2}" --benchmark_repetitions="$reps" \
         --benchmark_report_aggregates_only=true --benchmark_format=csv 2>"$out/$1.log"
 }
-# Each action runs before its floor, which replaces the file with the bytes
-# the action left: no interleaving there.
-bench_csv settings_bench --benchmark_min_time=1 >"$out/settings.csv"
+# Each floor is timed in rounds of its own action, after the same
+# preparation (settings_bench.cpp); a round of a deletion costs a fresh file
+# and window, so few rounds are enough.
+bench_csv settings_bench --benchmark_min_time=0.05 >"$out/settings.csv"
 bench_csv ini_bench --benchmark_enable_random_interleaving=true >"$out/ini.csv"
 bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     bash bench/figures_session.sh "$build" "$runs" "$idle" >"$out/session.txt" 2>"$out/session.log" || {
