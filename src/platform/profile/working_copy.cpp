@@ -277,7 +277,8 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
 }
 
 std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
-                                                         std::optional<LineRef> hint) const
+                                                         std::optional<LineRef> hint,
+                                                         QString* folded) const
 {
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
@@ -285,7 +286,11 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
         && isEntryOf(content(*hint), key))
         return hint;
-    return findKey(section, QString::fromLatin1(key).toLower());
+    QString name = foldName(key);
+    const auto line = findKey(section, name);
+    if (folded)
+        *folded = std::move(name);
+    return line;
 }
 
 qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection,
@@ -302,6 +307,7 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
     lines->reserve(lines->size() + size_t(fromKeys.size() - first));
     first = copyFileLines(from, to, fromKeys, toKeys, first, lines);
     std::optional<LineRef> source, target;
+    bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
@@ -316,7 +322,8 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
         QByteArray line = fromKey == toKey
                               ? shared(*source)
                               : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
-        target = lineOf(to, toKey, target);
+        QString foldedKey;
+        target = lineOf(to, toKey, target, &foldedKey);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))
@@ -331,7 +338,14 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
         } else {
             if (!canAppend(to))
                 return j;
-            append(to, QString::fromLatin1(toKey).toLower(), line, kReadsBack);
+            if (!appending) {
+                // A copy into a new holding section adds every key: its
+                // index grows once.
+                Added& added = addedTo(to);
+                added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
+                appending = true;
+            }
+            append(to, foldedKey, line, kReadsBack);
         }
         lines->push_back(std::move(line));
     }
@@ -370,7 +384,7 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
     const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
         if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
             return after + 1;
-        const int line = base_.findKey(section, QString::fromLatin1(key).toLower());
+        const int line = base_.findKey(section, foldName(key));
         return line >= 0 && isEntryOf(text(line), key) ? line : -1;
     };
 

@@ -82,8 +82,9 @@ private:
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
     bool nextLine(LineRef& at) const;
     // The line of the plain key in the section, tried first after `hint`.
+    // When it had to be looked up, *folded (if given) is the folded key.
     std::optional<LineRef> lineOf(int section, const QByteArray& key,
-                                  std::optional<LineRef> hint) const;
+                                  std::optional<LineRef> hint, QString* folded = nullptr) const;
     bool repeatsKey(int section) const;
     // copyValues between lines of the file as read, from pair `first`; the
     // first pair not done.
