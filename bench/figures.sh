@@ -91,7 +91,7 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
             v["startup_ms.bare"] " ms", ratio(v["startup_ms.palquin"], v["startup_ms.bare"]))
         row("1 CPU of the first frame, bare Qt window", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
-        na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp EntryToTop AddEntry MainWindowClose", actions, " ")
+        na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp FirstGenreMove EntryToTop AddEntry MainWindowClose", actions, " ")
         ns = split("10:100 20:100 10:1000", files, " ")
         for (i = 1; i <= na; ++i) {
             for (k = 1; k <= ns; ++k) {

@@ -3,6 +3,7 @@
 // and 10 of 1,000 (args: genres, entries):
 //   DeleteFirstGenre  every genre behind it is renumbered
 //   MoveGenreDown/Up  two whole genres pass through the holding slot
+//   FirstGenreMove    the same, in a file without the holding section yet
 //   EntryToTop        the last entry of genre 1 goes first, every entry moves
 //   AddEntry          a new entry at the end of genre 1
 //   MainWindowClose   the main window's settings, written as it closes
@@ -226,6 +227,10 @@ void MoveGenre(benchmark::State& state, bool floor, bool down)
 {
     freshDataFile(int(state.range(0)), int(state.range(1)));
     auto form = openSettings();
+    // The first move of a file also adds the holding section to it: that
+    // one is FirstGenreMove. The moves timed here come after it.
+    click(form, "CLdown");
+    click(form, "CLup");
     timed(
         state, floor,
         [&] {
@@ -235,6 +240,22 @@ void MoveGenre(benchmark::State& state, bool floor, bool down)
         },
         [&] { click(form, down ? "CLdown" : "CLup"); },
         [&] { return control<widgets::ListBox>(form, "LName")->listIndex() == (down ? 1 : 0); });
+}
+
+// The first genre move of a file, which also adds the holding section.
+void FirstGenreMove(benchmark::State& state, bool floor)
+{
+    const int genres = int(state.range(0)), entries = int(state.range(1));
+    std::unique_ptr<settings::Jsettei> form;
+    timed(
+        state, floor,
+        [&] {
+            form.reset();
+            freshDataFile(genres, entries);
+            form = openSettings();
+        },
+        [&] { click(form, "CLdown"); },
+        [&] { return control<widgets::ListBox>(form, "LName")->listIndex() == 1; });
 }
 
 void MoveGenreDown(benchmark::State& state, bool floor) { MoveGenre(state, floor, true); }
@@ -307,8 +328,9 @@ int main(int argc, char** argv)
     using Action = void (*)(benchmark::State&, bool);
     const std::pair<const char*, Action> actions[] = {
         {"DeleteFirstGenre", DeleteFirstGenre}, {"MoveGenreDown", MoveGenreDown},
-        {"MoveGenreUp", MoveGenreUp},           {"EntryToTop", EntryToTop},
-        {"AddEntry", AddEntry},                 {"MainWindowClose", MainWindowClose}};
+        {"MoveGenreUp", MoveGenreUp},           {"FirstGenreMove", FirstGenreMove},
+        {"EntryToTop", EntryToTop},             {"AddEntry", AddEntry},
+        {"MainWindowClose", MainWindowClose}};
     for (const auto& [name, run] : actions) {
         time(benchmark::RegisterBenchmark(name, run, false));
         time(benchmark::RegisterBenchmark((std::string("Floor/") + name).c_str(), run, true));

@@ -68,7 +68,7 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
     if (const Added* added = addedIn(section)) {
         const auto it = added->keys.constFind(foldedKey);
         if (it != added->keys.cend())
-            return LineRef{section, *it, true};
+            return LineRef{section, *it - added->keyBase, true};
     }
     return std::nullopt;
 }
@@ -163,7 +163,7 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
                          unsigned char readsBack)
 {
     Added& added = addedTo(section);
-    added.keys.insert(foldedKey, int(added.lines.size()));
+    added.keys.insert(foldedKey, int(added.lines.size()) + added.keyBase);
     added.lines.push_back(std::move(content));
     added.readsBack.push_back(readsBack);
     ++addedLines_;
@@ -249,6 +249,7 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
         return writeWhole(section, key, value);
     newSectionByName_.insert(foldedSection, int(newSections_.size()));
     newSections_.push_back({foldedSection, std::move(header), {}});
+    newSections_.back().body.keyBase = 1;  // its lines follow its header
     append(-2 - int(newSections_.size() - 1), foldedKey, std::move(entry));
     return true;
 }
@@ -519,8 +520,7 @@ Document WorkingCopy::document() const
             put(lineEnd.constData(), lineEnd.size());
         }
         section.last = section.header + int(added.body.lines.size());
-        for (auto it = added.body.keys.cbegin(); it != added.body.keys.cend(); ++it)
-            section.keys.insert(it.key(), 1 + it.value());
+        section.keys = added.body.keys;
         out.sectionByName_.insert(added.foldedName, int(out.sections_.size()));
         out.sections_.push_back(std::move(section));
     }

@@ -66,7 +66,11 @@ private:
     struct Added {
         std::vector<QByteArray> lines;
         mutable std::vector<unsigned char> readsBack;  // per line, see readsBack_
-        QHash<QString, int> keys;  // folded key -> index in `lines`
+        // Folded key -> index in `lines`, plus `keyBase`: a new section's
+        // index is already its table as the document will hold it (lines
+        // counted from the header), so that it is taken over whole.
+        QHash<QString, int> keys;
+        int keyBase = 0;
     };
     struct NewSection {
         QString foldedName;
