@@ -208,7 +208,9 @@ void timed(benchmark::State& state, bool floor, Prepare prepare, Act act, Check 
     state.SetLabel(std::to_string(after.size() / 1024) + " KiB");
 }
 
-void DeleteFirstGenre(benchmark::State& state, bool floor)
+// `button` clicked in a settings window opened on a fresh file each round.
+template <typename Check>
+void onFreshFile(benchmark::State& state, bool floor, const char* button, Check check)
 {
     const int genres = int(state.range(0)), entries = int(state.range(1));
     std::unique_ptr<settings::Jsettei> form;
@@ -219,8 +221,15 @@ void DeleteFirstGenre(benchmark::State& state, bool floor)
             freshDataFile(genres, entries);
             form = openSettings();
         },
-        [&] { click(form, "CLsakujo"); },
-        [&] { return control<widgets::ListBox>(form, "LName")->listCount() == genres - 1; });
+        [&] { click(form, button); }, [&] { return check(form); });
+}
+
+void DeleteFirstGenre(benchmark::State& state, bool floor)
+{
+    const int genres = int(state.range(0));
+    onFreshFile(state, floor, "CLsakujo", [genres](const auto& form) {
+        return control<widgets::ListBox>(form, "LName")->listCount() == genres - 1;
+    });
 }
 
 void MoveGenre(benchmark::State& state, bool floor, bool down)
@@ -245,17 +254,9 @@ void MoveGenre(benchmark::State& state, bool floor, bool down)
 // The first genre move of a file, which also adds the holding section.
 void FirstGenreMove(benchmark::State& state, bool floor)
 {
-    const int genres = int(state.range(0)), entries = int(state.range(1));
-    std::unique_ptr<settings::Jsettei> form;
-    timed(
-        state, floor,
-        [&] {
-            form.reset();
-            freshDataFile(genres, entries);
-            form = openSettings();
-        },
-        [&] { click(form, "CLdown"); },
-        [&] { return control<widgets::ListBox>(form, "LName")->listIndex() == 1; });
+    onFreshFile(state, floor, "CLdown", [](const auto& form) {
+        return control<widgets::ListBox>(form, "LName")->listIndex() == 1;
+    });
 }
 
 void MoveGenreDown(benchmark::State& state, bool floor) { MoveGenre(state, floor, true); }
