@@ -137,7 +137,8 @@ private:
         seen.insert(name.constData(), {name, bytes});
         return bytes;
     }
-    static constexpr qsizetype kMostKept = 4 * 3 * 32768;
+    // Three names for each entry index a count can hold, and some more.
+    static constexpr qsizetype kMostKept = 4 * 32768;
 
     QStringList texts_;
     QList<QByteArray> encoded_;
