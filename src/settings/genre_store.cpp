@@ -57,20 +57,16 @@ void copyEntries(const QString& fromSection, const QString& toSection, int first
     const int step = first <= last ? 1 : -1;
     const int perEntry = int(std::size(kEntryKeys));
     const int count = (last - first) * step + 1;
+    const QStringList& keys = entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
+    // Key k of entry i; an index below 0 has no place in the kept list.
+    const auto key = [&](int k, int i) { return i >= 0 ? keys[i * perEntry + k] : kEntryKeys[k](i); };
     QStringList from, to;
     from.reserve(count * perEntry);
     to.reserve(count * perEntry);
-    const int lowest = std::min({first, last, first + offset, last + offset});
-    const QStringList& keys = entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
     for (int i = first; i != last + step; i += step) {
         for (int k = 0; k < perEntry; ++k) {
-            if (lowest >= 0) {
-                from << keys[i * perEntry + k];
-                to << keys[(i + offset) * perEntry + k];
-            } else {
-                from << kEntryKeys[k](i);
-                to << kEntryKeys[k](i + offset);
-            }
+            from << key(k, i);
+            to << key(k, i + offset);
         }
     }
     CopyIni(fromSection, from, toSection, to);

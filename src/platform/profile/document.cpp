@@ -66,13 +66,18 @@ int Document::findKey(int section, const QString& foldedKey) const
     return it == s.keys.cend() ? -1 : s.header + *it;
 }
 
+QString decodedLineText(QByteArrayView line, FileEncoding encoding)
+{
+    QString text = decodeText(line, encoding);
+    text.truncate(untilNul(text).size());
+    return text;
+}
+
 QString Document::lineText(int index) const
 {
     const LineSpan& span = lines_[size_t(index)];
-    QString text = decodeText(QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin),
-                              encoding_);
-    text.truncate(untilNul(text).size());
-    return text;
+    return decodedLineText(QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin),
+                           encoding_);
 }
 
 void Document::shiftLinesFrom(int index, qsizetype delta)

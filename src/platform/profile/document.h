@@ -30,6 +30,10 @@ struct Section {
 
 class WorkingCopy;
 
+// A line's decoded text up to its first NUL, untrimmed: what the grammar of
+// ini_text.h reads.
+QString decodedLineText(QByteArrayView line, FileEncoding encoding);
+
 class Document {
 public:
     Document();  // no file yet: empty, code page 932

@@ -36,13 +36,6 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     return values;
 }
 
-QString decodedLineText(QByteArrayView line, FileEncoding encoding)
-{
-    QString text = decodeText(line, encoding);
-    text.truncate(untilNul(text).size());
-    return text;
-}
-
 QByteArray valueOfLine(const QString& lineText, int bufferSize)
 {
     const Entry entry = splitEntry(trimBlanks(lineText));

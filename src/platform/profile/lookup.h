@@ -1,5 +1,5 @@
 #pragma once
-// Reading one value out of a parsed file.
+// Reading values out of a parsed file.
 
 #include "platform/profile/document.h"
 #include "platform/profile/plain_line.h"
@@ -25,20 +25,13 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
 // The same for one key's line, its decoded text up to its first NUL.
 QByteArray valueOfLine(const QString& lineText, int bufferSize);
 
-// The same for the line of `key`, given as it is in the file: taken from the
-// bytes as they are when they already are the value (plain_line.h), which
-// `readsBack` tells of the bytes after the '='.
-template <typename ReadsBack>
-QByteArray valueOfLine(QByteArrayView line, FileEncoding encoding, QByteArrayView key,
-                       int bufferSize, ReadsBack readsBack);
-
-// A line's decoded text up to its first NUL.
-QString decodedLineText(QByteArrayView line, FileEncoding encoding);
-
 // The longest run of whole characters from the start of valid code page 932
 // text that fits in `limit` bytes.
 QByteArray cutToWholeCharacters(const QByteArray& text, qsizetype limit);
 
+// The same for the line of `key`, given as it is in the file: taken from the
+// bytes as they are when they already are the value (plain_line.h), which
+// `readsBack` tells of the bytes after the '='.
 template <typename ReadsBack>
 QByteArray valueOfLine(QByteArrayView line, FileEncoding encoding, QByteArrayView key,
                        int bufferSize, ReadsBack readsBack)

@@ -3,7 +3,6 @@
 #include "platform/cp932.h"
 
 #include <array>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

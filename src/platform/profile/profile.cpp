@@ -132,14 +132,22 @@ int save(const QByteArray& path, const WriteTarget& target, Document next,
 
 }  // namespace
 
-QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
-                      int bufferSize)
+namespace {
+
+// What a read of `filePath` works on: the batch's copy of it, or the file as
+// cached; neither when it is missing, not a file or cannot be read. The
+// caller holds the lock.
+struct ReadSource {
+    const WorkingCopy* work = nullptr;
+    const Document* file = nullptr;
+};
+
+ReadSource readSource(const QString& filePath)
 {
-    std::lock_guard lock(cacheMutex());
     const bool inBatch = batch().open && filePath == batch().filePath;
     const QByteArray path = inBatch ? batch().path : QFile::encodeName(filePath);
     if (const WorkingCopy* work = batchCopy(path))
-        return work->read(foldName(section), foldName(key), bufferSize);
+        return {work, nullptr};
     struct stat st{};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
@@ -150,28 +158,33 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
         qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
         return {};
     }
-    return readValue(file->document, foldName(section), foldName(key), bufferSize);
+    return {nullptr, &file->document};
+}
+
+}  // namespace
+
+QByteArray readString(const QString& filePath, QByteArrayView section, QByteArrayView key,
+                      int bufferSize)
+{
+    std::lock_guard lock(cacheMutex());
+    const ReadSource source = readSource(filePath);
+    if (source.work)
+        return source.work->read(foldName(section), foldName(key), bufferSize);
+    if (!source.file)
+        return {};
+    return readValue(*source.file, foldName(section), foldName(key), bufferSize);
 }
 
 QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
                               const QList<QByteArray>& keys, int bufferSize)
 {
     std::lock_guard lock(cacheMutex());
-    const bool inBatch = batch().open && filePath == batch().filePath;
-    const QByteArray path = inBatch ? batch().path : QFile::encodeName(filePath);
-    if (const WorkingCopy* work = batchCopy(path))
-        return work->readAll(foldName(section), keys, bufferSize);
-    struct stat st{};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        cache().forget(path);
+    const ReadSource source = readSource(filePath);
+    if (source.work)
+        return source.work->readAll(foldName(section), keys, bufferSize);
+    if (!source.file)
         return QList<QByteArray>(keys.size());
-    }
-    const CachedDocument* file = cache().get(path, st);
-    if (!file) {
-        qCWarning(logFile, "reading %s failed: %s", path.constData(), std::strerror(errno));
-        return QList<QByteArray>(keys.size());
-    }
-    return readValues(file->document, foldName(section), keys, bufferSize);
+    return readValues(*source.file, foldName(section), keys, bufferSize);
 }
 
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <array>
-
 
 namespace palquin::platform::profile {
 
