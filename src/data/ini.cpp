@@ -1,14 +1,17 @@
 #include "data/ini.h"
 
 #include "platform/cp932.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/profile/ini_text.h"
+#include "platform/profile/lookup.h"
 
 #include <QDir>
 #include <QHash>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace palquin::ini {
@@ -80,6 +83,46 @@ QStringList ReadIniList(const QString& section, const QStringList& keys)
     texts.reserve(values.size());
     for (const QByteArray& value : values)
         texts << platform::cp932::decode(value);
+    return texts;
+}
+
+namespace {
+// One byte more than a read may give, and one for a double-byte character
+// that begins there: what comes back beyond the limit tells of a cut.
+constexpr int kCutProbeSize = platform::profile::kReadBufferSize + 2;
+
+QString cutToLimit(const QByteArray& value, bool* cut)
+{
+    *cut = value.size() > kReadLimitBytes;
+    return platform::cp932::decode(
+        *cut ? platform::profile::cutToWholeCharacters(value, kReadLimitBytes) : value);
+}
+}  // namespace
+
+QString ReadIni(const QString& section, const QString& key, bool* cut)
+{
+    return cutToLimit(platform::profile::readString(dataFilePath(),
+                                                    platform::cp932::encode(section),
+                                                    platform::cp932::encode(key), kCutProbeSize),
+                      cut);
+}
+
+QStringList ReadIniList(const QString& section, const QStringList& keys, QList<bool>* cut)
+{
+    QList<QByteArray> names;
+    names.reserve(keys.size());
+    for (const QString& key : keys)
+        names << platform::cp932::encode(key);
+    const QList<QByteArray> values = platform::profile::readStrings(
+        dataFilePath(), platform::cp932::encode(section), names, kCutProbeSize);
+    QStringList texts;
+    texts.reserve(values.size());
+    cut->resize(values.size());
+    for (qsizetype j = 0; j < values.size(); ++j) {
+        bool wasCut = false;
+        texts << cutToLimit(values[j], &wasCut);
+        (*cut)[j] = wasCut;
+    }
     return texts;
 }
 
@@ -155,9 +198,18 @@ void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QStr
     const QByteArray toName = platform::cp932::encode(toSection);
     for (qsizetype j = 0; j < from.size(); ++j) {
         j = platform::profile::copyValues(dataFilePath(), fromName, toName, from, to, j);
+        // Whole, not cut to what a read gives: a copy moves a value, it
+        // does not restate what was shown of it.
         if (j < from.size())
-            WriteIni(toSection, toKeys[j], ReadIni(fromSection, fromKeys[j]));
+            WriteIni(toSection, toKeys[j],
+                     platform::cp932::decode(platform::profile::readString(
+                         dataFilePath(), fromName, from[j], std::numeric_limits<int>::max())));
     }
+}
+
+FileVersion fileVersionNow()
+{
+    return platform::profile::currentText(dataFilePath());
 }
 
 Action::Action()
@@ -169,7 +221,22 @@ Action::Action()
     platform::profile::beginBatch(actionFilePath());
 }
 
-Action::~Action() { finish(); }
+Action::Action(const FileVersion& shown) : Action()
+{
+    if (outermost_)
+        platform::profile::expectText(shown);
+}
+
+Action::~Action()
+{
+    if (finished_)
+        return;
+    qCCritical(platform::logFile, "an action on the data file was not finished: its writes are dropped");
+    Q_ASSERT_X(false, "ini::Action", "an action must be finished");
+    --openActions();
+    if (outermost_)
+        platform::profile::abandonBatch();
+}
 
 int Action::finish()
 {
@@ -182,8 +249,14 @@ int Action::finish()
 
 QString saveFailureMessage(int error)
 {
+    if (error == kChangedOutside)
+        return QStringLiteral("ほかのプログラムが date.ini を変えたため、変更は保存されませんでした。\n"
+                              "今の date.ini の内容を表示します。もう一度操作してください。");
     QString why;
     switch (error) {
+    case kValueRefused:
+        why = QStringLiteral("改行など、date.ini に書けない文字を含む値があります。");
+        break;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -23,31 +23,54 @@ QString ReadIni(const QString& section, const QString& key);
 // box of a thousand entries is filled from one call.
 QStringList ReadIniList(const QString& section, const QStringList& keys);
 
+// The same, telling for each value whether the file holds more of it than
+// came back: a value cut so must not be written back as if it were whole.
+QString ReadIni(const QString& section, const QString& key, bool* cut);
+QStringList ReadIniList(const QString& section, const QStringList& keys, QList<bool>* cut);
+
 // Stores value under key in section; nonzero when the write is done, 0 when
 // it failed (the file then stays as it was). Inside an Action the write is
 // kept for the action's save, and 0 means only a value the file cannot hold.
 int WriteIni(const QString& section, const QString& key, const QString& value);
 
-// For each pair in turn, WriteIni(toSection, toKeys[j], ReadIni(fromSection,
-// fromKeys[j])): a later pair reads what an earlier one wrote.
+// For each pair in turn, the value of fromKeys[j] written under toKeys[j], as
+// WriteIni(toSection, toKeys[j], ReadIni(fromSection, fromKeys[j])) would but
+// whole, however long: a later pair reads what an earlier one wrote.
 void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
              const QStringList& toKeys);
+
+// The data file as a window showed it: taken before the window reads what
+// it shows, and given to the actions it makes on what it shows.
+using FileVersion = platform::profile::FileText;
+FileVersion fileVersionNow();
+
+// Why an action saved nothing, besides the errno of a failed step.
+inline constexpr int kValueRefused = platform::profile::kRefusedWrite;  // CR, LF or NUL
+inline constexpr int kChangedOutside = platform::profile::kChangedMeanwhile;
 
 // One user action on the data file. From its making to finish(), WriteIni
 // changes a copy of the file in memory, which ReadIni reads; finish() then
 // replaces the file once, synced to disk, with exactly what the same writes
 // one by one would have left. An action made while another is open joins it.
+// A write refused inside it (a value with CR, LF or NUL) fails it whole.
 class Action {
 public:
     Action();
-    ~Action();  // finishes, if finish() was not called
+    // The action is for the file as `shown`: made on any other text, or on
+    // a file replaced before its save, it saves nothing and fails with
+    // kChangedOutside.
+    explicit Action(const FileVersion& shown);
+    // An action must be finished: one that is not is a fault of its caller,
+    // and its writes are dropped.
+    ~Action();
     Action(const Action&) = delete;
     Action& operator=(const Action&) = delete;
 
     // 0 when the action's changes are on disk (or it made none, or it joined
-    // an outer action); else the errno of the step that failed, and the file
-    // is byte for byte as it was before the action.
-    int finish();
+    // an outer action); else kValueRefused, kChangedOutside or the errno of
+    // the step that failed, and the file is byte for byte as it was before
+    // the action.
+    [[nodiscard]] int finish();
 
 private:
     bool outermost_ = false;

@@ -276,6 +276,7 @@ bool mainform::loadSettings()
     };
     currentGenre_ = 0;
     hidden_ = false;
+    shown_ = ini::fileVersionNow();
 
     const auto jidou = L::readWhole(L::kJidouSetting, L::storedText(L::kJidouSetting)).value;
     if (!jidou || !jidou_->setValue(*jidou))
@@ -926,10 +927,12 @@ void mainform::placeControls()
 
 void mainform::closeEvent(QCloseEvent* event)
 {
-    if (soleCopy_)
-        writeSettings();
+    // First: a box about the save must not have a tick of either timer
+    // under it, on a window that is closing.
     Timer_->stop();
     Timer1_->stop();
+    if (soleCopy_)
+        writeSettings();
     event->accept();
 }
 
@@ -937,7 +940,20 @@ void mainform::writeSettings()
 {
     if (isMinimized())
         showNormal();
-    ini::Action action;
+    int error = saveSettings(shown_, true);
+    // The genre count is the one value here taken from the file: on a file
+    // changed since the load it would hide or invent genres. The window's
+    // own settings are saved without it.
+    if (error == ini::kChangedOutside)
+        error = saveSettings(ini::fileVersionNow(), false);
+    if (error)
+        widgets::showNotice(this, ini::saveFailureMessage(error));
+    about::close();
+}
+
+int mainform::saveSettings(const ini::FileVersion& shown, bool withGenreCount)
+{
+    ini::Action action(shown);
     const L::CloseState state{hidden_, genresRead_};
     L::writeTwips(L::kLeftSetting, leftTwips());
     L::writeTwips(L::kTopSetting, topTwips());
@@ -949,13 +965,11 @@ void mainform::writeSettings()
         L::writeStoredText(L::kHeightSetting, savedHeight_);
     }
     L::writeWhole(L::kTemaeSetting, temae_->value());
-    if (L::closeWritesWindowValue(L::kUserSetting, state))
+    if (withGenreCount && L::closeWritesWindowValue(L::kUserSetting, state))
         L::writeWhole(L::kUserSetting, LName_->listCount());
     L::writeWhole(L::kJidouSetting, jidou_->value());
     L::writeWhole(L::kSyokiSetting, LName_->listIndex());
-    if (const int error = action.finish())
-        widgets::showNotice(this, ini::saveFailureMessage(error));
-    about::close();
+    return action.finish();
 }
 
 }  // namespace palquin::mainwindow

@@ -3,6 +3,7 @@
 // entry's ID and Pass; copying them and pasting into the target window.
 // The names of its controls and fields are in docs/glossary.md.
 
+#include "data/ini.h"
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
@@ -115,6 +116,8 @@ private:
 
     void keepOnScreen();
     void writeSettings();
+    // The close's writes as one action for the file as `shown`; its result.
+    int saveSettings(const ini::FileVersion& shown, bool withGenreCount);
 
     void setViewColour(int n, const QColor& colour);
     QMargins frame() const;
@@ -142,6 +145,8 @@ private:
     // Whether start-up got as far as listing the stored genres; until then
     // the genre list does not reflect the file and its count is not saved.
     bool genresRead_ = false;
+    // The data file as the load found it, taken before it read anything.
+    ini::FileVersion shown_;
     int layoutDepth_ = 0;
     float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
     // The frame around the sizable window, once the window manager has said.

@@ -67,14 +67,38 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
 // endBatch, readString, writeString and copyValues on `filePath` work on a
 // copy of the file in memory, taken at the first of them, and see the writes
 // made so far; endBatch replaces the file once with what the same writes,
-// made one by one, would have left. If another program replaced the file
-// meanwhile, the writes are made again, in order, on its new text. One batch
-// at a time; writes to other files go on as outside one.
+// made one by one, would have left. One batch at a time; writes to other
+// files go on as outside one.
 void beginBatch(const QString& filePath);
+
+// Why endBatch saved nothing, besides an errno of the step that failed.
+// Both are below 0, where no errno lies.
+inline constexpr int kRefusedWrite = -1;      // a write of the batch was refused
+inline constexpr int kChangedMeanwhile = -2;  // the file is not the text the batch was for
+
+// The text of a file as a reader meets it now: whether it is there, and its
+// bytes. What a window showed was read from one of these.
+struct FileText {
+    bool exists = false;
+    QByteArray bytes;
+    bool operator==(const FileText& other) const;
+};
+// Outside a batch, or of another file than the batch's.
+FileText currentText(const QString& filePath);
+
+// Within a batch: its writes are for the file as `shown`. When the batch
+// first reads the file and finds another text, endBatch saves nothing and
+// answers kChangedMeanwhile; so it does when the file is replaced between
+// that read and the save, whether expected or not. Decisions made on one
+// text are never written onto another.
+void expectText(const FileText& shown);
+
 // 0 when the batch's changes are on disk, or when it changed nothing; else
-// the errno of the step that failed (ENOSPC, EACCES, EIO, EISDIR...), and the
-// file is as it was before the batch.
+// kRefusedWrite, kChangedMeanwhile or the errno of the step that failed
+// (ENOSPC, EACCES, EIO, EISDIR...), and the file is as it was before the batch.
 int endBatch();
+// Ends the batch and drops its writes: nothing is saved.
+void abandonBatch();
 
 // Within a batch, from pair `first` on: the value of fromKeys[j] in
 // `fromSection` written under toKeys[j] in `toSection`, as writeString(

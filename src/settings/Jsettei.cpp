@@ -6,6 +6,7 @@
 #include "data/layout.h"
 #include "data/settings_table.h"
 #include "data/pass.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "settings/Jsettei_design.h"
 #include "settings/ask.h"
@@ -246,6 +247,7 @@ void Jsettei::Form_Load()
 {
     currentGenre_ = 1;
     entryChosen_ = false;
+    shown_ = ini::fileVersionNow();
     listGenres();
     if (!LName_->select(0))
         currentGenre_ = 0;  // no genre to make current
@@ -256,7 +258,21 @@ void Jsettei::listGenres()
     // A count that is there but no number lists nothing; the first start
     // (no count yet) lists nothing as well, and genres can be made.
     const int n = readGenreCount().value_or(0);
-    LName_->addItemTexts(ini::ReadIniList(L::kSettei, L::genreNameKeys(n)));
+    LName_->addItemTexts(shownNames(L::kSettei, L::genreNameKeys(n)));
+}
+
+QStringList Jsettei::shownNames(const QString& section, const QStringList& keys,
+                                QList<bool>* cut)
+{
+    QList<bool> wasCut;
+    QStringList names = ini::ReadIniList(section, keys, &wasCut);
+    for (qsizetype j = 0; j < names.size(); ++j) {
+        if (wasCut[j])
+            names[j] += D::kCutMark;
+    }
+    if (cut)
+        *cut = wasCut;
+    return names;
 }
 
 bool Jsettei::event(QEvent* event)
@@ -289,7 +305,7 @@ void Jsettei::LName_Click()
     const auto kazu = readKazu(section);
     if (!kazu)
         return;
-    list_->addItemTexts(ini::ReadIniList(section, L::entryNameKeys(*kazu + 1)));
+    list_->addItemTexts(shownNames(section, L::entryNameKeys(*kazu + 1)));
 }
 
 void Jsettei::list_Click()
@@ -304,37 +320,58 @@ void Jsettei::list_Click()
 void Jsettei::showStoredEntry(int i)
 {
     const QString section = genreSection();
-    const QString id = ReadIni(section, L::entryIdKey(i));
+    FilledEntry filled{currentGenre_, i, false, false, {}, {}};
+    filled.id = ReadIni(section, L::entryIdKey(i), &filled.idCut);
     const QString storedPass = ReadIni(section, L::entryPassKey(i));
-    const QString name = ReadIni(section, L::entryNameKey(i));
-    Tuika_ID_->setText(id);
+    filled.name = ReadIni(section, L::entryNameKey(i), &filled.nameCut);
+    filled_ = filled;
+    Tuika_ID_->setText(filled.id);
+    Tuika_ID_->setToolTip(filled.idCut ? D::kShownCut : QString());
     showStoredPass(storedPass);
-    Tuika_Name_->setText(name);
+    Tuika_Name_->setText(filled.name);
+    Tuika_Name_->setToolTip(filled.nameCut ? D::kShownCut : QString());
 }
 
-bool Jsettei::saveAction(const std::function<void()>& writes)
+bool Jsettei::keepsCutValue(const QLineEdit* box, int entry) const
+{
+    if (filled_.genre != currentGenre_ || filled_.entry != entry)
+        return false;
+    if (box == Tuika_Name_)
+        return filled_.nameCut && box->text() == filled_.name;
+    if (box == Tuika_ID_)
+        return filled_.idCut && box->text() == filled_.id;
+    return false;
+}
+
+bool Jsettei::saveAction(const std::function<void()>& writes, Told told)
 {
     const QString typed[] = {Ttuika_->text(), Tuika_Name_->text(), Tuika_ID_->text(),
                              Tuika_Pass_->text()};
     const int genre = currentGenre_;
     const int entry = entryChosen_ ? list_->listIndex() : -1;
 
-    ini::Action action;
+    ini::Action action(shown_);
     writes();
     const int error = action.finish();
-    if (error == 0)
+    if (error == 0) {
+        shown_ = ini::fileVersionNow();
         return true;
+    }
     showFileAgain(genre, entry);
     Ttuika_->setText(typed[0]);
     Tuika_Name_->setText(typed[1]);
     Tuika_ID_->setText(typed[2]);
     Tuika_Pass_->setText(typed[3]);
-    widgets::showNotice(this, ini::saveFailureMessage(error));
+    if (told == Told::Later)
+        widgets::showNoticeLater(this, ini::saveFailureMessage(error));
+    else
+        widgets::showNotice(this, ini::saveFailureMessage(error));
     return false;
 }
 
 void Jsettei::showFileAgain(int genre, int entry)
 {
+    shown_ = ini::fileVersionNow();
     LName_->clearItems();
     list_->clearItems();
     entryChosen_ = false;
@@ -379,8 +416,10 @@ void Jsettei::sealTypedPass(std::function<void(const QString& storedPass)> write
         if (!self)
             return;
         self->setEditing(true);
+        // The keyring's job is still on its way out: a box that waited for
+        // the user here would hold it, and the key, up meanwhile.
         if (!sealed.stored)
-            return widgets::showNotice(self, pass::problemMessage(sealed.problem));
+            return widgets::showNoticeLater(self, pass::problemMessage(sealed.problem));
         write(*sealed.stored);
     });
 }
@@ -429,12 +468,25 @@ void Jsettei::writeBackList()
     if (!readKazu(section))
         return;
     const int n = list_->listCount();
-    ini::Action action;
-    for (int i = 0; i < n; ++i)
-        WriteIni(section, L::entryNameKey(i), list_->itemText(i));
+    const QStringList keys = L::entryNameKeys(n);
+    ini::Action action(shown_);
+    // A name shown cut, as the list still shows it, is left as it is in
+    // the file: written back, it would be cut there.
+    QList<bool> cut;
+    const QStringList inFile = shownNames(section, keys, &cut);
+    for (int i = 0; i < n; ++i) {
+        const QString item = list_->itemText(i);
+        if (!cut[i] || item != inFile[i])
+            WriteIni(section, keys[i], item);
+    }
     L::writeKazu(section, n - 1);
-    // The window is closing: nothing to show again, but the user is told.
-    if (const int error = action.finish())
+    // The window is closing: nothing to show again, but the user is told;
+    // a file changed from outside keeps the change, and every edit of the
+    // window is saved already.
+    const int error = action.finish();
+    if (error == ini::kChangedOutside)
+        qCInfo(platform::logFile, "date.ini changed while the settings window was open: its list is not written back");
+    else if (error)
         widgets::showNotice(this, ini::saveFailureMessage(error));
 }
 

@@ -3,6 +3,7 @@
 // action on the data file, saved whole or not at all; the two lists mirror it.
 // The names of its controls and fields are in docs/glossary.md.
 
+#include "data/ini.h"
 #include "widgets/secret_edit.h"
 
 #include <QPointer>
@@ -57,10 +58,23 @@ private:
     QString genreSection() const;
     // The entry's keys of D into the input boxes, the Pass opened.
     void showStoredEntry(int i);
-    // Runs the writes of one action and saves them together. When the save
-    // fails, the file is as it was: the lists show it again, the boxes keep
-    // what was typed, and the user is told; the answer is then false.
-    bool saveAction(const std::function<void()>& writes);
+    // The names of `keys` in `section` as the lists show them: a name the
+    // file holds more of than a read gives is shown cut and marked, and
+    // *cut (if given) tells which.
+    static QStringList shownNames(const QString& section, const QStringList& keys,
+                                  QList<bool>* cut = nullptr);
+    // Whether the box holds the value it was filled with, cut from a longer
+    // one in the file: writing it would cut the file's value, so it is not.
+    bool keepsCutValue(const QLineEdit* box, int entry) const;
+    // How a failed save is told: at once, as the answer to a click, or once
+    // the keyring's completion it runs in has returned.
+    enum class Told { Now, Later };
+    // Runs the writes of one action and saves them together, for the file
+    // as the window shows it. When the save fails, or the file changed since
+    // it was shown, the file is as it was: the lists show it as it is now,
+    // the boxes keep what was typed, and the user is told; the answer is
+    // then false.
+    bool saveAction(const std::function<void()>& writes, Told told = Told::Now);
     // The genre list from the file, the genre and entry chosen before kept
     // where the file still has them.
     void showFileAgain(int genre, int entry);
@@ -88,7 +102,7 @@ private:
     void Ctuika_Click();
     void Chenkou_Click();
     // The writes of an add and a change, once the Pass is sealed.
-    void writeNewEntry(const QString& section, int k, const QString& storedPass);
+    void writeNewEntry(const QString& section, const QString& storedPass);
     void writeChangedEntry(const QString& section, int s, const QString& storedPass);
     void Csakujo_Click();
     void Csclear_Click();
@@ -121,6 +135,16 @@ private:
     // The program had no focused window before this one was activated: the
     // user came back from another program, which does not count.
     bool cameFromOutside_ = false;
+    // The data file as the lists show it, taken before they were filled.
+    ini::FileVersion shown_;
+    // The entry whose values fill the boxes, and which of them were cut.
+    struct FilledEntry {
+        int genre = 0;
+        int entry = -1;
+        bool nameCut = false, idCut = false;
+        QString name, id;
+    };
+    FilledEntry filled_;
     // The stored value of the Pass shown, while it waits for the key.
     QString waitingPass_;
     bool sealing_ = false;

@@ -11,6 +11,11 @@
 namespace palquin::settings::design {
 
 inline const QString kCaption = QStringLiteral("設定");
+// After a name in a list that the file holds more of than a read gives.
+inline const QString kCutMark = QStringLiteral("…");
+// The tooltip of a box filled with such a value.
+inline const QString kShownCut =
+    QStringLiteral("長すぎるため途中までを表示しています。変えなければ date.ini の値はそのまま残ります");
 
 // Client area.
 inline constexpr float kClientWidth = 5880;

@@ -27,6 +27,12 @@ bool anyEmpty(const QLineEdit* a, const QLineEdit* b, const QLineEdit* c)
     return a->text().isEmpty() || b->text().isEmpty() || c->text().isEmpty();
 }
 
+bool hasRoom(const QString& section)
+{
+    const auto kazu = readKazu(section);
+    return kazu && *kazu + 1 <= kMaxItems - 1;
+}
+
 }  // namespace
 
 void Jsettei::Ctuika_Click()
@@ -35,26 +41,33 @@ void Jsettei::Ctuika_Click()
         return;
     const QString section = genreSection();
     // A damaged count gives no index to write at; a full list has no room.
-    const auto kazu = readKazu(section);
-    if (!kazu || *kazu + 1 > kMaxItems - 1)
+    if (!hasRoom(section))
         return;
     // Sealed before the first write, so a Pass that cannot be stored leaves
-    // the genre as it was. Nothing else edits the file until the seal ends.
-    const int k = *kazu + 1;
-    sealTypedPass([this, section, k](const QString& storedPass) {
-        writeNewEntry(section, k, storedPass);
+    // the genre as it was. The window takes no edit until the seal ends.
+    sealTypedPass([this, section](const QString& storedPass) {
+        writeNewEntry(section, storedPass);
     });
 }
 
-void Jsettei::writeNewEntry(const QString& section, int k, const QString& storedPass)
+void Jsettei::writeNewEntry(const QString& section, const QString& storedPass)
 {
-    const bool saved = saveAction([&] {
-        L::writeKazu(section, k);
-        WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
-        WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
-        WriteIni(section, L::entryPassKey(k), storedPass);
-    });
-    if (!saved)
+    // The index is read inside the action, as the file is at the save: the
+    // seal may have taken the keyring's whole bound.
+    bool added = false;
+    const bool saved = saveAction(
+        [&] {
+            if (!hasRoom(section))
+                return;
+            added = true;
+            const int k = *readKazu(section) + 1;
+            L::writeKazu(section, k);
+            WriteIni(section, L::entryNameKey(k), Tuika_Name_->text());
+            WriteIni(section, L::entryIdKey(k), Tuika_ID_->text());
+            WriteIni(section, L::entryPassKey(k), storedPass);
+        },
+        Told::Later);
+    if (!saved || !added)
         return;
     list_->addItemText(Tuika_Name_->text());
     Command2_Click();
@@ -75,14 +88,19 @@ void Jsettei::Chenkou_Click()
 
 void Jsettei::writeChangedEntry(const QString& section, int s, const QString& storedPass)
 {
-    const bool saved = saveAction([&] {
-        WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
-        WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
-        WriteIni(section, L::entryPassKey(s), storedPass);
-    });
+    const bool keepName = keepsCutValue(Tuika_Name_, s);
+    const bool saved = saveAction(
+        [&] {
+            if (!keepName)
+                WriteIni(section, L::entryNameKey(s), Tuika_Name_->text());
+            if (!keepsCutValue(Tuika_ID_, s))
+                WriteIni(section, L::entryIdKey(s), Tuika_ID_->text());
+            WriteIni(section, L::entryPassKey(s), storedPass);
+        },
+        Told::Later);
     if (!saved)
         return;
-    list_->setItemText(s, Tuika_Name_->text());
+    list_->setItemText(s, keepName ? list_->itemText(s) : Tuika_Name_->text());
     Command2_Click();
 }
 
@@ -135,6 +153,9 @@ void Jsettei::Command2_Click()
     Tuika_Name_->clear();
     Tuika_ID_->clear();
     Tuika_Pass_->clear();
+    Tuika_Name_->setToolTip(QString());
+    Tuika_ID_->setToolTip(QString());
+    filled_ = FilledEntry();
 }
 
 void Jsettei::Tuika_KeyDown(QLineEdit* box, int keyCode)

@@ -79,11 +79,11 @@ GenreSlot holdingSlot() { return {L::kSave, L::kUser, L::kSave}; }
 bool genreCopy(const GenreSlot& from, const GenreSlot& to)
 {
     const QString kazuText = ReadIni(from.dataSection, L::kKazu);
-    const QString name = ReadIni(from.nameSection, from.nameKey);
     const auto kazu = L::readWhole(L::kKazuSetting, kazuText).value;
     if (!kazu)
         return false;
-    WriteIni(to.nameSection, to.nameKey, name);
+    // The name whole, as the entries go: not what a read shows of it.
+    CopyIni(from.nameSection, {from.nameKey}, to.nameSection, {to.nameKey});
     WriteIni(to.dataSection, L::kKazu, kazuText);
     // The entries as one copy: line by line where the sections are regular.
     const int count = (*kazu + 1) * int(std::size(kEntryKeys));

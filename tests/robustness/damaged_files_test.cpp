@@ -8,6 +8,7 @@
 #include "settings/settings_support.h"
 #include "support/await.h"
 #include "support/controls.h"
+#include "support/notices.h"
 
 #include "data/ini.h"
 #include "data/layout.h"
@@ -625,13 +626,25 @@ TEST_P(ReplacedFile, TheNextReadSeesTheNewFileAndWritesKeepIt)
         control<ListBox>(&form, "LName")->select(0);
         EXPECT_EQ(items(control<ListBox>(&form, "list")), QStringList({"ゲーム", "銀行", "学校"}));
 
+        // The genre list still shows the file as it was: the add is refused
+        // whole and the window shows the file as it is now.
         control<QLineEdit>(&form, "Tuika_Name")->setText("追加");
         control<QLineEdit>(&form, "Tuika_ID")->setText("id");
         control<SecretLineEdit>(&form, "Tuika_Pass")->setText("pw");
         click(&form, "Ctuika");
+        ASSERT_TRUE(runUntil([] { return !shownNotices().isEmpty(); }));
+        EXPECT_EQ(shownNotices(), QStringList(ini::saveFailureMessage(ini::kChangedOutside)));
+        closeNotices();
+        EXPECT_EQ(data.bytes(), other);
+        EXPECT_EQ(items(control<ListBox>(&form, "LName")).mid(0, 2), QStringList({"趣味", "仕事"}));
+        EXPECT_EQ(control<QLineEdit>(&form, "Tuika_Name")->text(), "追加");  // kept to try again
+
+        click(&form, "Ctuika");
+        ASSERT_TRUE(runUntil([&] { return data.bytes() != other; }));
         const QString lost = lostOutside(other, data.bytes(), writes({{"date1", "*"}}));
         EXPECT_TRUE(lost.isEmpty()) << lost.toStdString();
         EXPECT_EQ(ini::ReadIni("date1", "date3"), "追加");
+        EXPECT_TRUE(shownNotices().isEmpty());
     }
 
     data.writeBytes(ours);

@@ -3,6 +3,7 @@
 
 #include "settings_support.h"
 #include "support/await.h"
+#include "support/notices.h"
 
 #include "data/pass.h"
 #include "platform/cp932.h"
@@ -215,12 +216,14 @@ TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
         data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Unreachable;
         chooseEntry(1);
         fill("名前", "id", "秘密");
-        const BoxSeen box = clickAnswering(control<QPushButton>(form, button), Answer::Ok);
-        EXPECT_TRUE(box.shown);
+        // Told once the keyring's answer has returned, not inside it.
+        const std::vector<BoxSeen> seen =
+            answeringEveryBox([&] { click(form, button); });
+        ASSERT_EQ(seen.size(), 1u);
+        const BoxSeen& box = seen[0];
         EXPECT_EQ(box.title, "Palquin");
         EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectNoKeyring));
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // one box, answered
         expectFile();
         EXPECT_EQ(items(control<ListBox>(form, "list")),
                   QStringList({"メール", "銀行", "買い物", "ゲーム", "地図"}));
@@ -313,8 +316,9 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     QTest::keyClick(passBox, Qt::Key_Backspace);
     EXPECT_EQ(passBox->text(), oldPass.chopped(1));
     fill("n", "i", oldPass);
-    const BoxSeen box = clickAnswering(control<QPushButton>(form, "Ctuika"), Answer::Ok);
-    EXPECT_EQ(box.text, pass::problemMessage(pass::Problem::ProtectTooLong));
+    const std::vector<BoxSeen> seen = answeringEveryBox([&] { click(form, "Ctuika"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, pass::problemMessage(pass::Problem::ProtectTooLong));
     expectFile();
 }
 
@@ -385,12 +389,13 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         fill("新しい", "new-id", "新しいPass");
 
         QStringList told;
-        QTimer answering;  // answers the notice of a refused seal
+        QTimer answering;  // closes the notice of a refused seal
         QObject::connect(&answering, &QTimer::timeout, [&told] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                told << box->text();
-                box->button(QMessageBox::Ok)->click();
+            for (const QString& text : shownNotices()) {
+                if (text == pass::problemMessage(pass::Problem::ProtectLocked))
+                    told << text;
             }
+            closeNotices();
         });
         answering.start(10);
         int ticks = 0;

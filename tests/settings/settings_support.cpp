@@ -151,6 +151,16 @@ std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action)
     action();
     QCoreApplication::processEvents();
     answerer.stop();
+    // A box told later, once a keyring's answer has returned, waits for no
+    // answer: it is seen and closed.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        seen.push_back({true, box->windowTitle(), box->text(), box->icon(),
+                        box->standardButtons(), QMessageBox::NoButton, 0, box->font()});
+        box->close();
+    }
     return seen;
 }
 

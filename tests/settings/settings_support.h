@@ -76,7 +76,8 @@ enum class Answer { Ok, Cancel, Escape };
 BoxSeen clickAnswering(QAbstractButton* button, Answer answer);
 
 // Runs `action`, answering every modal box it opens (OK where the box has
-// it, else its only button); the boxes seen, in order.
+// it, else its only button) and closing every other box it left open; the
+// boxes seen, in order.
 std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action);
 
 QStringList items(const widgets::ListBox* list);

@@ -54,15 +54,8 @@ struct Batch {
     bool existed = false;
     QByteArray baseBytes;  // the file as the batch read it
     std::optional<WorkingCopy> work;
-    // A write of `value` under `key`, or a run of copies: the lines
-    // "key=value" they left in `section`, line i under keys[first + i].
-    struct Step {
-        QByteArray section, key, value;
-        QList<QByteArray> keys;
-        qsizetype first = 0;
-        std::vector<QByteArray> lines;  // empty for a write
-    };
-    std::vector<Step> steps;  // in order, to make again on a file replaced meanwhile
+    bool refused = false;  // a write was refused: nothing of the batch is saved
+    std::optional<FileText> expected;
 };
 
 Batch& batch()
@@ -190,14 +183,16 @@ QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {
-    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
-        qCWarning(logFile, "a write refused: a name or the value holds CR, LF or NUL");
-        return false;
-    }
     const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
+        qCWarning(logFile, "a write refused: a name or the value holds CR, LF or NUL");
+        // The rest of the action would be saved without it: half an action.
+        if (batch().open && path == batch().path)
+            batch().refused = true;
+        return false;
+    }
     if (WorkingCopy* work = batchCopy(path)) {
-        batch().steps.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray(), {}, 0, {}});
         work->write(cp932::decode(section), cp932::decode(key), cp932::decode(value));
         return true;
     }
@@ -244,15 +239,59 @@ void beginBatch(const QString& filePath)
     batch().path = QFile::encodeName(filePath);
 }
 
+bool FileText::operator==(const FileText& other) const
+{
+    // An unchanged file is the very text the cache holds: one compare of
+    // pointers, not of bytes.
+    return exists == other.exists
+           && ((bytes.constData() == other.bytes.constData() && bytes.size() == other.bytes.size())
+               || bytes == other.bytes);
+}
+
+FileText currentText(const QString& filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    std::lock_guard lock(cacheMutex());
+    struct stat st{};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        cache().forget(path);
+        return {};
+    }
+    const CachedDocument* file = cache().get(path, st);
+    // Unreadable, it is still there: an action on it fails with the read's error.
+    return {true, file ? file->document.bytes() : QByteArray()};
+}
+
+void expectText(const FileText& shown)
+{
+    std::lock_guard lock(cacheMutex());
+    if (batch().open)
+        batch().expected = shown;
+}
+
+void abandonBatch()
+{
+    std::lock_guard lock(cacheMutex());
+    batch() = Batch();
+}
+
 int endBatch()
 {
     std::lock_guard lock(cacheMutex());
     Batch b = std::move(batch());
     batch() = Batch();
-    if (!b.loaded || !b.work->changed())
+    if (b.refused)
+        return kRefusedWrite;
+    if (!b.loaded)
         return 0;
-    if (b.readError)
+    if (b.readError && b.work->changed())
         return b.readError;
+    if (b.expected && !(FileText{b.existed, b.baseBytes} == *b.expected)) {
+        qCInfo(logFile, "%s changed since it was shown: the action is not saved", b.path.constData());
+        return kChangedMeanwhile;
+    }
+    if (!b.work->changed())
+        return 0;
     errno = 0;
     const std::optional<WriteTarget> target = resolveWriteTarget(b.path);
     if (!target) {
@@ -269,28 +308,11 @@ int endBatch()
             return lastError();
         current = cached->document;
     }
-    // Unchanged on disk, the cache still holds the very text the batch read.
-    const auto sameText = [&] {
-        const QByteArray& now = current.bytes();
-        return (now.constData() == b.baseBytes.constData() && now.size() == b.baseBytes.size())
-               || now == b.baseBytes;
-    };
-    const bool replacedMeanwhile = target->existing ? !b.existed || !sameText() : b.existed;
-    if (replacedMeanwhile) {
-        WorkingCopy again(current);
-        for (const Batch::Step& step : b.steps) {
-            const QString section = cp932::decode(step.section);
-            if (step.lines.empty())
-                again.write(section, cp932::decode(step.key), cp932::decode(step.value));
-            for (size_t i = 0; i < step.lines.size(); ++i) {
-                const QByteArray& key = step.keys[step.first + qsizetype(i)];
-                again.write(section, cp932::decode(key),
-                            cp932::decode(QByteArrayView(step.lines[i]).sliced(key.size() + 1)));
-            }
-        }
-        if (!again.changed())
-            return 0;
-        b.work.emplace(std::move(again));
+    // The writes were decided on the text the batch read: made on another,
+    // they would mix the two.
+    if (!(FileText{bool(target->existing), current.bytes()} == FileText{b.existed, b.baseBytes})) {
+        qCInfo(logFile, "%s was replaced during the action: it is not saved", b.path.constData());
+        return kChangedMeanwhile;
     }
     Document next = b.work->document();
     const QByteArray bytes = next.bytes();
@@ -308,12 +330,8 @@ qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
         || fromKeys.size() != toKeys.size())
         return first;
     std::vector<QByteArray> lines;
-    const qsizetype done =
-        work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
-                         first, &lines);
-    if (done > first)
-        batch().steps.push_back({toSection.toByteArray(), {}, {}, toKeys, first, std::move(lines)});
-    return done;
+    return work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
+                            first, &lines);
 }
 
 void removeLeftTemporaries(const QString& filePath)

@@ -234,39 +234,92 @@ TEST(Batch, ReplacesTheFileOnceAndNotAtAllWithoutAChange)
     EXPECT_EQ(readString(file, "S", "n49"), "49");
 }
 
-TEST(Batch, AFileReplacedByAnotherProgramGetsTheWritesAgain)
+TEST(Batch, AFileChangedByAnotherProgramIsNeverWrittenWithDecisionsMadeOnTheOldOne)
 {
     NoSyncs noSyncs;
     ScratchFolder folder;
     const QString file = folder.path("date.ini");
-    const QString expected = folder.path("expected.ini");
+    const QByteArray ours = "[S]\r\nk=1\r\n";
     const QByteArray theirs = "[other]\r\nmine=no\r\n[S]\r\nk=theirs\r\nb=2\r\n";
+    const auto replace = [&] {
+        writeBytes(folder.path("new.ini"), theirs);
+        ASSERT_EQ(::rename(QFile::encodeName(folder.path("new.ini")), QFile::encodeName(file)), 0);
+    };
 
-    // Replaced while no action ran: the next one reads the new file.
-    writeBytes(file, "[S]\r\nk=1\r\n");
-    EXPECT_EQ(readString(file, "S", "k"), "1");
-    writeBytes(folder.path("new.ini"), theirs);
-    ASSERT_EQ(::rename(QFile::encodeName(folder.path("new.ini")), QFile::encodeName(file)), 0);
+    // Replaced while no action ran: an action that expects nothing reads the
+    // new file; one for the text shown before saves nothing, even when it
+    // changes nothing, so its window learns of the change.
+    writeBytes(file, ours);
+    const FileText shown = currentText(file);
+    EXPECT_EQ(shown, (FileText{true, ours}));
+    replace();
     beginBatch(file);
     EXPECT_EQ(readString(file, "S", "k"), "theirs");
     EXPECT_EQ(endBatch(), 0);
+    for (const bool writes : {true, false}) {
+        beginBatch(file);
+        expectText(shown);
+        EXPECT_EQ(readString(file, "S", "k"), "theirs");
+        if (writes)
+            writeString(file, "S", "k", "2");
+        EXPECT_EQ(endBatch(), kChangedMeanwhile);
+        EXPECT_EQ(readBytes(file), theirs);
+    }
+    beginBatch(file);
+    expectText(currentText(file));
+    writeString(file, "S", "k", "2");
+    EXPECT_EQ(endBatch(), 0);
+    EXPECT_EQ(readString(file, "S", "k"), "2");
 
-    // Replaced between the action's first read and its save.
-    writeBytes(file, "[S]\r\nk=1\r\n");
+    // Replaced between the action's first read and its save: its writes
+    // are not made again on the new text.
+    writeBytes(file, ours);
     beginBatch(file);
     EXPECT_EQ(readString(file, "S", "k"), "1");
     writeString(file, "S", "k", "2");
-    writeString(file, "S", "a", "new");
     writeString(file, "T", "x", "y");
-    writeBytes(folder.path("new.ini"), theirs);
-    ASSERT_EQ(::rename(QFile::encodeName(folder.path("new.ini")), QFile::encodeName(file)), 0);
-    EXPECT_EQ(endBatch(), 0);
+    replace();
+    EXPECT_EQ(endBatch(), kChangedMeanwhile);
+    EXPECT_EQ(readBytes(file), theirs);
 
-    writeBytes(expected, theirs);
-    writeString(expected, "S", "k", "2");
-    writeString(expected, "S", "a", "new");
-    writeString(expected, "T", "x", "y");
-    EXPECT_EQ(shown(readBytes(file)), shown(readBytes(expected)));
+    // A file that was missing when shown and is there now, and the reverse.
+    ::unlink(QFile::encodeName(file).constData());
+    const FileText none = currentText(file);
+    EXPECT_FALSE(none.exists);
+    replace();
+    beginBatch(file);
+    expectText(none);
+    writeString(file, "S", "k", "2");
+    EXPECT_EQ(endBatch(), kChangedMeanwhile);
+    const FileText there = currentText(file);
+    ::unlink(QFile::encodeName(file).constData());
+    beginBatch(file);
+    expectText(there);
+    writeString(file, "S", "k", "2");
+    EXPECT_EQ(endBatch(), kChangedMeanwhile);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(Batch, ARefusedWriteFailsTheWholeBatch)
+{
+    NoSyncs noSyncs;
+    ScratchFolder folder;
+    const QString file = folder.path("date.ini");
+    const QByteArray ours = "[S]\r\nk=1\r\n";
+    for (const QByteArray& bad : {QByteArray("a\nb"), QByteArray("a\r"), QByteArray("a\0b", 3)}) {
+        writeBytes(file, ours);
+        beginBatch(file);
+        EXPECT_TRUE(writeString(file, "S", "k", "2"));
+        EXPECT_FALSE(writeString(file, "S", "v", bad));
+        EXPECT_TRUE(writeString(file, "S", "w", "3"));
+        EXPECT_EQ(endBatch(), kRefusedWrite);
+        EXPECT_EQ(readBytes(file), ours);
+    }
+    // The refusal belongs to its batch: the next one saves.
+    beginBatch(file);
+    EXPECT_TRUE(writeString(file, "S", "k", "2"));
+    EXPECT_EQ(endBatch(), 0);
+    EXPECT_EQ(readString(file, "S", "k"), "2");
 }
 
 // Each step of a save failing in turn, as a full or failing disk makes it.
