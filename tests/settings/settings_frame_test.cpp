@@ -303,6 +303,55 @@ TEST_F(SettingsFrame, ClosingOpensTheMainWindowThenRestatesTheList)
     expectFile();
 }
 
+// A name longer than a read gives (a file edited by hand) is shown cut and
+// marked, and stays whole in the file through every write that did not
+// change it: the close, a change of the entry's Pass, moves of the entry
+// and of its genre.
+TEST_F(SettingsFrame, ANameLongerThanAReadStaysWholeUnlessTheUserChangesIt)
+{
+    for (const qsizetype length : {qsizetype(300), qsizetype(50) << 20}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 3, QLatin1Char('n')) + "end";
+        QStringList lines = threeGenres();
+        lines[lines.indexOf("date0=メール")] = "date0=" + name;
+        lines[lines.indexOf("user2=空")] = "user2=" + name;
+        open(lines);
+        const QByteArray before = data.bytes();
+        const QString shown = name.left(palquin::ini::kReadLimitBytes) + D::kCutMark;
+        EXPECT_EQ(items(control<ListBox>(form, "LName")).value(1), shown);
+        EXPECT_EQ(items(control<ListBox>(form, "list")).value(0), shown);
+        click(form, "Command1");
+        EXPECT_TRUE(data.bytes() == before) << "the close wrote the cut name";
+        if (length > 300)
+            continue;  // the writes below cost what the file does, the same at any length
+
+        open(lines);
+        chooseEntry(0);
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), name.left(palquin::ini::kReadLimitBytes));
+        EXPECT_FALSE(control<QLineEdit>(form, "Tuika_Name")->toolTip().isEmpty());
+        control<SecretLineEdit>(form, "Tuika_Pass")->setText("新しい");
+        answeringEveryBox([&] { click(form, "Chenkou"); });
+        chooseEntry(0);
+        answeringEveryBox([&] { click(form, "Cdown"); });
+        answeringEveryBox([&] { click(form, "Cup"); });
+        chooseGenre(1);
+        answeringEveryBox([&] { click(form, "CLup"); });
+        answeringEveryBox([&] { click(form, "CLdown"); });
+        click(form, "Command1");
+        EXPECT_TRUE(data.bytes().contains(("date0=" + name).toLatin1()));
+        EXPECT_TRUE(data.bytes().contains(("user2=" + name).toLatin1()));
+
+        // Edited, the name is what the user made of it.
+        open(lines);
+        chooseEntry(0);
+        control<QLineEdit>(form, "Tuika_Name")->setText("短い");
+        control<SecretLineEdit>(form, "Tuika_Pass")->setText("pw");
+        answeringEveryBox([&] { click(form, "Chenkou"); });
+        EXPECT_EQ(fileValue("date1", "date0"), "短い");
+        form.reset();
+    }
+}
+
 TEST_F(SettingsFrame, VersionShowsOneAboutWindowAndComingBackClosesIt)
 {
     open(threeGenres());

@@ -25,11 +25,16 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <utility>
+
 // The link sends the data layer's calls of the batch functions here
 // (CMakeLists.txt, --wrap): with g_oneByOne set, every write replaces the file
 // at once and every copy goes key by key, as before actions were saved whole.
 namespace {
 bool g_oneByOne = false;
+// Set, the next single-key write is made with a value the file cannot hold,
+// and copies go key by key so that they meet it too.
+bool g_refuseAWrite = false;
 }
 void realBeginBatch(const QString& path) __asm__("__real__ZN7palquin8platform7profile10beginBatchERK7QString");
 int realEndBatch() __asm__("__real__ZN7palquin8platform7profile8endBatchEv");
@@ -41,6 +46,17 @@ int wrapEndBatch() __asm__("__wrap__ZN7palquin8platform7profile8endBatchEv");
 qsizetype wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
                          const QList<QByteArray>&, qsizetype) __asm__(
     "__wrap__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayESA_x");
+bool realWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
+    "__real__ZN7palquin8platform7profile11writeStringERK7QString14QByteArrayViewS5_S5_");
+bool wrapWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
+    "__wrap__ZN7palquin8platform7profile11writeStringERK7QString14QByteArrayViewS5_S5_");
+bool wrapWriteString(const QString& path, QByteArrayView section, QByteArrayView key,
+                     QByteArrayView value)
+{
+    if (std::exchange(g_refuseAWrite, false))
+        return realWriteString(path, section, key, "a value\nof two lines");
+    return realWriteString(path, section, key, value);
+}
 void wrapBeginBatch(const QString& path)
 {
     if (!g_oneByOne)
@@ -51,7 +67,8 @@ qsizetype wrapCopyValues(const QString& path, QByteArrayView from, QByteArrayVie
                          const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
                          qsizetype first)
 {
-    return g_oneByOne ? first : realCopyValues(path, from, to, fromKeys, toKeys, first);
+    return g_oneByOne || g_refuseAWrite ? first
+                                        : realCopyValues(path, from, to, fromKeys, toKeys, first);
 }
 
 namespace palquin::testing {
@@ -232,6 +249,8 @@ const Fault kFaults[] = {
              return failNow() ? (errno = EIO, -1) : ::fsync(fd);
          };
      }},
+    {"a refused write", QStringLiteral("改行など、date.ini に書けない文字を含む値があります。"),
+     [] { g_refuseAWrite = true; }},
 };
 
 // What a window freshly opened on the file shows, with the same choices.
@@ -287,6 +306,7 @@ TEST_F(SaveTest, AFailedSaveChangesNothingShowsTheFileAndSaysWhy)
                             typed = textsOf(&f, {"Ttuika", "Tuika_Name", "Tuika_ID", "Tuika_Pass"});
                         }});
             profile::replaceSteps() = real;
+            g_refuseAWrite = false;
             EXPECT_TRUE(data.bytes() == bytes) << "the file changed";
             if (!writes) {
                 // A quiet end stays quiet.
@@ -306,6 +326,60 @@ TEST_F(SaveTest, AFailedSaveChangesNothingShowsTheFileAndSaysWhy)
             } else if (action.name == std::string("rename genre")) {
                 EXPECT_EQ(typed.value(0), "改名");
             }
+        }
+    }
+}
+
+// Another program changes date.ini while the window is open, by a rename
+// over it or in place: every action then saves nothing, says so, and shows
+// the file as it now is; the other program's genre and entries stay.
+TEST_F(SaveTest, AnOutsideChangeIsKeptAndTheActionRefused)
+{
+    const QByteArray bytes = DataFolder::encode(genreFile());
+    QStringList changed = genreFile();
+    changed[changed.indexOf("user=3")] = "user=4";
+    changed.insert(changed.indexOf("user3=空") + 1, "user4=外");
+    changed[changed.indexOf("date1=メール")] = "date1=外のメール";
+    changed << genreLines(4, {{"外", "out-id", "out-pass"}});
+    const QByteArray theirs = DataFolder::encode(changed);
+    const QString told = ini::saveFailureMessage(ini::kChangedOutside);
+
+    for (const bool inPlace : {false, true}) {
+        for (const UserAction& action : actions()) {
+            SCOPED_TRACE(std::string(inPlace ? "in place, " : "renamed over, ") + action.name);
+            runAction(theirs, {"nothing", action.genre, action.entry, [](Jsettei&) {}});
+            const Shown now = shownBy(*form);
+
+            data.writeBytes(bytes);
+            form = std::make_unique<Jsettei>();
+            form->Form_Load();
+            form->show();
+            control<ListBox>(form, "LName")->select(action.genre);
+            if (action.entry >= 0)
+                control<ListBox>(form, "list")->select(action.entry);
+            if (inPlace) {
+                data.writeBytes(theirs);
+            } else {
+                const QString fresh = data.dir.filePath("fresh.ini");
+                QFile file(fresh);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(theirs);
+                file.close();
+                ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
+                                   QFile::encodeName(data.path()).constData()),
+                          0);
+            }
+            const std::vector<BoxSeen> boxes = answeringEveryBox([&] { action.run(*form); });
+            EXPECT_TRUE(data.bytes() == theirs) << "the other program's change was lost";
+            int toldChanged = 0;
+            for (const BoxSeen& box : boxes)
+                toldChanged += box.text == told;
+            if (std::string(action.name) == "close") {
+                EXPECT_EQ(toldChanged, 0);  // nothing of the window's own was left to save
+                continue;
+            }
+            EXPECT_EQ(toldChanged, 1);
+            EXPECT_TRUE(shownBy(*form) == now) << "the window does not show the file as it is";
         }
     }
 }
