@@ -112,7 +112,8 @@ SoleCopyClaim claimIn(int dir, const QString& folder)
         }
         struct stat locked{};
         if (::fstat(fd, &locked) != 0 || !madeByAClaim(locked)) {
-            qCWarning(logFile, "no running-copy lock: %s is not a file of ours", lockName.constData());
+            qCWarning(logFile, "no running-copy lock: %s is not a file of ours",
+                      lockName.constData());
             ::close(fd);
             return {SoleCopyClaim::LockNotOurs, lockPath};
         }
