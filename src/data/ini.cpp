@@ -262,10 +262,15 @@ QString saveFailureMessage(int error)
     case EFBIG:
         why = QStringLiteral("ディスクがいっぱいです。");
         break;
-    case EACCES:
     case EPERM:
+        why = QStringLiteral("date.ini に書き込む権限がありません。");
+        break;
+    case EACCES:
     case EROFS:
-        why = QStringLiteral("データファイルに書き込む権限がありません。");
+        why = QStringLiteral("date.ini のあるフォルダーに書き込めません。");
+        break;
+    case ENOENT:  // a missing date.ini itself is made anew
+        why = QStringLiteral("date.ini はリンクで、その先のファイルがありません。");
         break;
     case EISDIR:
     case EINVAL:

@@ -45,6 +45,19 @@ std::function<void()>& settingsOpener()
 
 using widgets::toPixels;
 
+// What the user is told when this copy may not run.
+QString refusedStart(const platform::SoleCopyClaim& claim)
+{
+    switch (claim.outcome) {
+    case platform::SoleCopyClaim::FolderOpenToOthers:
+        return D::kFolderOpenToOthers.arg(claim.place);
+    case platform::SoleCopyClaim::LockNotOurs:
+        return D::kLockNotOurs.arg(claim.place);
+    default:
+        return D::kAlreadyRunning;
+    }
+}
+
 // A size from a damaged file can run to millions of pixels, and the window
 // system would allocate a backing store to match: like Windows, no window
 // grows beyond the desktop.
@@ -219,8 +232,9 @@ void mainform::setViewColour(int n, const QColor& colour)
 
 bool mainform::Form_Load()
 {
-    if (!platform::current().claimSoleCopy()) {
-        widgets::showNotice(this, D::kAlreadyRunning);
+    const platform::SoleCopyClaim claim = platform::current().claimSoleCopy();
+    if (claim.outcome != platform::SoleCopyClaim::Claimed) {
+        widgets::showNotice(this, refusedStart(claim));
         soleCopy_ = false;
         close();
         return false;

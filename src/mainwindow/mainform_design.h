@@ -12,6 +12,14 @@ namespace palquin::mainwindow::design {
 
 inline const QString kCaption = QStringLiteral("Palquin（Pass管理）");
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
+// A start refused since another user could let two copies run, each over
+// the other's work: %1 is the folder or the file to put right.
+inline const QString kFolderOpenToOthers = QStringLiteral(
+    "このフォルダーはほかのユーザーも書き換えられるため、Palquin を起動できません。\n%1\n"
+    "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod go-w）。");
+inline const QString kLockNotOurs = QStringLiteral(
+    "起動の確認に使うファイルが Palquin の作ったままではないため、Palquin を起動できません。\n%1\n"
+    "このファイルを削除してから、もう一度起動してください。");
 
 // Client area at design.
 inline constexpr float kClientWidth = 2775;

@@ -92,7 +92,7 @@ void DesktopPlatform::sleepMs(int milliseconds)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-bool DesktopPlatform::claimSoleCopy()
+SoleCopyClaim DesktopPlatform::claimSoleCopy()
 {
     return palquin::platform::claimSoleCopy(executableFolder());
 }

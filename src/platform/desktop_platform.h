@@ -25,7 +25,7 @@ public:
     quint32 tickCount() override;
     void sleepMs(int milliseconds) override;
 
-    bool claimSoleCopy() override;
+    SoleCopyClaim claimSoleCopy() override;
     bool openUrl(const QUrl& url) override;
     KeyStore& keyStore() override;
 

@@ -27,6 +27,22 @@ enum class ClipboardKind {
     Secret,  // a Pass: marked so that clipboard history managers skip it
 };
 
+// What a start is told when it claims the right to run.
+struct SoleCopyClaim {
+    enum Outcome {
+        Claimed,          // this copy runs (also when the folder takes no lock at all)
+        AnotherCopyRuns,  // a running copy of the same folder holds the claim
+        // Another user may write `place` (the program's folder or one it is
+        // in): they could take the claim away and let two copies run.
+        FolderOpenToOthers,
+        // The lock file at `place` is not the plain file of the user's own
+        // that a claim makes: a link, a pipe, a folder, another user's file.
+        LockNotOurs,
+    };
+    Outcome outcome = Claimed;
+    QString place;  // the folder or file to put right
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -90,9 +106,9 @@ public:
     virtual void sleepMs(int milliseconds) = 0;
 
     // --- Running copy ----------------------------------------------------
-    // Claims the right to run for the program's folder. False when another
-    // running copy holds it. The claim ends with the process, however it ends.
-    virtual bool claimSoleCopy() = 0;
+    // Claims the right to run for the program's folder. The claim ends with
+    // the process, however it ends.
+    virtual SoleCopyClaim claimSoleCopy() = 0;
 
     // --- Browser ---------------------------------------------------------
     // Opens an http or https address in the user's default browser.

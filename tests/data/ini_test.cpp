@@ -2,9 +2,15 @@
 
 #include "data/ini.h"
 #include "data/layout.h"
+#include "platform/profile/replace_file.h"
 #include "support/datafile.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 using palquin::ini::IniFolder;
 using palquin::ini::ReadIni;
@@ -61,4 +67,61 @@ TEST(Ini, LineBreaksAreRefusedAndChangeNothing)
     EXPECT_EQ(WriteIni("s", "k", "a\r\n[settei]\r\nuser=99"), 0);
     EXPECT_EQ(WriteIni("s", "k\n", "v"), 0);
     EXPECT_EQ(data.bytes(), before);
+}
+
+// What the user is told of a failed save names what is wrong: a dangling
+// link was once reported as a disk error.
+TEST(Ini, AFailedSaveSaysWhy)
+{
+    using palquin::platform::profile::replaceSteps;
+    // Each starts from a date.ini that holds a value, in a folder of ours.
+    const struct {
+        const char* what;
+        void (*make)(const char* folder, const char* file);
+        void (*undo)(const char* folder);
+        QString reason;
+    } situations[] = {
+        {"a link to nothing",
+         [](const char*, const char* file) { ::unlink(file), ::symlink("gone.ini", file); },
+         nullptr, QStringLiteral("date.ini はリンクで、その先のファイルがありません。")},
+        {"a link to itself",
+         [](const char*, const char* file) { ::unlink(file), ::symlink("date.ini", file); },
+         nullptr, QStringLiteral("date.ini がファイルではありません。")},
+        {"a folder", [](const char*, const char* file) { ::unlink(file), ::mkdir(file, 0700); },
+         nullptr, QStringLiteral("date.ini がファイルではありません。")},
+        {"a folder that may not be written",
+         [](const char* folder, const char*) { ::chmod(folder, 0500); },
+         [](const char* folder) { ::chmod(folder, 0700); },
+         QStringLiteral("date.ini のあるフォルダーに書き込めません。")},
+        {"a file that may not be written",
+         [](const char*, const char* file) { ::chmod(file, 0400); }, nullptr,
+         QStringLiteral("date.ini に書き込む権限がありません。")},
+        {"a full disk",
+         [](const char*, const char*) {
+             replaceSteps().write = [](int, const iovec*, int) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         [](const char*) { replaceSteps().write = ::writev; },
+         QStringLiteral("ディスクがいっぱいです。")},
+    };
+    for (const auto& s : situations) {
+        SCOPED_TRACE(s.what);
+        palquin::testing::DataFolder data;
+        data.write({"[s]", "k=1"});
+        const QByteArray folder = QFile::encodeName(data.dir.path());
+        s.make(folder.constData(), QFile::encodeName(data.path()).constData());
+        int error = 0;
+        {
+            palquin::ini::Action action;
+            WriteIni("s", "k", "2");
+            error = action.finish();
+        }
+        if (s.undo)
+            s.undo(folder.constData());
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(palquin::ini::saveFailureMessage(error).section('\n', 1).toStdString(),
+                  s.reason.toStdString());
+    }
 }

@@ -247,27 +247,45 @@ TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
     EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
 }
 
-TEST_F(MainformStartup, SecondCopyTellsTheUserAndLeavesTheFileAlone)
+// A second copy, and a folder where another user could let two copies run:
+// the user is told what to put right, and the file is left alone.
+TEST_F(MainformStartup, ARefusedStartTellsTheUserAndLeavesTheFileAlone)
 {
+    using palquin::platform::SoleCopyClaim;
+    const struct {
+        SoleCopyClaim claim;
+        QString told;
+    } refusals[] = {
+        {{SoleCopyClaim::AnotherCopyRuns, {}}, QStringLiteral("既に起動されています")},
+        {{SoleCopyClaim::FolderOpenToOthers, "/home/shared"},
+         QStringLiteral("このフォルダーはほかのユーザーも書き換えられるため、Palquin を起動できません。\n"
+                        "/home/shared\n"
+                        "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod go-w）。")},
+        {{SoleCopyClaim::LockNotOurs, "/home/me/app/.palquin.lock"},
+         QStringLiteral("起動の確認に使うファイルが Palquin の作ったままではないため、Palquin を起動できません。\n"
+                        "/home/me/app/.palquin.lock\n"
+                        "このファイルを削除してから、もう一度起動してください。")},
+    };
     data.write(kTwoGenres);
     const QByteArray before = data.bytes();
-    data->anotherCopyRunning = true;
-
-    QString told;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            told = box->text();
-            EXPECT_EQ(box->windowTitle(), "Palquin");
-            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-            box->accept();
-        }
-    });
-    mainform form;
-    EXPECT_FALSE(form.Form_Load());
-    EXPECT_EQ(told, QStringLiteral("既に起動されています"));
-    EXPECT_FALSE(form.soleCopy());
-    form.close();
-    EXPECT_EQ(data.bytes(), before);
+    for (const auto& refusal : refusals) {
+        data->soleCopy = refusal.claim;
+        QString told;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                EXPECT_EQ(box->windowTitle(), "Palquin");
+                EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+                box->accept();
+            }
+        });
+        mainform form;
+        EXPECT_FALSE(form.Form_Load());
+        EXPECT_EQ(told, refusal.told);
+        EXPECT_FALSE(form.soleCopy());
+        form.close();
+        EXPECT_EQ(data.bytes(), before);
+    }
 }
 
 TEST_F(MainformStartup, CloseAfterFirstStartCreatesTheSettings)

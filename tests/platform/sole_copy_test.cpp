@@ -1,5 +1,5 @@
 // One running copy per program folder; a copy that died never blocks the next;
-// another user cannot turn the claim off.
+// another user can neither turn the claim off nor hold it.
 
 #include "platform/sole_copy.h"
 
@@ -9,32 +9,49 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs `claim` in a child process; its exit status is the answer (1 claimed).
-// With `hold`, a child that claimed stays alive until killed.
+using palquin::platform::SoleCopyClaim;
+
+// A user that is neither us nor anyone else here.
+constexpr uid_t kOtherUser = 54321;
+
+// Runs the claim in a child process, which writes its outcome to `readyPipe`
+// and, when it claimed, stays alive until killed.
 pid_t claimInChild(const QString& folder, int readyPipe)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const bool claimed = palquin::platform::claimSoleCopy(folder);
-        const char answer = claimed ? '1' : '0';
+        const SoleCopyClaim claim = palquin::platform::claimSoleCopy(folder);
+        const char answer = char('0' + claim.outcome);
         (void)::write(readyPipe, &answer, 1);
-        if (claimed)
+        if (claim.outcome == SoleCopyClaim::Claimed)
             ::pause();
         ::_exit(0);
     }
     return pid;
 }
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// The places of a situation, as the calls that make it take them.
+struct Paths {
+    const char* around;     // the folder the program's is in
+    const char* folder;     // the program's
+    const char* lock;       // the lock file's name there
+    const char* elsewhere;  // a free name in the folder around
+};
+
+void makeFile(const char* path, mode_t mode) { ::close(::open(path, O_CREAT | O_WRONLY, mode)); }
 
 }  // namespace
 
@@ -47,90 +64,133 @@ TEST(SoleCopy, SecondCopyOfAFolderIsRefusedUntilTheFirstDies)
     const pid_t first = claimInChild(folderA.path(), fds[1]);
     char answer = 0;
     ASSERT_EQ(::read(fds[0], &answer, 1), 1);
-    ASSERT_EQ(answer, '1');
+    ASSERT_EQ(answer, '0' + SoleCopyClaim::Claimed);
 
-    EXPECT_FALSE(palquin::platform::claimSoleCopy(folderA.path()));
-    EXPECT_TRUE(palquin::platform::claimSoleCopy(folderB.path()));  // another folder
-    EXPECT_TRUE(palquin::platform::claimSoleCopy(folderB.path()));  // ours already
+    EXPECT_EQ(palquin::platform::claimSoleCopy(folderA.path()).outcome,
+              SoleCopyClaim::AnotherCopyRuns);
+    EXPECT_EQ(palquin::platform::claimSoleCopy(folderB.path()).outcome,
+              SoleCopyClaim::Claimed);  // another folder
+    EXPECT_EQ(palquin::platform::claimSoleCopy(folderB.path()).outcome,
+              SoleCopyClaim::Claimed);  // ours already
 
     ::kill(first, SIGKILL);  // a crash: no clean-up runs
     ::waitpid(first, nullptr, 0);
-    EXPECT_TRUE(palquin::platform::claimSoleCopy(folderA.path()));
+    EXPECT_EQ(palquin::platform::claimSoleCopy(folderA.path()).outcome, SoleCopyClaim::Claimed);
     ::close(fds[0]);
     ::close(fds[1]);
 }
 
-// Runs `body` as a user that is neither us nor anyone else here.
-int asAnotherUser(const std::function<int()>& body)
+// Where another user may write the program's folder, they once turned the
+// claim off in every way tried (a lock file of theirs, a link, a pipe, a
+// folder, deleting it under a running copy), and two copies ran over each
+// other's work. Such a folder is refused, and so is a lock file that is not
+// the one a claim makes, whoever put it there.
+TEST(SoleCopy, OnlyALockFileOfOurOwnInAFolderOfOurOwnIsTrusted)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(54321) != 0 || ::setuid(54321) != 0)
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+    const struct Situation {
+        const char* what;
+        bool needsRoot;  // only root can give a file or folder to another user
+        void (*make)(const Paths& at);
+        SoleCopyClaim::Outcome outcome;
+        const char* place;  // what the user is to put right, from the program's folder
+    } situations[] = {
+        {"a lock file of ours", false, [](const Paths& at) { makeFile(at.lock, 0600); },
+         SoleCopyClaim::Claimed, nullptr},
+        {"a link", false,
+         [](const Paths& at) {
+             makeFile(at.elsewhere, 0600);
+             ::symlink(at.elsewhere, at.lock);
+         },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"a pipe", false, [](const Paths& at) { ::mkfifo(at.lock, 0600); },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"a folder", false, [](const Paths& at) { ::mkdir(at.lock, 0700); },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"a file under a second name", false,
+         [](const Paths& at) {
+             makeFile(at.lock, 0600);
+             ::link(at.lock, at.elsewhere);
+         },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"a lock file others may open", false, [](const Paths& at) { makeFile(at.lock, 0644); },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"another user's lock file", true,
+         [](const Paths& at) {
+             makeFile(at.lock, 0600);
+             ::chown(at.lock, kOtherUser, kOtherUser);
+         },
+         SoleCopyClaim::LockNotOurs, ".palquin.lock"},
+        {"a folder others may write", false, [](const Paths& at) { ::chmod(at.folder, 0777); },
+         SoleCopyClaim::FolderOpenToOthers, "."},
+        {"a sticky folder others may write", false,
+         [](const Paths& at) { ::chmod(at.folder, 01777); },
+         SoleCopyClaim::FolderOpenToOthers, "."},
+        {"a folder of another user", true,
+         [](const Paths& at) { ::chown(at.folder, kOtherUser, kOtherUser); },
+         SoleCopyClaim::FolderOpenToOthers, "."},
+        {"a folder another group may write", true,
+         [](const Paths& at) {
+             ::chown(at.folder, uid_t(-1), kOtherUser);
+             ::chmod(at.folder, 0770);
+         },
+         SoleCopyClaim::FolderOpenToOthers, "."},
+        {"in a folder others may write", false, [](const Paths& at) { ::chmod(at.around, 0777); },
+         SoleCopyClaim::FolderOpenToOthers, ".."},
+        // As /tmp: no one else may move the program's folder out of it.
+        {"in a sticky folder others may write", false,
+         [](const Paths& at) { ::chmod(at.around, 01777); }, SoleCopyClaim::Claimed, nullptr},
+    };
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.what);
+        if (s.needsRoot && ::geteuid() != 0)
+            continue;
+        QTemporaryDir around;
+        const QString folder = around.filePath("app");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(native(folder).constData(), 0700), 0);
+        const QByteArray paths[] = {native(around.path()), native(folder),
+                                    native(folder + "/.palquin.lock"), native(around.filePath("x"))};
+        s.make({paths[0].constData(), paths[1].constData(), paths[2].constData(),
+                paths[3].constData()});
 
-// Without a private runtime folder, another user once planted what the claim
-// would use in the shared temporary folder (a folder of theirs, a link, a
-// file), and every copy then ran unclaimed.
-TEST(SoleCopy, AnotherUserCannotTurnTheClaimOff)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as another user needs root";
-    QTemporaryDir shared;  // stands for /tmp, writable by everyone
-    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
-    ::setenv("TMPDIR", QFile::encodeName(shared.path()).constData(), 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const QByteArray planted = QFile::encodeName(shared.path()) + "/palquin-"
-                               + QByteArray::number(::getuid());
-    QTemporaryDir program;
-    ::chmod(QFile::encodeName(program.path()).constData(), 0755);
-
-    for (const char* attack : {"folder", "link", "file"}) {
-        SCOPED_TRACE(attack);
-        ::unlink(planted.constData());
-        ::rmdir(planted.constData());
-        ASSERT_EQ(asAnotherUser([&] {
-                      if (attack == std::string("folder"))
-                          return ::mkdir(planted.constData(), 0777) == 0 ? 0 : 1;
-                      if (attack == std::string("link"))
-                          return ::symlink("/nonexistent", planted.constData()) == 0 ? 0 : 1;
-                      const int fd = ::open(planted.constData(), O_CREAT | O_WRONLY, 0666);
-                      return fd >= 0 ? 0 : 1;
-                  }),
-                  0);
+        // A pipe must not hang the claim: it runs in a child that is killed
+        // if it does not answer.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        const pid_t first = claimInChild(program.path(), fds[1]);
-        const pid_t second = claimInChild(program.path(), fds[1]);
-        char answers[2] = {};
-        ASSERT_EQ(::read(fds[0], &answers[0], 1), 1);
-        ASSERT_EQ(::read(fds[0], &answers[1], 1), 1);
-        EXPECT_EQ(std::string(answers, 2) == "10" || std::string(answers, 2) == "01", true)
-            << "claims: " << std::string(answers, 2);
-        ::kill(first, SIGKILL);
-        ::kill(second, SIGKILL);
-        ::waitpid(first, nullptr, 0);
-        ::waitpid(second, nullptr, 0);
-        ::close(fds[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(10);
+            const SoleCopyClaim claim = palquin::platform::claimSoleCopy(folder);
+            const QByteArray place = native(claim.place);
+            const char outcome = char('0' + claim.outcome);
+            (void)::write(fds[1], &outcome, 1);
+            (void)::write(fds[1], place.constData(), size_t(place.size()));
+            ::_exit(0);
+        }
         ::close(fds[1]);
+        QByteArray answer;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+            answer.append(chunk, n);
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_FALSE(answer.isEmpty()) << "no answer";
+        EXPECT_EQ(answer.front(), '0' + s.outcome);
+        const QString expected = s.place ? QDir::cleanPath(folder + '/' + s.place) : QString();
+        EXPECT_EQ(answer.mid(1).toStdString(), native(expected).toStdString());
+        ::chmod(native(around.path()).constData(), 0700);
     }
-    ::unlink(planted.constData());
-    ::rmdir(planted.constData());
 }
 
-// A lock anyone who may read the program's folder can take would let another
-// user keep the program from starting.
+// A lock that anyone who may read the program's folder can take would let
+// another user keep the program from starting.
 TEST(SoleCopy, AnotherUserCannotHoldTheClaim)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
     QTemporaryDir program;
     ::chmod(QFile::encodeName(program.path()).constData(), 0755);
+    const QByteArray lock = native(program.path() + "/.palquin.lock");
     // Their attempt runs before any run of ours, then again once our lock
     // file exists.
     for (int round = 0; round < 2; ++round) {
@@ -139,18 +199,20 @@ TEST(SoleCopy, AnotherUserCannotHoldTheClaim)
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t theirs = ::fork();
         if (theirs == 0) {
-            if (::setgid(54321) != 0 || ::setuid(54321) != 0)
+            if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
                 ::_exit(99);
-            palquin::platform::claimSoleCopy(program.path());
-            (void)::write(fds[1], "x", 1);
+            const int fd = ::open(lock.constData(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
+            (void)::write(fds[1], &held, 1);
             ::pause();
             ::_exit(0);
         }
         char answer = 0;
         ASSERT_EQ(::read(fds[0], &answer, 1), 1);
+        EXPECT_EQ(answer, 'x');
         const pid_t ours = claimInChild(program.path(), fds[1]);
         ASSERT_EQ(::read(fds[0], &answer, 1), 1);
-        EXPECT_EQ(answer, '1');
+        EXPECT_EQ(answer, '0' + SoleCopyClaim::Claimed);
         for (const pid_t pid : {theirs, ours}) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);

@@ -94,7 +94,7 @@ void FakePlatform::sleepMs(int milliseconds)
     tick += quint32(milliseconds);
 }
 
-bool FakePlatform::claimSoleCopy() { return !anotherCopyRunning; }
+SoleCopyClaim FakePlatform::claimSoleCopy() { return soleCopy; }
 
 bool FakePlatform::openUrl(const QUrl& url)
 {

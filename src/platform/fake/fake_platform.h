@@ -31,7 +31,7 @@ public:
     bool pasteSupported = true;
     // Whether a window brought forward becomes the foreground window.
     bool foregroundFollowsActivation = true;
-    bool anotherCopyRunning = false;
+    SoleCopyClaim soleCopy;                // what claimSoleCopy() answers
     // Each read of the clock advances it by this much, so busy waits end.
     quint32 tickStep = 1;
 
@@ -69,7 +69,7 @@ public:
     void clearPassFromClipboard() override;
     quint32 tickCount() override;
     void sleepMs(int milliseconds) override;
-    bool claimSoleCopy() override;
+    SoleCopyClaim claimSoleCopy() override;
     bool openUrl(const QUrl& url) override;
     KeyStore& keyStore() override;
 

@@ -47,8 +47,10 @@ std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
             return std::nullopt;
         if (!S_ISREG(st.st_mode))
             return refused(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        // EPERM tells the file from its folder (EACCES), so that the user
+        // learns which of the two to put right.
         if (!writable(*file, st, W_OK))
-            return std::nullopt;
+            return refused(errno == EACCES ? EPERM : errno);
         target.file = *file;
         target.existing = st;
     } else if (errno == ENOENT) {

@@ -18,7 +18,9 @@ struct WriteTarget {
 // a dangling link, or a file or folder that the user may not write. Root
 // passes every access() check, so a missing owner write bit also refuses: a
 // user who took it away meant the file to stay as it is. errno then tells
-// why (EISDIR or EINVAL for a path that is no file, EACCES, EROFS...).
+// why: ENOENT for a link to nothing, ELOOP, EISDIR or EINVAL for a path that
+// leads to no file, EPERM for a file the user may not write, EACCES for its
+// folder, EROFS...
 std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path);
 
 }  // namespace palquin::platform::profile

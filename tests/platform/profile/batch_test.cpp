@@ -406,7 +406,7 @@ TEST(Batch, AFileThatCannotBeWrittenFailsTheSaveWithItsReason)
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0400), 0);
     beginBatch(file);
     writeString(file, "S", "k", "2");
-    EXPECT_EQ(endBatch(), EACCES);
+    EXPECT_EQ(endBatch(), EPERM);
     EXPECT_EQ(readBytes(file), "[S]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
 
