@@ -14,11 +14,13 @@
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -398,7 +400,18 @@ TEST_F(SaveTest, TheMainWindowsFailedCloseIsToldAndChangesNothing)
         window.show();
         auto* temae = control<widgets::CheckBox>(&window, "temae");
         temae->setValue(temae->value() ? 0 : 1);
+        // No tick of the window's timers may run under the box.
+        bool timersUnderTheBox = false;
+        QTimer watching;
+        QObject::connect(&watching, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget()) {
+                for (const char* name : {"Timer", "Timer1"})
+                    timersUnderTheBox |= window.findChild<QTimer*>(name)->isActive();
+            }
+        });
+        watching.start(0);
         boxes = answeringEveryBox([&] { window.close(); });
+        EXPECT_FALSE(timersUnderTheBox);
     }
     profile::replaceSteps() = real;
     EXPECT_TRUE(data.bytes() == bytes);
