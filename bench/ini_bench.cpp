@@ -8,9 +8,9 @@
 // replace of the file.
 
 #include "data/ini.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,6 +28,8 @@
 namespace {
 
 using namespace palquin::platform;
+using namespace palquin::profile;
+namespace profile = palquin::profile;
 
 QByteArray number(int i) { return QByteArray::number(i); }
 

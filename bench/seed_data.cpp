@@ -6,9 +6,9 @@
 #include "seed_names.h"
 
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "platform/platform.h"
-#include "platform/system_platform.h"
+#include "platform/x11/x11_platform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     const int entries = args.at(3).toInt();
     const QString jidou = args.value(4, QStringLiteral("0"));
 
-    auto platform = palquin::platform::createSystemPlatform();
+    auto platform = palquin::platform::createX11Platform();
     palquin::platform::setCurrent(platform.get());
     palquin::pass::StartKeyRead();
     // A tool, not the program: it may wait for the keyring's answers.
@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
     QFile file(args.at(1));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    file.write(palquin::platform::cp932::encode(lines.join(QStringLiteral("\r\n")) +
+    file.write(palquin::profile::cp932::encode(lines.join(QStringLiteral("\r\n")) +
                                                 QStringLiteral("\r\n")));
     palquin::platform::setCurrent(nullptr);
     return file.flush() ? 0 : 1;

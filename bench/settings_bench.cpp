@@ -17,7 +17,7 @@
 
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/Jsettei.h"
 #include "support/controls.h"
@@ -92,7 +92,7 @@ const QByteArray& dataBytes(int genres, int entries)
                   << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }
     }
-    bytes = platform::cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    bytes = profile::cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     return bytes;
 }
 

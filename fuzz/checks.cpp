@@ -2,9 +2,9 @@
 
 #include "data/ini.h"
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,8 +22,7 @@ namespace palquin::fuzz {
 
 namespace {
 
-namespace cp932 = platform::cp932;
-namespace profile = platform::profile;
+namespace cp932 = profile::cp932;
 
 // Enough to find what goes wrong, few enough to keep a run fast.
 constexpr size_t kMaxOperations = 32;

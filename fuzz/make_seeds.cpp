@@ -9,7 +9,7 @@
 #include "checks.h"
 
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "support/case_escapes.h"
 
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ void addPasses(Seeds* seeds)
     };
     for (const QString& p : passes) {
         const QString stored = protectWithFuzzKey(p);
-        const QByteArray inCodePage = palquin::platform::cp932::encode(stored);
+        const QByteArray inCodePage = palquin::profile::cp932::encode(stored);
         // The forms of checkPass: as read, with no key held, behind the mark,
         // and sealed anew and changed at two places.
         seeds->add("pass", '\0' + inCodePage);

@@ -2,7 +2,7 @@
 
 #include "app/windows.h"
 #include "platform/platform.h"
-#include "platform/system_platform.h"
+#include "platform/x11/x11_platform.h"
 #include "platform/wayland/wayland_platform.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<palquin::platform::Platform> platform =
         palquin::platform::createWaylandPlatform();
     if (!platform)
-        platform = palquin::platform::createSystemPlatform();
+        platform = palquin::platform::createX11Platform();
     palquin::platform::setCurrent(platform.get());
     forbidAttaching();
 

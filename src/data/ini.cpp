@@ -1,11 +1,9 @@
 #include "data/ini.h"
 
-#include "platform/cp932.h"
-#include "platform/log.h"
+#include "profile/cp932.h"
+#include "log/log.h"
 #include "platform/platform.h"
-#include "platform/profile.h"
-#include "platform/profile/ini_text.h"
-#include "platform/profile/lookup.h"
+#include "profile/profile.h"
 
 #include <QDir>
 #include <QHash>
@@ -49,7 +47,7 @@ QString keptWhole(const QString& value)
     const QChar last = value.back();
     const bool quoted = value.size() >= 2 && first == last &&
                         (first == QLatin1Char('"') || first == QLatin1Char('\''));
-    if (platform::profile::isBlank(first) || platform::profile::isBlank(last) || quoted)
+    if (profile::isBlank(first) || profile::isBlank(last) || quoted)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
 }
@@ -65,10 +63,10 @@ QString IniFolder()
 
 QString ReadIni(const QString& section, const QString& key)
 {
-    const QByteArray value = platform::profile::readString(
-        dataFilePath(), platform::cp932::encode(section), platform::cp932::encode(key),
-        platform::profile::kReadBufferSize);
-    return platform::cp932::decode(value);
+    const QByteArray value = profile::readString(
+        dataFilePath(), profile::cp932::encode(section), profile::cp932::encode(key),
+        profile::kReadBufferSize);
+    return profile::cp932::decode(value);
 }
 
 QStringList ReadIniList(const QString& section, const QStringList& keys)
@@ -76,34 +74,34 @@ QStringList ReadIniList(const QString& section, const QStringList& keys)
     QList<QByteArray> names;
     names.reserve(keys.size());
     for (const QString& key : keys)
-        names << platform::cp932::encode(key);
-    const QList<QByteArray> values = platform::profile::readStrings(
-        dataFilePath(), platform::cp932::encode(section), names, platform::profile::kReadBufferSize);
+        names << profile::cp932::encode(key);
+    const QList<QByteArray> values = profile::readStrings(
+        dataFilePath(), profile::cp932::encode(section), names, profile::kReadBufferSize);
     QStringList texts;
     texts.reserve(values.size());
     for (const QByteArray& value : values)
-        texts << platform::cp932::decode(value);
+        texts << profile::cp932::decode(value);
     return texts;
 }
 
 namespace {
 // One byte more than a read may give, and one for a double-byte character
 // that begins there: what comes back beyond the limit tells of a cut.
-constexpr int kCutProbeSize = platform::profile::kReadBufferSize + 2;
+constexpr int kCutProbeSize = profile::kReadBufferSize + 2;
 
 QString cutToLimit(const QByteArray& value, bool* cut)
 {
     *cut = value.size() > kReadLimitBytes;
-    return platform::cp932::decode(
-        *cut ? platform::profile::cutToWholeCharacters(value, kReadLimitBytes) : value);
+    return profile::cp932::decode(
+        *cut ? profile::cutToWholeCharacters(value, kReadLimitBytes) : value);
 }
 }  // namespace
 
 QString ReadIni(const QString& section, const QString& key, bool* cut)
 {
-    return cutToLimit(platform::profile::readString(dataFilePath(),
-                                                    platform::cp932::encode(section),
-                                                    platform::cp932::encode(key), kCutProbeSize),
+    return cutToLimit(profile::readString(dataFilePath(),
+                                                    profile::cp932::encode(section),
+                                                    profile::cp932::encode(key), kCutProbeSize),
                       cut);
 }
 
@@ -112,9 +110,9 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
     QList<QByteArray> names;
     names.reserve(keys.size());
     for (const QString& key : keys)
-        names << platform::cp932::encode(key);
-    const QList<QByteArray> values = platform::profile::readStrings(
-        dataFilePath(), platform::cp932::encode(section), names, kCutProbeSize);
+        names << profile::cp932::encode(key);
+    const QList<QByteArray> values = profile::readStrings(
+        dataFilePath(), profile::cp932::encode(section), names, kCutProbeSize);
     QStringList texts;
     texts.reserve(values.size());
     cut->resize(values.size());
@@ -128,9 +126,9 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
 
 int WriteIni(const QString& section, const QString& key, const QString& value)
 {
-    return platform::profile::writeString(dataFilePath(), platform::cp932::encode(section),
-                                          platform::cp932::encode(key),
-                                          platform::cp932::encode(keptWhole(value)))
+    return profile::writeString(dataFilePath(), profile::cp932::encode(section),
+                                          profile::cp932::encode(key),
+                                          profile::cp932::encode(keptWhole(value)))
                ? 1
                : 0;
 }
@@ -176,7 +174,7 @@ private:
             return it->bytes;
         if (seen.size() >= kMostKept)
             seen.clear();
-        QByteArray bytes = platform::cp932::encode(name);
+        QByteArray bytes = profile::cp932::encode(name);
         seen.insert(name.constData(), {name, bytes});
         return bytes;
     }
@@ -194,22 +192,22 @@ void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QStr
     static EncodedNames fromNames, toNames;
     const QList<QByteArray>& from = fromNames.of(fromKeys);
     const QList<QByteArray>& to = &toKeys == &fromKeys ? from : toNames.of(toKeys);
-    const QByteArray fromName = platform::cp932::encode(fromSection);
-    const QByteArray toName = platform::cp932::encode(toSection);
+    const QByteArray fromName = profile::cp932::encode(fromSection);
+    const QByteArray toName = profile::cp932::encode(toSection);
     for (qsizetype j = 0; j < from.size(); ++j) {
-        j = platform::profile::copyValues(dataFilePath(), fromName, toName, from, to, j);
+        j = profile::copyValues(dataFilePath(), fromName, toName, from, to, j);
         // Whole, not cut to what a read gives: a copy moves a value, it
         // does not restate what was shown of it.
         if (j < from.size())
             WriteIni(toSection, toKeys[j],
-                     platform::cp932::decode(platform::profile::readString(
+                     profile::cp932::decode(profile::readString(
                          dataFilePath(), fromName, from[j], std::numeric_limits<int>::max())));
     }
 }
 
 FileVersion fileVersionNow()
 {
-    return platform::profile::currentText(dataFilePath());
+    return profile::currentText(dataFilePath());
 }
 
 Action::Action()
@@ -218,24 +216,24 @@ Action::Action()
         return;
     outermost_ = true;
     actionFilePath() = IniFolder() + QStringLiteral("date.ini");
-    platform::profile::beginBatch(actionFilePath());
+    profile::beginBatch(actionFilePath());
 }
 
 Action::Action(const FileVersion& shown) : Action()
 {
     if (outermost_)
-        platform::profile::expectText(shown);
+        profile::expectText(shown);
 }
 
 Action::~Action()
 {
     if (finished_)
         return;
-    qCCritical(platform::logFile, "an action on the data file was not finished: its writes are dropped");
+    qCCritical(logFile, "an action on the data file was not finished: its writes are dropped");
     Q_ASSERT_X(false, "ini::Action", "an action must be finished");
     --openActions();
     if (outermost_)
-        platform::profile::abandonBatch();
+        profile::abandonBatch();
 }
 
 int Action::finish()
@@ -244,7 +242,7 @@ int Action::finish()
         return 0;
     finished_ = true;
     --openActions();
-    return outermost_ ? platform::profile::endBatch() : 0;
+    return outermost_ ? profile::endBatch() : 0;
 }
 
 QString saveFailureMessage(int error)
@@ -287,7 +285,7 @@ QString saveFailureMessage(int error)
 
 void RemoveLeftTemporaries()
 {
-    platform::profile::removeLeftTemporaries(IniFolder() + QStringLiteral("date.ini"));
+    profile::removeLeftTemporaries(IniFolder() + QStringLiteral("date.ini"));
 }
 
 }  // namespace palquin::ini

@@ -2,7 +2,7 @@
 // The only road to the data file date.ini beside the program: one key per call,
 // and the calls of one user action saved together.
 
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@
 namespace palquin::ini {
 
 // ReadIni gives back at most this many bytes of code page 932.
-inline constexpr int kReadLimitBytes = platform::profile::kReadBufferSize - 1;
+inline constexpr int kReadLimitBytes = profile::kReadBufferSize - 1;
 
 // The program's folder with a trailing separator.
 QString IniFolder();
@@ -41,12 +41,12 @@ void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QStr
 
 // The data file as a window showed it: taken before the window reads what
 // it shows, and given to the actions it makes on what it shows.
-using FileVersion = platform::profile::FileText;
+using FileVersion = profile::FileText;
 FileVersion fileVersionNow();
 
 // Why an action saved nothing, besides the errno of a failed step.
-inline constexpr int kValueRefused = platform::profile::kRefusedWrite;  // CR, LF or NUL
-inline constexpr int kChangedOutside = platform::profile::kChangedMeanwhile;
+inline constexpr int kValueRefused = profile::kRefusedWrite;  // CR, LF or NUL
+inline constexpr int kChangedOutside = profile::kChangedMeanwhile;
 
 // One user action on the data file. From its making to finish(), WriteIni
 // changes a copy of the file in memory, which ReadIni reads; finish() then

@@ -1,6 +1,6 @@
 #include "data/pass.h"
 
-#include "platform/log.h"
+#include "log/log.h"
 #include "platform/platform.h"
 
 #include <QList>
@@ -51,7 +51,7 @@ void hold(platform::KeyResult&& result)
     h.key = std::move(result.key);
     h.id = result.status == KeyStatus::Ok ? result.id : QByteArray();
     if (result.status != KeyStatus::Ok && result.status != KeyStatus::NotFound)
-        qCWarning(platform::logKeyring) << "keyring:" << result.detail;
+        qCWarning(logKeyring) << "keyring:" << result.detail;
 }
 
 // The key's reading or making has ended: run what waited for it, then tell
@@ -138,7 +138,7 @@ void makeKeyThenProtect(const Plain& plain, const ProtectDone& done)
             hold(std::move(made));
             done(sealWithHeldKey(*plain));
         } else {
-            qCWarning(platform::logKeyring) << "keyring, making the key:" << made.detail;
+            qCWarning(logKeyring) << "keyring, making the key:" << made.detail;
             done(refused(protectProblemOf(status)));
         }
         settle();

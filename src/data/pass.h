@@ -9,8 +9,8 @@
 // opening a Pass is then a local call.
 
 #include "data/ini.h"
-#include "platform/keystore.h"
-#include "platform/seal.h"
+#include "platform/secret/keystore.h"
+#include "platform/secret/seal.h"
 
 #include <QObject>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
-#include "platform/log.h"
+#include "log/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -284,7 +284,7 @@ bool mainform::loadSettings()
     // A first start stops at the first key too: the line says where, not that
     // anything is wrong.
     const auto stopAt = [](const L::StoredSetting& setting) {
-        qCInfo(platform::logFile, "start-up read the settings up to %s, which is missing or damaged",
+        qCInfo(logFile, "start-up read the settings up to %s, which is missing or damaged",
                qPrintable(setting.key));
         return false;
     };
@@ -547,18 +547,18 @@ void mainform::PasteToTarget()
         return;
     }
     if (!system.bringToForeground(targetWindow_)) {
-        qCWarning(platform::logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
+        qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
     }
     const quint32 start = system.tickCount();
     while (system.tickCount() - start <= kActivationWaitMs) {
     }
     if (!targetCameForward()) {
-        qCWarning(platform::logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
+        qCWarning(logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
         return;
     }
     if (!system.sendPaste())
-        qCWarning(platform::logWindow, "the paste keystroke could not be sent");
+        qCWarning(logWindow, "the paste keystroke could not be sent");
 }
 
 bool mainform::targetCameForward()

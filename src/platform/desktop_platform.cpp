@@ -1,6 +1,6 @@
 #include "platform/desktop_platform.h"
 
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 #include "platform/sole_copy.h"
 
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // Every service the windows need from the system, behind one interface.
 // The windows reach the window system, the clipboard, the keyring and the
 // browser only through here; the data file goes through data/ini.h, which
-// uses the profile access of platform/profile.h.
+// uses the profile-file engine of profile/profile.h.
 
 #include <QMargins>
 #include <QPoint>

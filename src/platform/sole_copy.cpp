@@ -1,6 +1,6 @@
 #include "platform/sole_copy.h"
 
-#include "platform/log.h"
+#include "log/log.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "data/layout.h"
 #include "data/settings_table.h"
 #include "data/pass.h"
-#include "platform/log.h"
+#include "log/log.h"
 #include "platform/platform.h"
 #include "settings/Jsettei_design.h"
 #include "settings/ask.h"
@@ -485,7 +485,7 @@ void Jsettei::writeBackList()
     // window is saved already.
     const int error = action.finish();
     if (error == ini::kChangedOutside)
-        qCInfo(platform::logFile, "date.ini changed while the settings window was open: its list is not written back");
+        qCInfo(logFile, "date.ini changed while the settings window was open: its list is not written back");
     else if (error)
         widgets::showNotice(this, ini::saveFailureMessage(error));
 }

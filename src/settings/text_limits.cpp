@@ -2,7 +2,7 @@
 
 #include "data/ini.h"
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "widgets/secret_edit.h"
 
 #include <QEvent>
@@ -18,7 +18,7 @@ const QString kNotStorable = QStringLiteral("「%1」は保存できない文字
 
 bool readsBack(QStringView text)
 {
-    return platform::cp932::decode(platform::cp932::encode(text)) == text;
+    return profile::cp932::decode(profile::cp932::encode(text)) == text;
 }
 
 // A box of either kind: a Pass box's own setValidator has it check the
@@ -50,7 +50,7 @@ QString refusalForDataFile(const QString& text)
             i += n;
         }
     }
-    if (platform::cp932::encode(text).size() > ini::kReadLimitBytes)
+    if (profile::cp932::encode(text).size() > ini::kReadLimitBytes)
         return kTooLong;
     return {};
 }

@@ -1,6 +1,6 @@
 #include "widgets/secret_edit.h"
 
-#include "platform/seal.h"
+#include "platform/secret/seal.h"
 #include "widgets/look.h"
 
 #include <QAccessible>

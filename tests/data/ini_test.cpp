@@ -2,7 +2,7 @@
 
 #include "data/ini.h"
 #include "data/layout.h"
-#include "platform/profile/replace_file.h"
+#include "profile/replace_file.h"
 #include "support/datafile.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ TEST(Ini, LineBreaksAreRefusedAndChangeNothing)
 // link was once reported as a disk error.
 TEST(Ini, AFailedSaveSaysWhy)
 {
-    using palquin::platform::profile::replaceSteps;
+    using palquin::profile::replaceSteps;
     // Each starts from a date.ini that holds a value, in a folder of ours.
     const struct {
         const char* what;

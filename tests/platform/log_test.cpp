@@ -1,8 +1,8 @@
 // The log is silent unless the rules turn it on; then a failure names what
 // failed and why, never the value involved.
 
-#include "platform/log.h"
-#include "platform/profile.h"
+#include "log/log.h"
+#include "profile/profile.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-using namespace palquin::platform;
+using namespace palquin;
 
 namespace {
 

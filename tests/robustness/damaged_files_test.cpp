@@ -14,7 +14,7 @@
 #include "data/layout.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "settings/genre_store.h"
 #include "support/datafile.h"
 #include "widgets/listbox.h"
@@ -69,7 +69,7 @@ QStringList baseLines()
 
 QByteArray base() { return DataFolder::encode(baseLines()); }
 
-QByteArray sj(const QString& text) { return platform::cp932::encode(text); }
+QByteArray sj(const QString& text) { return profile::cp932::encode(text); }
 
 // The base with `key` of `section` set to `value`, or without the key.
 QByteArray with(const QString& section, const QString& key, const std::optional<QString>& value)
@@ -119,7 +119,7 @@ QByteArray junk(int size)
 
 QByteArray utf16le(const QByteArray& cp932)
 {
-    const QString text = platform::cp932::decode(cp932);
+    const QString text = profile::cp932::decode(cp932);
     return QByteArray("\xFF\xFE", 2)
            + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }

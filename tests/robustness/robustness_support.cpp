@@ -1,8 +1,8 @@
 #include "robustness/robustness_support.h"
 
-#include "platform/cp932.h"
-#include "platform/profile/document.h"
-#include "platform/profile/ini_text.h"
+#include "profile/cp932.h"
+#include "profile/document.h"
+#include "profile/ini_text.h"
 
 #include <QSet>
 #include <QStringList>
@@ -11,7 +11,7 @@
 
 namespace palquin::testing {
 
-namespace P = platform::profile;
+namespace P = profile;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::vector<std::optional<KeyLine>> keyLines(const P::Document& doc)
 QString shown(const QByteArray& bytes)
 {
     const QByteArray head = bytes.left(60);
-    QString out = platform::cp932::decode(head);
+    QString out = profile::cp932::decode(head);
     out.replace('\r', "\\r").replace('\n', "\\n").replace(QChar(0), "\\0");
     return bytes.size() > head.size() ? out + QStringLiteral("…") : out;
 }
@@ -115,7 +115,7 @@ std::optional<Keys> strictKeys(const QByteArray& bytes, QString* why)
     QSet<QString> sections;
     QString section;
     bool inSection = false;
-    const QStringList lines = platform::cp932::decode(bytes).split(QStringLiteral("\r\n"));
+    const QStringList lines = profile::cp932::decode(bytes).split(QStringLiteral("\r\n"));
     for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
         const QString& line = lines[n];
         if (line.contains('\r') || line.contains('\n'))

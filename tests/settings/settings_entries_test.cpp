@@ -6,7 +6,7 @@
 #include "support/notices.h"
 
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 

@@ -8,9 +8,9 @@
 #include "data/ini.h"
 #include "data/layout.h"
 #include "mainwindow/mainform.h"
-#include "platform/cp932.h"
-#include "platform/profile.h"
-#include "platform/profile/replace_file.h"
+#include "profile/cp932.h"
+#include "profile/profile.h"
+#include "profile/replace_file.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 
@@ -38,20 +38,20 @@ bool g_oneByOne = false;
 // and copies go key by key so that they meet it too.
 bool g_refuseAWrite = false;
 }
-void realBeginBatch(const QString& path) __asm__("__real__ZN7palquin8platform7profile10beginBatchERK7QString");
-int realEndBatch() __asm__("__real__ZN7palquin8platform7profile8endBatchEv");
+void realBeginBatch(const QString& path) __asm__("__real__ZN7palquin7profile10beginBatchERK7QString");
+int realEndBatch() __asm__("__real__ZN7palquin7profile8endBatchEv");
 qsizetype realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
                          const QList<QByteArray>&, qsizetype) __asm__(
-    "__real__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayESA_x");
-void wrapBeginBatch(const QString& path) __asm__("__wrap__ZN7palquin8platform7profile10beginBatchERK7QString");
-int wrapEndBatch() __asm__("__wrap__ZN7palquin8platform7profile8endBatchEv");
+    "__real__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_x");
+void wrapBeginBatch(const QString& path) __asm__("__wrap__ZN7palquin7profile10beginBatchERK7QString");
+int wrapEndBatch() __asm__("__wrap__ZN7palquin7profile8endBatchEv");
 qsizetype wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
                          const QList<QByteArray>&, qsizetype) __asm__(
-    "__wrap__ZN7palquin8platform7profile10copyValuesERK7QString14QByteArrayViewS5_RK5QListI10QByteArrayESA_x");
+    "__wrap__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_x");
 bool realWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
-    "__real__ZN7palquin8platform7profile11writeStringERK7QString14QByteArrayViewS5_S5_");
+    "__real__ZN7palquin7profile11writeStringERK7QString14QByteArrayViewS4_S4_");
 bool wrapWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
-    "__wrap__ZN7palquin8platform7profile11writeStringERK7QString14QByteArrayViewS5_S5_");
+    "__wrap__ZN7palquin7profile11writeStringERK7QString14QByteArrayViewS4_S4_");
 bool wrapWriteString(const QString& path, QByteArrayView section, QByteArrayView key,
                      QByteArrayView value)
 {
@@ -77,7 +77,6 @@ namespace palquin::testing {
 namespace {
 
 using settings::Jsettei;
-namespace profile = platform::profile;
 
 QStringList genreFile()
 {
@@ -183,8 +182,8 @@ TEST_F(SaveTest, EveryActionLeavesTheBytesOfItsWritesOneByOne)
             g_oneByOne = false;
             runAction(bytes, action);
             const QByteArray saved = withoutFreshSeals(data.bytes(), bytes);
-            ASSERT_EQ(platform::cp932::decode(saved).toStdString(),
-                      platform::cp932::decode(oneByOne).toStdString());
+            ASSERT_EQ(profile::cp932::decode(saved).toStdString(),
+                      profile::cp932::decode(oneByOne).toStdString());
             ASSERT_TRUE(saved == oneByOne);
         }
     }

@@ -2,7 +2,7 @@
 
 #include "data/ini.h"
 #include "data/pass.h"
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 #include "support/await.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -236,14 +236,14 @@ void SettingsTest::expectFile() const
 {
     const QByteArray actual = data.bytes();
     const QByteArray expected = model.bytes();
-    EXPECT_EQ(platform::cp932::decode(actual).toStdString(),
-              platform::cp932::decode(expected).toStdString());
+    EXPECT_EQ(profile::cp932::decode(actual).toStdString(),
+              profile::cp932::decode(expected).toStdString());
     EXPECT_TRUE(actual == expected) << "the bytes differ";
 }
 
 void SettingsTest::reloadModel()
 {
-    model = IniModel(platform::cp932::decode(data.bytes()).split("\r\n", Qt::SkipEmptyParts));
+    model = IniModel(profile::cp932::decode(data.bytes()).split("\r\n", Qt::SkipEmptyParts));
 }
 
 QString SettingsTest::fileValue(const QString& section, const QString& key) const

@@ -3,7 +3,7 @@
 // comes or the bound passes (a guard against hangs, not a speed goal).
 
 #include "data/pass.h"
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

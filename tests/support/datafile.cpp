@@ -1,6 +1,6 @@
 #include "support/datafile.h"
 
-#include "platform/cp932.h"
+#include "profile/cp932.h"
 
 namespace palquin::testing {
 
@@ -24,7 +24,7 @@ QByteArray DataFolder::encode(const QStringList& lines)
 {
     QByteArray out;
     for (const QString& line : lines)
-        out += platform::cp932::encode(line) + "\r\n";
+        out += profile::cp932::encode(line) + "\r\n";
     return out;
 }
 

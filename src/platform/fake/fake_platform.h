@@ -2,7 +2,7 @@
 // A platform for tests: it records what the windows asked of it and answers
 // what the test scripted. The data file lives in a folder the test chooses.
 
-#include "platform/memory_keystore.h"
+#include "platform/secret/memory_keystore.h"
 #include "platform/platform.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 // The key store of the program: the user's keyring through qtkeychain.
 
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 
 #include <qt6keychain/keychain.h>
 

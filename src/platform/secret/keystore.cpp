@@ -1,6 +1,6 @@
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 
-#include "platform/log.h"
+#include "log/log.h"
 
 namespace palquin::platform {
 

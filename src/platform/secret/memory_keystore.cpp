@@ -1,4 +1,4 @@
-#include "platform/memory_keystore.h"
+#include "platform/secret/memory_keystore.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "platform/seal.h"
+#include "platform/secret/seal.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
 #include "platform/wayland/session.h"
 
-#include "platform/log.h"
+#include "log/log.h"
 
 #include "fake-input-client.h"
 #include "plasma-window-management-client.h"

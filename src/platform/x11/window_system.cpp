@@ -1,6 +1,6 @@
 #include "platform/x11/window_system.h"
 
-#include "platform/log.h"
+#include "log/log.h"
 
 #include <QGuiApplication>
 

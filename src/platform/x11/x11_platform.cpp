@@ -1,6 +1,6 @@
 #include "platform/x11/x11_platform.h"
 
-#include "platform/system_platform.h"
+#include "platform/x11/x11_platform.h"
 #include "platform/x11/window_system.h"
 
 #include <QGuiApplication>
@@ -56,50 +56,50 @@ WId nativeWindowOf(const QWidget* widget)
 
 }  // namespace
 
-SystemPlatform::SystemPlatform() : x11_(x11::WindowSystem::forQtDisplay()) {}
+X11Platform::X11Platform() : x11_(x11::WindowSystem::forQtDisplay()) {}
 
-SystemPlatform::~SystemPlatform() = default;
+X11Platform::~X11Platform() = default;
 
-WindowHandle SystemPlatform::foregroundWindow()
+WindowHandle X11Platform::foregroundWindow()
 {
     return x11_ ? static_cast<WindowHandle>(x11_->activeWindow()) : 0;
 }
 
-bool SystemPlatform::bringToForeground(WindowHandle window)
+bool X11Platform::bringToForeground(WindowHandle window)
 {
     return x11_ && window && x11_->activate(window);
 }
 
-WindowHandle SystemPlatform::windowAt(const QPoint& screenPos)
+WindowHandle X11Platform::windowAt(const QPoint& screenPos)
 {
     return x11_ ? static_cast<WindowHandle>(x11_->windowAt(toNative(screenPos))) : 0;
 }
 
-QPoint SystemPlatform::pointerPosition()
+QPoint X11Platform::pointerPosition()
 {
     return x11_ ? toGlobal(x11_->pointer()) : QPoint();
 }
 
-bool SystemPlatform::isWindow(WindowHandle window)
+bool X11Platform::isWindow(WindowHandle window)
 {
     return x11_ && x11_->exists(window);
 }
 
-WindowHandle SystemPlatform::handleOf(const QWidget* widget)
+WindowHandle X11Platform::handleOf(const QWidget* widget)
 {
     if (!x11_ || !widget)
         return 0;
     return static_cast<WindowHandle>(nativeWindowOf(widget));
 }
 
-void SystemPlatform::setTopmost(QWidget* window, bool topmost)
+void X11Platform::setTopmost(QWidget* window, bool topmost)
 {
     QWidget* top = setStaysOnTopFlag(window, topmost);
     if (top && x11_)
         x11_->keepAbove(nativeWindowOf(top), topmost);
 }
 
-std::optional<QMargins> SystemPlatform::windowFrame(const QWidget* window, bool ask)
+std::optional<QMargins> X11Platform::windowFrame(const QWidget* window, bool ask)
 {
     // A window manager answers within a few milliseconds; one that does not
     // leaves the frame to be learnt once the window is shown.
@@ -118,19 +118,19 @@ std::optional<QMargins> SystemPlatform::windowFrame(const QWidget* window, bool 
                     scaled(extents->bottom));
 }
 
-bool SystemPlatform::canPaste() const
+bool X11Platform::canPaste() const
 {
     return x11_ && x11_->canSendKeys();
 }
 
-bool SystemPlatform::sendPaste()
+bool X11Platform::sendPaste()
 {
     return x11_ && x11_->sendCtrlV();
 }
 
-std::unique_ptr<Platform> createSystemPlatform()
+std::unique_ptr<Platform> createX11Platform()
 {
-    return std::make_unique<SystemPlatform>();
+    return std::make_unique<X11Platform>();
 }
 
 }  // namespace palquin::platform

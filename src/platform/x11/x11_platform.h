@@ -12,10 +12,10 @@ namespace x11 {
 class WindowSystem;
 }
 
-class SystemPlatform final : public DesktopPlatform {
+class X11Platform final : public DesktopPlatform {
 public:
-    SystemPlatform();
-    ~SystemPlatform() override;
+    X11Platform();
+    ~X11Platform() override;
 
     WindowHandle foregroundWindow() override;
     bool bringToForeground(WindowHandle window) override;
@@ -37,5 +37,11 @@ public:
 private:
     std::unique_ptr<x11::WindowSystem> x11_;  // null without an X11 session
 };
+
+// The platform of a process whose Qt runs on X11 (XWayland too). Call once
+// the QApplication exists. Where Qt does not run on X11 (its offscreen
+// platform, Wayland without XWayland) the window calls answer 0 or false and
+// canPaste() is false; the clipboard, the clock and the rest work.
+std::unique_ptr<Platform> createX11Platform();
 
 }  // namespace palquin::platform

@@ -1,7 +1,7 @@
 // The real key store when no keyring answers: it must say so, and give up
 // within its bound: a Pass waits on it, and the keyring's queue with it.
 
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 #include "support/await.h"
 
 #include <QCoreApplication>

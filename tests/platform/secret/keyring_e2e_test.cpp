@@ -3,7 +3,7 @@
 
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keystore.h"
+#include "platform/secret/keystore.h"
 #include "support/await.h"
 
 #include <QCoreApplication>

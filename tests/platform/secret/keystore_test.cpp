@@ -1,6 +1,6 @@
 // The key-making rules of KeyStore, run against the scriptable keyring.
 
-#include "platform/memory_keystore.h"
+#include "platform/secret/memory_keystore.h"
 #include "support/await.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // The X11 state is read back through xprop, xwininfo and xdotool, so that
 // the checks do not go through the code under test.
 
-#include "platform/system_platform.h"
+#include "platform/x11/x11_platform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -170,7 +170,7 @@ protected:
     {
         if (!onX11())
             GTEST_SKIP() << "needs an X11 session: run under tests/scripts/with-x11.sh";
-        platform = createSystemPlatform();
+        platform = createX11Platform();
         ours.setWindowTitle("ours");
         ours.setGeometry(40, 60, 300, 200);
         ours.show();
@@ -418,7 +418,7 @@ TEST(X11Coordinates, AgreeWithQtAtAnyScale)
 {
     if (!onX11())
         GTEST_SKIP() << "needs an X11 session";
-    auto platform = createSystemPlatform();
+    auto platform = createX11Platform();
     QWidget ours;
     ours.setGeometry(40, 60, 300, 200);
     ours.show();
@@ -442,7 +442,7 @@ TEST(NoX11, WindowCallsAnswerNothingAndCopyingStillWorks)
 {
     if (onX11())
         GTEST_SKIP() << "for Qt's offscreen platform";
-    auto platform = createSystemPlatform();
+    auto platform = createX11Platform();
     QWidget window;
     window.show();
 
@@ -467,9 +467,9 @@ TEST(NoX11, WindowCallsAnswerNothingAndCopyingStillWorks)
     EXPECT_EQ(platform->clipboardText(), QString());
 }
 
-TEST(SystemPlatformServices, ClockCountsMilliseconds)
+TEST(X11PlatformServices, ClockCountsMilliseconds)
 {
-    auto platform = createSystemPlatform();
+    auto platform = createX11Platform();
     const quint32 start = platform->tickCount();
     platform->sleepMs(30);
     const quint32 elapsed = platform->tickCount() - start;
@@ -485,9 +485,9 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-TEST(SystemPlatformServices, OpensOnlyWebAddresses)
+TEST(X11PlatformServices, OpensOnlyWebAddresses)
 {
-    auto platform = createSystemPlatform();
+    auto platform = createX11Platform();
     // Stands in for the browser, so that nothing is launched.
     UrlRecorder browser;
     for (const char* scheme : {"http", "https"})

@@ -1,0 +1,108 @@
+#include "profile/file_encoding.h"
+
+#include "profile/cp932.h"
+
+#include <QtEndian>
+
+namespace palquin::profile {
+
+namespace {
+
+char16_t unitAt(QByteArrayView bytes, qsizetype at)
+{
+    return char16_t(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8);
+}
+
+bool isBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Bytes of the character at `at` (never past textEnd).
+qsizetype characterLength(QByteArrayView bytes, qsizetype at, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Utf16Le)
+        return 2;
+    // As cp932::decode: a lead byte takes any second byte but NUL.
+    return cp932::isLeadByte(uchar(bytes[at])) && at + 1 < bytes.size() && bytes[at + 1] != '\0'
+               ? 2
+               : 1;
+}
+
+char16_t breakCandidate(QByteArrayView bytes, qsizetype at, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Utf16Le ? unitAt(bytes, at) : char16_t(uchar(bytes[at]));
+}
+
+}  // namespace
+
+FileEncoding detectEncoding(QByteArrayView bytes)
+{
+    return bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE
+               ? FileEncoding::Utf16Le
+               : FileEncoding::Cp932;
+}
+
+qsizetype textBegin(QByteArrayView, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Utf16Le ? 2 : 0;
+}
+
+qsizetype textEnd(QByteArrayView bytes, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Utf16Le ? bytes.size() & ~qsizetype(1) : bytes.size();
+}
+
+qsizetype findLineEnd(QByteArrayView bytes, qsizetype from, FileEncoding encoding)
+{
+    const qsizetype end = textEnd(bytes, encoding);
+    qsizetype at = from;
+    while (at < end && !isBreak(breakCandidate(bytes, at, encoding)))
+        at += characterLength(bytes, at, encoding);
+    return at;
+}
+
+qsizetype lineBreakLength(QByteArrayView bytes, qsizetype at, FileEncoding encoding)
+{
+    const qsizetype end = textEnd(bytes, encoding);
+    const qsizetype unit = encoding == FileEncoding::Utf16Le ? 2 : 1;
+    if (at >= end)
+        return 0;
+    const char16_t c = breakCandidate(bytes, at, encoding);
+    if (c == u'\n')
+        return unit;
+    if (c != u'\r')
+        return 0;
+    return at + unit < end && breakCandidate(bytes, at + unit, encoding) == u'\n' ? 2 * unit
+                                                                                : unit;
+}
+
+qsizetype advanceCharacters(QByteArrayView bytes, qsizetype from, qsizetype count,
+                            FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Utf16Le)
+        return from + 2 * count;
+    qsizetype at = from;
+    for (qsizetype i = 0; i < count; ++i)
+        at += characterLength(bytes, at, encoding);
+    return at;
+}
+
+QString decodeText(QByteArrayView bytes, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Cp932)
+        return cp932::decode(bytes);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.data(), text.size(), text.data());
+    return text;
+}
+
+QByteArray encodeText(QStringView text, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Cp932)
+        return cp932::encode(text);
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(text.data(), text.size(), bytes.data());
+    return bytes;
+}
+
+QByteArray lineBreak(FileEncoding encoding) { return encodeText(u"\r\n", encoding); }
+
+}  // namespace palquin::profile

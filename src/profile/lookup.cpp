@@ -1,0 +1,61 @@
+#include "profile/lookup.h"
+
+#include "profile/cp932.h"
+#include "profile/ini_text.h"
+
+namespace palquin::profile {
+
+QByteArray readValue(const Document& document, const QString& foldedSection,
+                     const QString& foldedKey, int bufferSize)
+{
+    const int s = document.findSection(foldedSection);
+    if (s < 0)
+        return {};
+    const int line = document.findKey(s, foldedKey);
+    if (line < 0)
+        return {};
+    return valueOfLine(document.lineText(line), bufferSize);
+}
+
+QList<QByteArray> readValues(const Document& document, const QString& foldedSection,
+                             const QList<QByteArray>& keys, int bufferSize)
+{
+    QList<QByteArray> values(keys.size());
+    const int s = document.findSection(foldedSection);
+    if (s < 0)
+        return values;
+    const QByteArrayView bytes = document.bytes();
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const int line = document.findKey(s, foldName(keys[j]));
+        if (line < 0)
+            continue;
+        const LineSpan& span = document.line(line);
+        values[j] = valueOfLine(bytes.sliced(span.begin, span.end - span.begin),
+                                document.encoding(), keys[j], bufferSize, readsBackAsStored);
+    }
+    return values;
+}
+
+QByteArray valueOfLine(const QString& lineText, int bufferSize)
+{
+    const Entry entry = splitEntry(trimBlanks(lineText));
+    if (!entry.value)
+        return {};  // a line without '=' has no value
+    return cutToWholeCharacters(cp932::encode(unquote(*entry.value)), qsizetype(bufferSize) - 1);
+}
+
+QByteArray cutToWholeCharacters(const QByteArray& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype fits = 0;
+    while (fits < text.size()) {
+        const qsizetype next = fits + (cp932::isLeadByte(uchar(text[fits])) ? 2 : 1);
+        if (next > limit)
+            break;
+        fits = next;
+    }
+    return text.left(fits);
+}
+
+}  // namespace palquin::profile

@@ -1,0 +1,530 @@
+#include "profile/working_copy.h"
+
+#include "profile/cp932.h"
+#include "profile/edit.h"
+#include "profile/ini_text.h"
+#include "profile/lookup.h"
+#include "profile/plain_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace palquin::profile {
+
+namespace {
+
+// Keys a copy may take line by line. A copy within the same names passes
+// each name twice.
+bool plainKeys(const QByteArray& fromKey, const QByteArray& toKey)
+{
+    const bool same = toKey.constData() == fromKey.constData() && toKey.size() == fromKey.size();
+    return isPlainKey(fromKey) && (same || isPlainKey(toKey));
+}
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
+}  // namespace
+
+WorkingCopy::WorkingCopy(Document base) : base_(std::move(base)) {}
+
+int WorkingCopy::findSection(const QString& foldedName) const
+{
+    const int s = base_.findSection(foldedName);
+    if (s >= 0)
+        return s;
+    const auto it = newSectionByName_.constFind(foldedName);
+    return it == newSectionByName_.cend() ? kNoSection : -2 - *it;
+}
+
+const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
+{
+    if (section < 0)
+        return &newSections_[size_t(-2 - section)].body;
+    return size_t(section) < added_.size() ? &added_[size_t(section)] : nullptr;
+}
+
+WorkingCopy::Added& WorkingCopy::addedTo(int section)
+{
+    if (section < 0)
+        return newSections_[size_t(-2 - section)].body;
+    if (added_.size() <= size_t(section))
+        added_.resize(size_t(base_.sections_.size()));
+    return added_[size_t(section)];
+}
+
+std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
+                                                         const QString& foldedKey) const
+{
+    if (section >= 0) {
+        const int line = base_.findKey(section, foldedKey);
+        if (line >= 0)
+            return LineRef{section, line, false};
+    }
+    if (const Added* added = addedIn(section)) {
+        const auto it = added->keys.constFind(foldedKey);
+        if (it != added->keys.cend())
+            return LineRef{section, *it - added->keyBase, true};
+    }
+    return std::nullopt;
+}
+
+bool WorkingCopy::nextLine(LineRef& at) const
+{
+    if (!at.added) {
+        if (at.line < base_.section(at.section).last) {
+            ++at.line;
+            return true;
+        }
+        const Added* added = addedIn(at.section);
+        if (!added || added->lines.empty())
+            return false;
+        at = {at.section, 0, true};
+        return true;
+    }
+    if (size_t(at.line) + 1 >= addedIn(at.section)->lines.size())
+        return false;
+    ++at.line;
+    return true;
+}
+
+bool WorkingCopy::repeatsKey(int section) const
+{
+    return section >= 0 && base_.section(section).repeatsKey;
+}
+
+QByteArrayView WorkingCopy::content(const LineRef& at) const
+{
+    if (at.added)
+        return addedIn(at.section)->lines[size_t(at.line)];
+    if (size_t(at.line) < replaced_.size() && !replaced_[size_t(at.line)].isNull())
+        return replaced_[size_t(at.line)];
+    const LineSpan& span = base_.line(at.line);
+    return QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
+}
+
+QByteArray WorkingCopy::shared(const LineRef& at) const
+{
+    if (at.added)
+        return addedIn(at.section)->lines[size_t(at.line)];
+    if (size_t(at.line) < replaced_.size() && !replaced_[size_t(at.line)].isNull())
+        return replaced_[size_t(at.line)];
+    // The bytes as read stay alive as long as this copy (see kept_).
+    const LineSpan& span = base_.line(at.line);
+    return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
+}
+
+unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
+{
+    if (at.added)
+        return addedIn(at.section)->readsBack[size_t(at.line)];
+    if (readsBack_.empty())
+        readsBack_.resize(size_t(base_.lineCount()));
+    return readsBack_[size_t(at.line)];
+}
+
+bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const
+{
+    // A plain key holds no '=', so the value is the same whichever plain key
+    // the caller found the line by.
+    unsigned char& known = readsBackOf(at);
+    if (known == kUnknown)
+        known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
+    return known == kReadsBack;
+}
+
+void WorkingCopy::setContent(const LineRef& at, QByteArray content, unsigned char readsBack)
+{
+    if (at.added) {
+        addedTo(at.section).lines[size_t(at.line)] = std::move(content);
+    } else {
+        if (replaced_.empty())
+            replaced_.resize(size_t(base_.lineCount()));
+        replaced_[size_t(at.line)] = std::move(content);
+    }
+    readsBackOf(at) = readsBack;
+    changed_ = pending_ = true;
+}
+
+bool WorkingCopy::canAppend(int section) const
+{
+    const Added* added = addedIn(section);
+    if (section < 0 || (added && !added->lines.empty()))
+        return true;  // after a line we wrote, which has its line break
+    const LineSpan& last = base_.line(base_.section(section).last);
+    return lineBreakLength(base_.bytes(), last.end, base_.encoding()) > 0;
+}
+
+void WorkingCopy::append(int section, const QString& foldedKey, QByteArray content,
+                         unsigned char readsBack)
+{
+    Added& added = addedTo(section);
+    added.keys.insert(foldedKey, int(added.lines.size()) + added.keyBase);
+    added.lines.push_back(std::move(content));
+    added.readsBack.push_back(readsBack);
+    ++addedLines_;
+    changed_ = pending_ = true;
+}
+
+QByteArray WorkingCopy::read(const QString& foldedSection, const QString& foldedKey,
+                             int bufferSize) const
+{
+    const int s = findSection(foldedSection);
+    if (s == kNoSection)
+        return {};
+    const auto line = findKey(s, foldedKey);
+    if (!line)
+        return {};
+    return valueOfLine(decodedLineText(content(*line), base_.encoding()), bufferSize);
+}
+
+QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList<QByteArray>& keys,
+                                       int bufferSize) const
+{
+    QList<QByteArray> values(keys.size());
+    const int s = findSection(foldedSection);
+    if (s == kNoSection)
+        return values;
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const auto line = findKey(s, foldName(keys[j]));
+        if (!line)
+            continue;
+        const QByteArrayView text = content(*line);
+        values[j] = valueOfLine(text, base_.encoding(), keys[j], bufferSize, [&](QByteArrayView) {
+            return valueReadsBack(*line, text, keys[j].size());
+        });
+    }
+    return values;
+}
+
+bool WorkingCopy::write(QStringView section, QStringView key, QStringView value)
+{
+    const FileEncoding encoding = base_.encoding();
+    const QString foldedSection = foldName(section);
+    const QString foldedKey = foldName(key);
+    const QStringView newValue = trimLeadingBlanks(value);
+    const int s = findSection(foldedSection);
+    if (s == kNoSection)
+        return addSection(section, key, newValue, foldedSection, foldedKey);
+
+    if (const auto line = findKey(s, foldedKey)) {
+        const QByteArrayView old = content(*line);
+        const QString text = decodedLineText(old, encoding);
+        const Entry entry = splitEntry(trimBlanks(text));
+        if (entry.value && *entry.value == newValue)
+            return false;
+        // The key keeps its spelling in the file.
+        const qsizetype keyBegin =
+            advanceCharacters(old, 0, entry.key.data() - text.constData(), encoding);
+        const qsizetype keyEnd = advanceCharacters(old, keyBegin, entry.key.size(), encoding);
+        QByteArray next = entryLine(old.sliced(keyBegin, keyEnd - keyBegin), newValue, encoding);
+        if (!readsAsEntryOf(next, encoding, foldedKey))
+            return writeWhole(section, key, value);
+        setContent(*line, std::move(next));
+        return true;
+    }
+
+    QByteArray next = entryLine(encodeText(trimLeadingBlanks(key), encoding), newValue, encoding);
+    if (!readsAsEntryOf(next, encoding, foldedKey) || !canAppend(s))
+        return writeWhole(section, key, value);
+    append(s, foldedKey, std::move(next));
+    return true;
+}
+
+bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView value,
+                             const QString& foldedSection, const QString& foldedKey)
+{
+    const FileEncoding encoding = base_.encoding();
+    QByteArray header = encodeText(u"[", encoding) + encodeText(trimLeadingBlanks(section), encoding)
+                        + encodeText(u"]", encoding);
+    QByteArray entry = entryLine(encodeText(trimLeadingBlanks(key), encoding), value, encoding);
+    const QString headerText = decodedLineText(header, encoding);
+    const auto name = headerName(trimBlanks(headerText));
+    if ((newSections_.empty() && !lastLineIsEnded(base_)) || !name
+        || foldName(*name) != foldedSection || !readsAsEntryOf(entry, encoding, foldedKey))
+        return writeWhole(section, key, value);
+    newSectionByName_.insert(foldedSection, int(newSections_.size()));
+    newSections_.push_back({foldedSection, std::move(header), {}});
+    newSections_.back().body.keyBase = 1;  // its lines follow its header
+    append(-2 - int(newSections_.size() - 1), foldedKey, std::move(entry));
+    return true;
+}
+
+bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView value)
+{
+    if (pending_) {
+        kept_.push_back(base_.bytes());
+        base_ = document();
+        pending_ = false;
+        added_.clear();
+        newSections_.clear();
+        newSectionByName_.clear();
+        addedLines_ = 0;
+    }
+    // The per-line tables follow base_, whose lines change below; with
+    // nothing pending they hold nothing else.
+    readsBack_.clear();
+    replaced_.clear();
+    const std::optional<Edit> edit = planWrite(base_, section, key, value);
+    if (!edit)
+        return false;
+    applyEdit(base_, *edit);
+    changed_ = true;
+    return true;
+}
+
+std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
+                                                         std::optional<LineRef> hint,
+                                                         QString* folded) const
+{
+    // Keys copied in a run usually sit on consecutive lines: the line after
+    // the last one is tried first. Without a key on two lines, a line of the
+    // key is the one the reader takes.
+    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
+        && isEntryOf(content(*hint), key))
+        return hint;
+    QString name = foldName(key);
+    const auto line = findKey(section, name);
+    if (folded)
+        *folded = std::move(name);
+    return line;
+}
+
+qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection,
+                                  const QList<QByteArray>& fromKeys,
+                                  const QList<QByteArray>& toKeys, qsizetype first,
+                                  std::vector<QByteArray>* lines)
+{
+    if (base_.encoding() != FileEncoding::Cp932)
+        return first;
+    const int from = findSection(foldName(fromSection));
+    const int to = findSection(foldName(toSection));
+    if (from == kNoSection || to == kNoSection)
+        return first;
+    lines->reserve(lines->size() + size_t(fromKeys.size() - first));
+    first = copyFileLines(from, to, fromKeys, toKeys, first, lines);
+    std::optional<LineRef> source, target;
+    bool appending = false;
+    for (qsizetype j = first; j < fromKeys.size(); ++j) {
+        const QByteArray& fromKey = fromKeys[j];
+        const QByteArray& toKey = toKeys[j];
+        if (!plainKeys(fromKey, toKey))
+            return j;
+        source = lineOf(from, fromKey, source);
+        if (!source)
+            return j;
+        const QByteArrayView sourceLine = content(*source);
+        if (!isEntryOf(sourceLine, fromKey) || !valueReadsBack(*source, sourceLine, fromKey.size()))
+            return j;
+        QByteArray line = fromKey == toKey
+                              ? shared(*source)
+                              : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
+        QString foldedKey;
+        target = lineOf(to, toKey, target, &foldedKey);
+        if (target) {
+            const QByteArrayView old = content(*target);
+            if (!isEntryOf(old, toKey))
+                return j;  // the key spelled otherwise, or blanks around it
+            if (!sameBytes(old, line)) {
+                // Compared as text by the writer: only bytes that decode one
+                // way compare as they are.
+                if (!valueReadsBack(*target, old, toKey.size()))
+                    return j;
+                setContent(*target, line, kReadsBack);
+            }
+        } else {
+            if (!canAppend(to))
+                return j;
+            if (!appending) {
+                // A copy into a new holding section adds every key: its
+                // index grows once.
+                Added& added = addedTo(to);
+                added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
+                appending = true;
+            }
+            append(to, foldedKey, line, kReadsBack);
+        }
+        lines->push_back(std::move(line));
+    }
+    return fromKeys.size();
+}
+
+qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
+                                     const QList<QByteArray>& toKeys, qsizetype first,
+                                     std::vector<QByteArray>* lines)
+{
+    // A renumbering copies whole sections: this is most of a genre's delete
+    // and move, so it works on line indexes and the tables directly.
+    if (from < 0 || to < 0 || repeatsKey(from) || repeatsKey(to))
+        return first;
+    const size_t lineCount = size_t(base_.lineCount());
+    if (replaced_.empty())
+        replaced_.resize(lineCount);
+    if (readsBack_.empty())
+        readsBack_.resize(lineCount);
+    const char* const bytes = base_.bytes().constData();
+    const auto text = [&](int i) -> QByteArrayView {
+        const QByteArray& now = replaced_[size_t(i)];
+        if (!now.isNull())
+            return now;
+        const LineSpan& span = base_.lines_[size_t(i)];
+        return {bytes + span.begin, span.end - span.begin};
+    };
+    const auto readsBack = [&](int i, QByteArrayView line, qsizetype keyLength) {
+        unsigned char& known = readsBack_[size_t(i)];
+        if (known == kUnknown)
+            known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
+        return known == kReadsBack;
+    };
+    // The file line of the key in the section, the one after `after` tried
+    // first; -1 when it is not there as a line of the file spelled so.
+    const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
+        if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
+            return after + 1;
+        const int line = base_.findKey(section, foldName(key));
+        return line >= 0 && isEntryOf(text(line), key) ? line : -1;
+    };
+
+    int source = -1, target = -1;
+    for (qsizetype j = first; j < fromKeys.size(); ++j) {
+        const QByteArray& fromKey = fromKeys[j];
+        const QByteArray& toKey = toKeys[j];
+        if (!plainKeys(fromKey, toKey))
+            return j;
+        source = lineOfKey(from, fromKey, source);
+        if (source < 0)
+            return j;
+        const QByteArrayView sourceLine = text(source);
+        if (!readsBack(source, sourceLine, fromKey.size()))
+            return j;
+        target = lineOfKey(to, toKey, target);
+        if (target < 0)
+            return j;  // added since, missing, or spelled otherwise: the slower way
+        QByteArray line;
+        if (fromKey != toKey)
+            line = toKey + sourceLine.sliced(fromKey.size()).toByteArray();
+        else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
+            line = now;
+        else
+            line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
+        const QByteArrayView old = text(target);
+        if (!sameBytes(old, line)) {
+            // Compared as text by the writer: only bytes that decode one way
+            // compare as they are.
+            if (!readsBack(target, old, toKey.size()))
+                return j;
+            replaced_[size_t(target)] = line;
+            readsBack_[size_t(target)] = kReadsBack;
+            changed_ = pending_ = true;
+        }
+        lines->push_back(std::move(line));
+    }
+    return fromKeys.size();
+}
+
+Document WorkingCopy::document() const
+{
+    if (!pending_)
+        return base_;
+    const FileEncoding encoding = base_.encoding();
+    const QByteArray& in = base_.bytes();
+    const QByteArray lineEnd = lineBreak(encoding);
+
+    Document out;
+    out.encoding_ = encoding;
+    out.sections_ = base_.sections_;
+    out.sectionByName_ = base_.sectionByName_;
+    out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
+    // At most the file as read and every new line with its line break: the
+    // bytes are put in place without growing.
+    qsizetype bound = in.size();
+    for (const QByteArray& line : replaced_)
+        bound += line.size();
+    const auto boundOf = [&](const Added& added) {
+        for (const QByteArray& line : added.lines)
+            bound += line.size() + lineEnd.size();
+    };
+    for (const Added& added : added_)
+        boundOf(added);
+    for (const NewSection& added : newSections_) {
+        bound += added.header.size() + lineEnd.size();
+        boundOf(added.body);
+    }
+    QByteArray& bytes = out.bytes_;
+    bytes.resize(bound);
+    char* const data = bytes.data();
+    qsizetype size = 0;
+    const auto put = [&](const char* text, qsizetype n) {
+        std::memcpy(data + size, text, size_t(n));
+        size += n;
+    };
+
+    qsizetype from = 0;  // the next byte of the file as read to copy
+    const auto copyTo = [&](qsizetype at) {
+        put(in.constData() + from, at - from);
+        from = at;
+    };
+    const auto addLine = [&](QByteArrayView content) {
+        const qsizetype begin = size;
+        put(content.data(), content.size());
+        out.lines_.push_back({begin, size});
+    };
+
+    int shift = 0;  // lines added before the section
+    for (size_t s = 0; s < base_.sections_.size(); ++s) {
+        const Section& old = base_.sections_[s];
+        Section& now = out.sections_[s];
+        for (int i = std::max(old.header, 0); i <= old.last; ++i) {
+            const LineSpan& span = base_.lines_[size_t(i)];
+            if (size_t(i) < replaced_.size() && !replaced_[size_t(i)].isNull()) {
+                copyTo(span.begin);
+                addLine(replaced_[size_t(i)]);
+                from = span.end;
+            } else {
+                // Copied later with the bytes around it, in one piece.
+                const qsizetype moved = size - from;
+                out.lines_.push_back({span.begin + moved, span.end + moved});
+            }
+        }
+        if (old.header >= 0)
+            now.header = old.header + shift;
+        const Added* added = addedIn(int(s));
+        const int count = added ? int(added->lines.size()) : 0;
+        if (count > 0) {
+            const LineSpan& last = base_.lines_[size_t(old.last)];
+            copyTo(last.end + lineBreakLength(in, last.end, encoding));
+            for (const QByteArray& line : added->lines) {
+                addLine(line);
+                put(lineEnd.constData(), lineEnd.size());
+            }
+            const int lastFromHeader = old.last - old.header;
+            for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
+                now.keys.insert(it.key(), lastFromHeader + 1 + it.value());
+        }
+        now.last = old.last + shift + count;
+        shift += count;
+    }
+    copyTo(textEnd(in, encoding));
+    for (const NewSection& added : newSections_) {
+        Section section;
+        section.used = true;
+        section.header = int(out.lines_.size());
+        addLine(added.header);
+        put(lineEnd.constData(), lineEnd.size());
+        for (const QByteArray& line : added.body.lines) {
+            addLine(line);
+            put(lineEnd.constData(), lineEnd.size());
+        }
+        section.last = section.header + int(added.body.lines.size());
+        section.keys = added.body.keys;
+        out.sectionByName_.insert(added.foldedName, int(out.sections_.size()));
+        out.sections_.push_back(std::move(section));
+    }
+    copyTo(in.size());
+    bytes.truncate(size);
+    return out;
+}
+
+}  // namespace palquin::profile

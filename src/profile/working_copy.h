@@ -1,0 +1,133 @@
+#pragma once
+// A file being changed by one action: the file as it was read and the lines
+// changed or added since, so that a key costs what its line costs, not what
+// the file does. At every moment its bytes are those the same writes, made
+// one by one on the file (edit.h), would have left. What the line tables
+// cannot show (a line that would read as another key, a key after a last
+// line without its line break, a section after such a line) is done on the
+// whole bytes instead.
+
+#include "profile/document.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace palquin::profile {
+
+class WorkingCopy {
+public:
+    explicit WorkingCopy(Document base);
+
+    // As readValue on the bytes now; the names folded (foldName).
+    QByteArray read(const QString& foldedSection, const QString& foldedKey, int bufferSize) const;
+
+    // read for each of `keys`, given in code page 932, the section looked up
+    // once.
+    QList<QByteArray> readAll(const QString& foldedSection, const QList<QByteArray>& keys,
+                              int bufferSize) const;
+
+    // As planWrite and applyEdit on the bytes now; false when the key held
+    // the value already.
+    bool write(QStringView section, QStringView key, QStringView value);
+
+    // From pair `first` on, as write(toSection, toKeys[j], v) with v the
+    // value that read(fromSection, fromKeys[j]) gives, decoded. Done line by
+    // line without decoding, so only while that changes nothing on the way:
+    // a file in code page 932, keys of ASCII letters and digits spelled so in
+    // the file, values that read back as they are stored (no blanks at their
+    // ends, no outer quotes, at most 254 bytes, characters that map back to
+    // the same bytes). The answer is the first pair not done, fromKeys.size()
+    // when all are: the caller makes that one the slow way and goes on after
+    // it. The lines written, "key=value", go to *lines, valid as long as this
+    // copy.
+    qsizetype copyValues(QStringView fromSection, QStringView toSection,
+                         const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
+                         qsizetype first, std::vector<QByteArray>* lines);
+
+    bool changed() const { return changed_; }
+    FileEncoding encoding() const { return base_.encoding(); }
+
+    // The file's bytes now, parsed: built from the tables, not parsed anew.
+    Document document() const;
+
+private:
+    // A line of a section: a line of the file as read, or one added since.
+    struct LineRef {
+        int section;  // see findSection
+        int line;     // base line index, or index among the added lines
+        bool added;
+    };
+    struct Added {
+        std::vector<QByteArray> lines;
+        mutable std::vector<unsigned char> readsBack;  // per line, see readsBack_
+        // Folded key -> index in `lines`, plus `keyBase`: a new section's
+        // index is already its table as the document will hold it (lines
+        // counted from the header), so that it is taken over whole.
+        QHash<QString, int> keys;
+        int keyBase = 0;
+    };
+    struct NewSection {
+        QString foldedName;
+        QByteArray header;
+        Added body;
+    };
+    static constexpr int kNoSection = -1;
+    // Whether a line's value reads back as it is stored, once known.
+    static constexpr unsigned char kUnknown = 0, kReadsBack = 1, kChanges = 2;
+
+    // >= 0: a section of the file as read; <= -2: new section -2 - n.
+    int findSection(const QString& foldedName) const;
+    std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
+    bool nextLine(LineRef& at) const;
+    // The line of the plain key in the section, tried first after `hint`.
+    // When it had to be looked up, *folded (if given) is the folded key.
+    std::optional<LineRef> lineOf(int section, const QByteArray& key,
+                                  std::optional<LineRef> hint, QString* folded = nullptr) const;
+    bool repeatsKey(int section) const;
+    // copyValues between lines of the file as read, from pair `first`; the
+    // first pair not done.
+    qsizetype copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
+                            const QList<QByteArray>& toKeys, qsizetype first,
+                            std::vector<QByteArray>* lines);
+    QByteArrayView content(const LineRef& at) const;
+    // Whether the value of the line "key=value", the key keyLength bytes of
+    // ASCII letters and digits, reads back as it is stored (copyValues). The
+    // line is content(at).
+    bool valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const;
+    unsigned char& readsBackOf(const LineRef& at) const;
+    // The line's text without copying it.
+    QByteArray shared(const LineRef& at) const;
+    void setContent(const LineRef& at, QByteArray content, unsigned char readsBack = kUnknown);
+    Added& addedTo(int section);
+    const Added* addedIn(int section) const;
+    // Whether a key added to the section goes on a line of its own.
+    bool canAppend(int section) const;
+    void append(int section, const QString& foldedKey, QByteArray content,
+                unsigned char readsBack = kUnknown);
+    bool addSection(QStringView section, QStringView key, QStringView value,
+                    const QString& foldedSection, const QString& foldedKey);
+    // The write on the whole bytes, the tables folded in first.
+    bool writeWhole(QStringView section, QStringView key, QStringView value);
+
+    Document base_;
+    // Earlier texts of base_, which lines shared from them point into.
+    std::vector<QByteArray> kept_;
+    std::vector<QByteArray> replaced_;  // per base line; null: as read
+    // Per base line, of its text now (as read or replaced): kUnknown,
+    // kReadsBack or kChanges. A line copied from one that reads back does.
+    mutable std::vector<unsigned char> readsBack_;
+    std::vector<Added> added_;          // per base section
+    std::vector<NewSection> newSections_;
+    QHash<QString, int> newSectionByName_;
+    int addedLines_ = 0;
+    bool pending_ = false;  // the tables hold changes not in base_
+    bool changed_ = false;  // the bytes differ from the file as read
+};
+
+}  // namespace palquin::profile
