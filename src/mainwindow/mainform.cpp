@@ -352,17 +352,20 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    showPass(ReadIni(section, L::entryPassKey(i)));
+    // The Pass opens only for the name and ID that the file holds beside it.
+    showPass(ReadIni(section, L::entryPassKey(i)),
+             {ReadIni(section, L::entryNameKey(i)), shownId_});
     view_[0]->setText(shownId_);
     platform::current().clearClipboard();
 }
 
-void mainform::showPass(const QString& stored)
+void mainform::showPass(const QString& stored, const pass::Entry& entry)
 {
-    const pass::Opened opened = pass::UnprotectPass(stored);
+    const pass::Opened opened = pass::UnprotectPass(stored, entry);
     shownPass_ = opened.pass;
     const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
     setPassWaiting(waiting ? stored : QString());
+    waitingEntry_ = entry;
     if (!waiting && opened.problem != pass::Problem::None)
         widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
     passView_->setText(shownPass_);
@@ -379,7 +382,7 @@ void mainform::keySettled()
     // The entry still shown gets its Pass; the clipboard keeps what the user
     // put there meanwhile.
     if (!waitingPass_.isEmpty())
-        showPass(waitingPass_);
+        showPass(waitingPass_, waitingEntry_);
 }
 
 bool mainform::passNotYet()

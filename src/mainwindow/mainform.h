@@ -3,6 +3,7 @@
 // entry's ID and Pass; copying them and pasting into the target window.
 // The names of its controls and fields are in docs/glossary.md.
 
+#include "data/pass.h"
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
@@ -93,9 +94,9 @@ private:
     void view_MouseUp(int n, int button);
     void Lab_MouseMove();
 
-    // The Pass box filled from a stored value; while the key is on its way
-    // it shows that it waits, and gets the Pass when the key comes.
-    void showPass(const QString& stored);
+    // The Pass box filled from a stored value of `entry`; while the key is on
+    // its way it shows that it waits, and gets the Pass when the key comes.
+    void showPass(const QString& stored, const pass::Entry& entry);
     void setPassWaiting(const QString& stored);
     void keySettled();
     // True (and the caption says so, the clipboard emptied) while the Pass
@@ -132,8 +133,10 @@ private:
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
-    // The stored value of the Pass shown, while it waits for the key.
+    // The stored value of the Pass shown, while it waits for the key, and
+    // the entry it was read with.
     QString waitingPass_;
+    pass::Entry waitingEntry_;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;
