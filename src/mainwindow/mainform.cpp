@@ -62,8 +62,10 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
-// A Pass gesture while the key is still on its way copies and pastes nothing.
+// A Pass gesture while the key is still on its way copies and pastes nothing,
+// and so does one on a Pass that could not be opened (the reason was told).
 const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は開けませんでした");
 
 const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
@@ -345,6 +347,7 @@ void mainform::LName_Click()
     view_[0]->clear();
     passView_->clear();
     setPassWaiting(QString());
+    passNotOpened_ = false;
 }
 
 void mainform::ShowSelectedEntry()
@@ -366,7 +369,8 @@ void mainform::showPass(const QString& stored, const pass::Entry& entry)
     const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
     setPassWaiting(waiting ? stored : QString());
     waitingEntry_ = entry;
-    if (!waiting && opened.problem != pass::Problem::None)
+    passNotOpened_ = !waiting && opened.problem != pass::Problem::None;
+    if (passNotOpened_)
         widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
     passView_->setText(shownPass_);
 }
@@ -385,12 +389,12 @@ void mainform::keySettled()
         showPass(waitingPass_, waitingEntry_);
 }
 
-bool mainform::passNotYet()
+bool mainform::passHeldBack()
 {
-    if (waitingPass_.isEmpty())
+    if (waitingPass_.isEmpty() && !passNotOpened_)
         return false;
     platform::current().clearClipboard();
-    setWindowTitle(kPassNotYet);
+    setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
     return true;
 }
 
@@ -446,7 +450,7 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
-    if (passNotYet())
+    if (passHeldBack())
         return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
@@ -491,7 +495,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passHeldBack())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -517,7 +521,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2 || (n == 1 && passNotYet()))
+    if (button != 2 || (n == 1 && passHeldBack()))
         return;
     platform::current().clearClipboard();
     if (n == 1)

@@ -100,8 +100,9 @@ private:
     void setPassWaiting(const QString& stored);
     void keySettled();
     // True (and the caption says so, the clipboard emptied) while the Pass
-    // shown waits for the key: a Pass gesture then copies and pastes nothing.
-    bool passNotYet();
+    // shown waits for the key or could not be opened: a Pass gesture then
+    // copies and pastes nothing.
+    bool passHeldBack();
 
     void copyId(const QString& id);
     void copyPass(const QString& pass);
@@ -137,6 +138,8 @@ private:
     // the entry it was read with.
     QString waitingPass_;
     pass::Entry waitingEntry_;
+    // The Pass shown could not be opened; the user was told why.
+    bool passNotOpened_ = false;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;
