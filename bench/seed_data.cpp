@@ -52,8 +52,11 @@ int main(int argc, char* argv[])
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
             const QString pass = QStringLiteral("Pw%1-%2#secret").arg(g).arg(i);
+            const palquin::pass::Entry entry{palquin::bench::entryName(g, i),
+                                             QStringLiteral("user%2.%1@example.org").arg(i).arg(g)};
             std::optional<palquin::pass::Protected> done;
-            palquin::pass::ProtectPass(pass, [&done](const palquin::pass::Protected& p) { done = p; });
+            palquin::pass::ProtectPass(pass, entry,
+                                       [&done](const palquin::pass::Protected& p) { done = p; });
             wait([&done] { return done.has_value(); });
             const auto& sealed = done->stored;
             if (!sealed) {
@@ -61,8 +64,8 @@ int main(int argc, char* argv[])
                              qPrintable(palquin::pass::problemMessage(done->problem)));
                 return 1;
             }
-            lines << QStringLiteral("date%1=%2").arg(i).arg(palquin::bench::entryName(g, i))
-                  << QStringLiteral("date%1U=user%2.%1@example.org").arg(i).arg(g)
+            lines << QStringLiteral("date%1=").arg(i) + entry.name
+                  << QStringLiteral("date%1U=").arg(i) + entry.id
                   << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }
     }

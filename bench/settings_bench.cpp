@@ -82,13 +82,15 @@ const QByteArray& dataBytes(int genres, int entries)
     for (int g = 1; g <= genres; ++g) {
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
+            const pass::Entry entry{QStringLiteral("ログイン先 %2-%1.example.co.jp").arg(i).arg(g),
+                                    QStringLiteral("user%2.%1@mail.example.org").arg(i).arg(g)};
             std::optional<QString> sealed;  // the fake keyring answers within the call
-            pass::ProtectPass(QStringLiteral("pw-%1-%2!x").arg(g).arg(i),
+            pass::ProtectPass(QStringLiteral("pw-%1-%2!x").arg(g).arg(i), entry,
                               [&sealed](const pass::Protected& p) { sealed = p.stored; });
             if (!sealed)
                 std::abort();
-            lines << QStringLiteral("date%1=ログイン先 %2-%1.example.co.jp").arg(i).arg(g)
-                  << QStringLiteral("date%1U=user%2.%1@mail.example.org").arg(i).arg(g)
+            lines << QStringLiteral("date%1=").arg(i) + entry.name
+                  << QStringLiteral("date%1U=").arg(i) + entry.id
                   << QStringLiteral("date%1P=%2").arg(i).arg(*sealed);
         }
     }

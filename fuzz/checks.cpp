@@ -400,6 +400,8 @@ struct EditRun {
 
 const QByteArray kFuzzKey("palquin fuzz key, 32 bytes long!");
 const QByteArray kFuzzKeyId("fuzz-key");
+// The entry every fuzzed Pass belongs to.
+const pass::Entry kFuzzEntry{QStringLiteral("銀行"), QStringLiteral("taro")};
 
 platform::MemoryKeyStore& holdFuzzKey()
 {
@@ -419,7 +421,8 @@ platform::MemoryKeyStore& holdFuzzKey()
 pass::Protected protectAtOnce(const QString& passText)
 {
     pass::Protected result{std::nullopt, pass::Problem::ProtectNoAnswer};
-    pass::ProtectPass(passText, [&result](const pass::Protected& sealed) { result = sealed; });
+    pass::ProtectPass(passText, kFuzzEntry,
+                      [&result](const pass::Protected& sealed) { result = sealed; });
     return result;
 }
 
@@ -427,7 +430,7 @@ std::string checkOpened(const QString& stored)
 {
     platform::MemoryKeyStore& keys = holdFuzzKey();
     const int reads = keys.reads();
-    const pass::Opened opened = pass::UnprotectPass(stored);
+    const pass::Opened opened = pass::UnprotectPass(stored, kFuzzEntry);
     if (keys.reads() != reads)
         return "opening " + shownText(stored) + " called the keyring";
     if (!pass::isProtected(stored)) {
@@ -460,10 +463,24 @@ std::string checkSealed(const QString& passText, QByteArrayView tamper)
                + std::to_string(int(problem));
     if (stored->size() != pass::kStoredLength || !pass::isProtected(*stored))
         return "the Pass " + shownText(passText) + " was stored as " + shownText(*stored);
-    const pass::Opened opened = pass::UnprotectPass(*stored);
+    const pass::Opened opened = pass::UnprotectPass(*stored, kFuzzEntry);
     if (opened.problem != pass::Problem::None || opened.pass != passText)
         return "the Pass " + shownText(passText) + " opened to " + shownText(opened.pass)
                + ", problem " + std::to_string(int(opened.problem));
+
+    // For any other entry it stays shut, the name and ID cut apart elsewhere too.
+    const pass::Entry others[] = {{kFuzzEntry.name + u'2', kFuzzEntry.id},
+                                  {kFuzzEntry.name, kFuzzEntry.id.chopped(1)},
+                                  {kFuzzEntry.id, kFuzzEntry.name},
+                                  {kFuzzEntry.name.left(1), kFuzzEntry.name.mid(1) + kFuzzEntry.id},
+                                  {}};
+    for (const pass::Entry& other : others) {
+        const pass::Opened elsewhere = pass::UnprotectPass(*stored, other);
+        if (elsewhere.problem != pass::Problem::OpenOtherEntry || !elsewhere.pass.isEmpty())
+            return "the Pass " + shownText(passText) + " sealed for " + shownText(kFuzzEntry.name)
+                   + " opened for " + shownText(other.name) + ": " + shownText(elsewhere.pass)
+                   + ", problem " + std::to_string(int(elsewhere.problem));
+    }
 
     // Any other character in the sealed part, or one missing, and it stays shut.
     static const char kAlphabet[] =
@@ -480,7 +497,7 @@ std::string checkSealed(const QString& passText, QByteArrayView tamper)
         damaged.push_back(changed);
     }
     for (const QString& text : damaged) {
-        const pass::Opened broken = pass::UnprotectPass(text);
+        const pass::Opened broken = pass::UnprotectPass(text, kFuzzEntry);
         if (broken.problem == pass::Problem::None || !broken.pass.isEmpty())
             return "the changed stored text " + shownText(text) + " opened to "
                    + shownText(broken.pass);
@@ -596,7 +613,8 @@ std::string checkCp932(QByteArrayView input)
 // is held for forms 0-2:
 //   0  a stored text as ReadIni gives it: code page 932
 //   1  a stored text as UTF-16LE units
-//   2  the mark followed by the rest as Latin-1, so that changes land behind it
+//   2  the mark followed by the rest as Latin-1, so that changes land behind it;
+//      with bit 3, the mark of the unbound form
 //   3  a Pass as UTF-8 after (first byte >> 3) pairs of bytes: the Pass is
 //      protected and opened again, then its stored text is changed at the
 //      place and to the character that each pair names
@@ -615,7 +633,9 @@ std::string checkPass(QByteArrayView input)
     switch (form % 4) {
     case 0: stored = cp932::decode(rest); break;
     case 1: stored = utf16Units(rest); break;
-    default: stored = pass::kMark + QString::fromLatin1(rest); break;
+    default:
+        stored = (form & 8 ? pass::kUnboundMark : pass::kMark) + QString::fromLatin1(rest);
+        break;
     }
     holdFuzzKey();
     if (form & 4)

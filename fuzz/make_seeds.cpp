@@ -123,15 +123,18 @@ void addPasses(Seeds* seeds)
     for (const QString& p : passes) {
         const QString stored = protectWithFuzzKey(p);
         const QByteArray inCodePage = palquin::profile::cp932::encode(stored);
-        // The forms of checkPass: as read, with no key held, behind the mark,
-        // and sealed anew and changed at two places.
+        // The forms of checkPass: as read, with no key held, behind the mark
+        // and behind the unbound form's, and sealed anew and changed at two
+        // places.
         seeds->add("pass", '\0' + inCodePage);
         seeds->add("pass", '\4' + inCodePage);
         seeds->add("pass", '\2' + stored.mid(palquin::pass::kMarkLength).toLatin1());
+        seeds->add("pass", '\x0A' + stored.mid(palquin::pass::kMarkLength).toLatin1());
         seeds->add("pass", char(3 | 2 << 3) + QByteArray("\x07\x01\xF0\x3F") + p.toUtf8());
     }
     seeds->add("pass", QByteArray("\0plain pass", 11));
     seeds->add("pass", QByteArray("\0{pq1}", 6));
+    seeds->add("pass", QByteArray("\0{pq2}", 6));
     seeds->add("pass", QByteArray::fromHex("01" "7b00" "7000" "7100" "3100" "7d00"));  // UTF-16
 }
 

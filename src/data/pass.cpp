@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QList>
+#include <QtEndian>
 
 #include <utility>
 
@@ -66,9 +67,22 @@ void settle()
     emit keyEvents().keySettled();
 }
 
-// The mark and the key id are sealed with the Pass, so neither can be changed
-// unnoticed.
-QByteArray associatedData(const QByteArray& id) { return QByteArray(kMarkText) + id; }
+// What is sealed with the Pass besides, so that none of it can be changed
+// unnoticed: the mark and the key id, and in the bound form the entry's name
+// and ID, each as UTF-8 after its length, so that no two entries give the
+// same bytes.
+QByteArray unboundData(const QByteArray& id) { return QByteArray(kUnboundMarkText) + id; }
+
+QByteArray boundData(const QByteArray& id, const Entry& entry)
+{
+    QByteArray data = QByteArray(kMarkText) + id;
+    for (const QString* text : {&entry.name, &entry.id}) {
+        const QByteArray utf8 = text->toUtf8();
+        const quint32 length = qToBigEndian(quint32(utf8.size()));
+        data += QByteArray(reinterpret_cast<const char*>(&length), sizeof length) + utf8;
+    }
+    return data;
+}
 
 Problem openProblemOf(const HeldKey& h)
 {
@@ -114,29 +128,31 @@ Protected refused(Problem reason) { return {std::nullopt, reason}; }
 
 using Plain = std::shared_ptr<const seal::LockedBytes>;
 
-Protected sealWithHeldKey(const seal::LockedBytes& plain)
+Protected sealWithHeldKey(const seal::LockedBytes& plain, const Entry& entry)
 {
     const HeldKey& h = held();
-    const auto sealed = seal::sealPadded(h.key, plain.view(), kPaddedBytes, associatedData(h.id));
+    const auto sealed =
+        seal::sealPadded(h.key, plain.view(), kPaddedBytes, boundData(h.id, entry));
     if (!sealed)
         return refused(Problem::ProtectKeyringError);
     return {kMark + QString::fromLatin1((h.id + *sealed).toBase64(kBase64)), Problem::None};
 }
 
-void protectWhenSettled(const Plain& plain, const ProtectDone& done);
+void protectWhenSettled(const Plain& plain, const Entry& entry, const ProtectDone& done);
 
-void makeKeyThenProtect(const Plain& plain, const ProtectDone& done)
+void makeKeyThenProtect(const Plain& plain, const Entry& entry, const ProtectDone& done)
 {
     HeldKey& h = held();
     h.state = KeyState::Making;
     const int generation = h.generation;
-    platform::current().keyStore().createKey([generation, plain, done](platform::KeyResult made) {
+    platform::current().keyStore().createKey([generation, plain, entry,
+                                              done](platform::KeyResult made) {
         if (held().generation != generation)
             return done(refused(Problem::ProtectKeyringError));
         const KeyStatus status = made.status;
         if (status == KeyStatus::Ok) {
             hold(std::move(made));
-            done(sealWithHeldKey(*plain));
+            done(sealWithHeldKey(*plain, entry));
         } else {
             qCWarning(logKeyring) << "keyring, making the key:" << made.detail;
             done(refused(protectProblemOf(status)));
@@ -145,16 +161,16 @@ void makeKeyThenProtect(const Plain& plain, const ProtectDone& done)
     });
 }
 
-void protectWhenSettled(const Plain& plain, const ProtectDone& done)
+void protectWhenSettled(const Plain& plain, const Entry& entry, const ProtectDone& done)
 {
     HeldKey& h = held();
     if (h.pending()) {
-        h.waiting.append([plain, done] { protectWhenSettled(plain, done); });
+        h.waiting.append([plain, entry, done] { protectWhenSettled(plain, entry, done); });
         return;
     }
     if (h.holds())
-        return done(sealWithHeldKey(*plain));
-    makeKeyThenProtect(plain, done);
+        return done(sealWithHeldKey(*plain, entry));
+    makeKeyThenProtect(plain, entry, done);
 }
 
 }  // namespace
@@ -192,12 +208,16 @@ void ForgetKey()
     h.generation = generation;
 }
 
-bool isProtected(const QString& stored) { return stored.startsWith(kMark); }
+bool isProtected(const QString& stored)
+{
+    return stored.startsWith(kMark) || stored.startsWith(kUnboundMark);
+}
 
-Opened UnprotectPass(const QString& stored)
+Opened UnprotectPass(const QString& stored, const Entry& entry)
 {
     if (!isProtected(stored))
         return {stored, Problem::None};
+    const bool bound = stored.startsWith(kMark);
 
     // Shape first: a damaged text is damaged whatever the keyring holds.
     const QStringView body = QStringView(stored).mid(kMarkLength);
@@ -215,13 +235,15 @@ Opened UnprotectPass(const QString& stored)
         return {QString(), Problem::OpenOtherKey};
 
     const auto plain = seal::openPadded(h.key, QByteArrayView(decoded.decoded).sliced(kIdBytes),
-                                        associatedData(id));
+                                        bound ? boundData(id, entry) : unboundData(id));
+    // Under the right key, a bound Pass that does not open was sealed for
+    // another entry, or changed since: the seal cannot tell which.
     if (!plain)
-        return {QString(), Problem::OpenDamaged};
+        return {QString(), bound ? Problem::OpenOtherEntry : Problem::OpenDamaged};
     return {QString::fromUtf8(plain->view()), Problem::None};
 }
 
-void ProtectPass(const QString& pass, ProtectDone done)
+void ProtectPass(const QString& pass, const Entry& entry, ProtectDone done)
 {
     QByteArray utf8 = pass.toUtf8();
     if (utf8.size() > kMaxPassBytes) {
@@ -233,7 +255,7 @@ void ProtectPass(const QString& pass, ProtectDone done)
     seal::wipe(utf8);
     if (plain->isNull())
         return done(refused(Problem::ProtectKeyringError));
-    protectWhenSettled(plain, done);
+    protectWhenSettled(plain, entry, done);
 }
 
 QString problemMessage(Problem problem)
@@ -255,6 +277,8 @@ QString problemMessage(Problem problem)
         return QStringLiteral("キーリングがエラーを返したため、保存されている Pass を開けませんでした。");
     case Problem::OpenOtherKey:
         return QStringLiteral("この Pass はこのユーザーのキーリングにない別の鍵で保護されているため、開けませんでした。");
+    case Problem::OpenOtherEntry:
+        return QStringLiteral("この Pass はこのエントリーのものではないか、壊れているため、開けませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
     case Problem::OpenDamaged:
         return QStringLiteral("保存されている Pass が壊れているため、開けませんでした。");
     case Problem::ProtectTooLong:

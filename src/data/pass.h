@@ -2,11 +2,17 @@
 // The stored form of a Pass. A date<i>P value is never the Pass in the clear:
 // it is sealed under the user's key from the keyring and written as
 //
-//   {pq1}<base64url, no padding, of: key id | nonce | sealed padded Pass | tag>
+//   {pq2}<base64url, no padding, of: key id | nonce | sealed padded Pass | tag>
 //
-// A value without the mark is a plain Pass from an older file and is the Pass
-// itself. The key is read once a run, in the background from start-up;
-// opening a Pass is then a local call.
+// The seal covers the mark, the key id and the entry's display name and ID
+// (date<i> and date<i>U) with the Pass, so a Pass carried by hand to another
+// entry does not open there. A move copies the three keys together and never
+// seals again: a Pass opens wherever its entry goes, in any genre.
+//
+// The older form {pq1} is bound to no entry; it still opens, and the next
+// write of its entry stores it as {pq2}. A value without a mark is a plain
+// Pass from an older file and is the Pass itself. The key is read once a run,
+// in the background from start-up; opening a Pass is then a local call.
 
 #include "data/ini.h"
 #include "platform/secret/keystore.h"
@@ -20,9 +26,15 @@
 
 namespace palquin::pass {
 
-inline constexpr char kMarkText[] = "{pq1}";
+// The mark of the form written.
+inline constexpr char kMarkText[] = "{pq2}";
 inline constexpr int kMarkLength = int(sizeof(kMarkText)) - 1;
 inline const QString kMark = QString::fromLatin1(kMarkText);
+// The mark of the form bound to no entry: opened, never written. Its text
+// has the same length, so one length rule holds for both.
+inline constexpr char kUnboundMarkText[] = "{pq1}";
+inline const QString kUnboundMark = QString::fromLatin1(kUnboundMarkText);
+static_assert(sizeof(kUnboundMarkText) == sizeof(kMarkText));
 
 // Whole base64 groups (4 characters for 3 bytes) that fit behind the mark
 // within what a read gives back.
@@ -49,6 +61,7 @@ enum class Problem {
     OpenNoKey,         // the keyring, open, holds no key
     OpenKeyringError,  // the keyring answered with an error
     OpenOtherKey,      // sealed under a key this user's keyring does not hold
+    OpenOtherEntry,    // sealed for another entry's name and ID, or changed since
     OpenDamaged,       // the stored text is not whole
     // Protecting a Pass (nothing was stored):
     ProtectTooLong,       // longer than kMaxPassBytes
@@ -80,15 +93,23 @@ signals:
 };
 KeyEvents& keyEvents();
 
+// The entry a Pass belongs to: its display name and ID as the program holds
+// them as text, read back from date<i> and date<i>U or about to be written
+// there. Only their text counts, not the genre or the index.
+struct Entry {
+    QString name;
+    QString id;
+};
+
 struct Opened {
     QString pass;
     Problem problem = Problem::None;
 };
 
-// A plain value as it is; a protected one opened, or an empty Pass and the
-// reason (OpenKeyPending while the key is on its way). Never the stored text
-// of a protected value. No keyring call.
-Opened UnprotectPass(const QString& stored);
+// A plain value as it is; a protected one opened for `entry`, or an empty
+// Pass and the reason (OpenKeyPending while the key is on its way). Never the
+// stored text of a protected value. No keyring call.
+Opened UnprotectPass(const QString& stored, const Entry& entry);
 
 // The stored form of a Pass, or nothing and the reason.
 struct Protected {
@@ -97,17 +118,17 @@ struct Protected {
 };
 using ProtectDone = std::function<void(const Protected&)>;
 
-// Seals `pass` and gives its stored form to `done`, once. With the key held
-// that is at once, within the call; while the key is on its way, when it
-// arrives; with none held, after the keyring has made one (or the one it
-// turns out to hold is adopted). Never waits: the keyring's answer comes from
-// the event loop.
-void ProtectPass(const QString& pass, ProtectDone done);
+// Seals `pass` for `entry` and gives its stored form to `done`, once. With
+// the key held that is at once, within the call; while the key is on its way,
+// when it arrives; with none held, after the keyring has made one (or the one
+// it turns out to hold is adopted). Never waits: the keyring's answer comes
+// from the event loop.
+void ProtectPass(const QString& pass, const Entry& entry, ProtectDone done);
 
 // One sentence for the user, in Japanese. Empty for Problem::None.
 QString problemMessage(Problem problem);
 
-// Whether a stored value is in protected form (carries the mark).
+// Whether a stored value is in protected form (carries a mark, of either form).
 bool isProtected(const QString& stored);
 
 }  // namespace palquin::pass

@@ -75,8 +75,10 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
-// A Pass gesture while the key is still on its way copies and pastes nothing.
+// A Pass gesture while the key is still on its way copies and pastes nothing,
+// and so does one on a Pass that could not be opened (the reason was told).
 const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
+const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は開けませんでした");
 
 const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
@@ -360,6 +362,7 @@ void mainform::LName_Click()
     view_[0]->clear();
     passView_->clear();
     setPassWaiting(QString());
+    passNotOpened_ = false;
 }
 
 void mainform::ShowSelectedEntry()
@@ -367,18 +370,22 @@ void mainform::ShowSelectedEntry()
     const QString section = L::genreSection(currentGenre_);
     const int i = list_->listIndex();
     shownId_ = ReadIni(section, L::entryIdKey(i));
-    showPass(ReadIni(section, L::entryPassKey(i)));
+    // The Pass opens only for the name and ID that the file holds beside it.
+    showPass(ReadIni(section, L::entryPassKey(i)),
+             {ReadIni(section, L::entryNameKey(i)), shownId_});
     view_[0]->setText(shownId_);
     platform::current().clearClipboard();
 }
 
-void mainform::showPass(const QString& stored)
+void mainform::showPass(const QString& stored, const pass::Entry& entry)
 {
-    const pass::Opened opened = pass::UnprotectPass(stored);
+    const pass::Opened opened = pass::UnprotectPass(stored, entry);
     shownPass_ = opened.pass;
     const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
     setPassWaiting(waiting ? stored : QString());
-    if (!waiting && opened.problem != pass::Problem::None)
+    waitingEntry_ = entry;
+    passNotOpened_ = !waiting && opened.problem != pass::Problem::None;
+    if (passNotOpened_)
         widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
     passView_->setText(shownPass_);
 }
@@ -394,15 +401,15 @@ void mainform::keySettled()
     // The entry still shown gets its Pass; the clipboard keeps what the user
     // put there meanwhile.
     if (!waitingPass_.isEmpty())
-        showPass(waitingPass_);
+        showPass(waitingPass_, waitingEntry_);
 }
 
-bool mainform::passNotYet()
+bool mainform::passHeldBack()
 {
-    if (waitingPass_.isEmpty())
+    if (waitingPass_.isEmpty() && !passNotOpened_)
         return false;
     platform::current().clearClipboard();
-    setWindowTitle(kPassNotYet);
+    setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
     return true;
 }
 
@@ -458,7 +465,7 @@ void mainform::copyId(const QString& id)
 
 void mainform::copyPass(const QString& pass)
 {
-    if (passNotYet())
+    if (passHeldBack())
         return;
     platform::current().clearClipboard();
     platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
@@ -503,7 +510,7 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passNotYet())
+        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passHeldBack())
             PasteToTarget();
         rightPressed_ = false;
     }
@@ -529,7 +536,7 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2 || (n == 1 && passNotYet()))
+    if (button != 2 || (n == 1 && passHeldBack()))
         return;
     platform::current().clearClipboard();
     if (n == 1)

@@ -4,6 +4,7 @@
 // The names of its controls and fields are in docs/glossary.md.
 
 #include "data/ini.h"
+#include "data/pass.h"
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
@@ -94,14 +95,15 @@ private:
     void view_MouseUp(int n, int button);
     void Lab_MouseMove();
 
-    // The Pass box filled from a stored value; while the key is on its way
-    // it shows that it waits, and gets the Pass when the key comes.
-    void showPass(const QString& stored);
+    // The Pass box filled from a stored value of `entry`; while the key is on
+    // its way it shows that it waits, and gets the Pass when the key comes.
+    void showPass(const QString& stored, const pass::Entry& entry);
     void setPassWaiting(const QString& stored);
     void keySettled();
     // True (and the caption says so, the clipboard emptied) while the Pass
-    // shown waits for the key: a Pass gesture then copies and pastes nothing.
-    bool passNotYet();
+    // shown waits for the key or could not be opened: a Pass gesture then
+    // copies and pastes nothing.
+    bool passHeldBack();
 
     void copyId(const QString& id);
     void copyPass(const QString& pass);
@@ -135,8 +137,12 @@ private:
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
-    // The stored value of the Pass shown, while it waits for the key.
+    // The stored value of the Pass shown, while it waits for the key, and
+    // the entry it was read with.
     QString waitingPass_;
+    pass::Entry waitingEntry_;
+    // The Pass shown could not be opened; the user was told why.
+    bool passNotOpened_ = false;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;

@@ -327,7 +327,7 @@ void Jsettei::showStoredEntry(int i)
     filled_ = filled;
     Tuika_ID_->setText(filled.id);
     Tuika_ID_->setToolTip(filled.idCut ? D::kShownCut : QString());
-    showStoredPass(storedPass);
+    showStoredPass(storedPass, {filled.name, filled.id});
     Tuika_Name_->setText(filled.name);
     Tuika_Name_->setToolTip(filled.nameCut ? D::kShownCut : QString());
 }
@@ -383,11 +383,12 @@ void Jsettei::showFileAgain(int genre, int entry)
         list_->select(entry);
 }
 
-void Jsettei::showStoredPass(const QString& stored)
+void Jsettei::showStoredPass(const QString& stored, const pass::Entry& entry)
 {
-    const pass::Opened opened = pass::UnprotectPass(stored);
+    const pass::Opened opened = pass::UnprotectPass(stored, entry);
     const bool waiting = opened.problem == pass::Problem::OpenKeyPending;
     waitingPass_ = waiting ? stored : QString();
+    waitingEntry_ = entry;
     Tuika_Pass_->setPlaceholderText(waiting ? widgets::kPassWaiting : QString());
     Tuika_Pass_->setText(opened.pass);
     // Not modal: this runs nested inside deletions and moves.
@@ -401,7 +402,7 @@ void Jsettei::keySettled()
         return;
     // Only into boxes that still show the entry: not typed in, not emptied.
     if (Tuika_Pass_->text().isEmpty() && !Tuika_Name_->text().isEmpty())
-        return showStoredPass(waitingPass_);
+        return showStoredPass(waitingPass_, waitingEntry_);
     waitingPass_.clear();
     Tuika_Pass_->setPlaceholderText(QString());
 }
@@ -412,7 +413,10 @@ void Jsettei::sealTypedPass(std::function<void(const QString& storedPass)> write
     // prompt: the window stays live but takes no edit until the seal ends.
     setEditing(false);
     QPointer<Jsettei> self(this);
-    pass::ProtectPass(Tuika_Pass_->text(), [self, write](const pass::Protected& sealed) {
+    // Bound to the name and ID that the write stores: their boxes take no
+    // edit until it has run.
+    const pass::Entry entry{Tuika_Name_->text(), Tuika_ID_->text()};
+    pass::ProtectPass(Tuika_Pass_->text(), entry, [self, write](const pass::Protected& sealed) {
         if (!self)
             return;
         self->setEditing(true);

@@ -4,6 +4,7 @@
 // The names of its controls and fields are in docs/glossary.md.
 
 #include "data/ini.h"
+#include "data/pass.h"
 #include "widgets/secret_edit.h"
 
 #include <QPointer>
@@ -79,13 +80,14 @@ private:
     // where the file still has them.
     void showFileAgain(int genre, int entry);
     void listGenres();
-    // The Pass box from a stored value; while the key is on its way it
-    // shows that it waits, and gets the Pass when the key comes.
-    void showStoredPass(const QString& stored);
+    // The Pass box from a stored value of `entry`, as read with it; while the
+    // key is on its way it shows that it waits, and gets the Pass when the
+    // key comes.
+    void showStoredPass(const QString& stored, const pass::Entry& entry);
     void keySettled();
-    // Seals the Pass typed, the editing controls off meanwhile, then calls
-    // `write` with its stored form; when it cannot be sealed, tells the user
-    // and writes nothing.
+    // Seals the Pass typed for the name and ID typed, the editing controls
+    // off meanwhile, then calls `write` with its stored form; when it cannot
+    // be sealed, tells the user and writes nothing.
     void sealTypedPass(std::function<void(const QString& storedPass)> write);
     void setEditing(bool on);
 
@@ -145,8 +147,10 @@ private:
         QString name, id;
     };
     FilledEntry filled_;
-    // The stored value of the Pass shown, while it waits for the key.
+    // The stored value of the Pass shown, while it waits for the key, and
+    // the entry it was read with.
     QString waitingPass_;
+    pass::Entry waitingEntry_;
     bool sealing_ = false;
     QPointer<QWidget> focusBeforeSeal_;
 

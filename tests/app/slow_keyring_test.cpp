@@ -39,7 +39,9 @@ protected:
     void SetUp() override
     {
         pass::ForgetKey();
-        const QString sealed = palquin::testing::protectNow(QStringLiteral("封じたPass")).stored.value();
+        const pass::Entry entry{QStringLiteral("sealed"), QStringLiteral("id-sealed")};
+        const QString sealed =
+            palquin::testing::protectNow(QStringLiteral("封じたPass"), entry).stored.value();
         // Auto-hide on, the pointer away from the window: a tick of its
         // auto-hide timer during start-up would collapse it to its strip.
         data.write({"[settei]", "jidou=1", "user=1", "user1=web", "syoki=0", "left=1500",

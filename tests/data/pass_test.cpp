@@ -4,6 +4,7 @@
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
 #include "support/await.h"
+#include "support/unbound_passes.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -31,12 +32,20 @@ protected:
 
     platform::MemoryKeyStore& keys() { return fake_->keys; }
 
-    QString protect(const QString& text)
+    // The entry of the cases that are not about entries.
+    static inline const pass::Entry kEntry{QStringLiteral("銀行"), QStringLiteral("taro")};
+
+    QString protect(const QString& text, const pass::Entry& entry = kEntry)
     {
-        const pass::Protected sealed = palquin::testing::protectNow(text);
+        const pass::Protected sealed = palquin::testing::protectNow(text, entry);
         EXPECT_TRUE(sealed.stored) << "problem " << int(sealed.problem);
         EXPECT_EQ(sealed.problem, Problem::None);
         return sealed.stored.value_or(QString());
+    }
+
+    static pass::Opened open(const QString& stored, const pass::Entry& entry = kEntry)
+    {
+        return pass::UnprotectPass(stored, entry);
     }
 
     // As a new run of the program would: the key read again from the keyring.
@@ -76,7 +85,7 @@ TEST_F(PassTest, RoundTripsAnyPassAsATextOfOneLengthWithTheMark)
             EXPECT_FALSE(stored.contains(text));
         }
 
-        const pass::Opened opened = pass::UnprotectPass(stored);
+        const pass::Opened opened = open(stored);
         EXPECT_EQ(opened.problem, Problem::None);
         EXPECT_EQ(opened.pass, text);
     }
@@ -95,7 +104,7 @@ TEST_F(PassTest, TheLongestPassComesBackWholeThroughTheDataFile)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const QString read = ini::ReadIni(section, QStringLiteral("date%1P").arg(i));
-        const pass::Opened opened = pass::UnprotectPass(read);
+        const pass::Opened opened = open(read);
         EXPECT_EQ(opened.problem, Problem::None);
         EXPECT_EQ(opened.pass, longest[i]);
     }
@@ -107,7 +116,7 @@ TEST_F(PassTest, RefusesALongerPassAndStoresNothing)
                                // one character past the limit, of three bytes
                                QString(pass::kMaxPassBytes - 1, QLatin1Char('x')) + QChar(0x3042)};
     for (const QString& text : tooLong) {
-        const pass::Protected sealed = palquin::testing::protectNow(text);
+        const pass::Protected sealed = palquin::testing::protectNow(text, kEntry);
         EXPECT_FALSE(sealed.stored);
         EXPECT_EQ(sealed.problem, Problem::ProtectTooLong);
     }
@@ -117,13 +126,15 @@ TEST_F(PassTest, RefusesALongerPassAndStoresNothing)
 TEST_F(PassTest, TakesAValueWithoutTheMarkAsThePassItself)
 {
     restart();
-    const QString plains[] = {QStringLiteral("hunter2"), QString(), QStringLiteral("{pq"),
-                              QStringLiteral("pq1}abc"), QStringLiteral(" {pq1}abc"),
-                              QStringLiteral("{PQ1}abc"), QStringLiteral("日本語のパス")};
+    const QString plains[] = {QStringLiteral("hunter2"),   QString(),
+                              QStringLiteral("{pq"),       QStringLiteral("pq1}abc"),
+                              QStringLiteral(" {pq1}abc"), QStringLiteral("{PQ1}abc"),
+                              QStringLiteral(" {pq2}abc"), QStringLiteral("{PQ2}abc"),
+                              QStringLiteral("{pq3}abc"),  QStringLiteral("日本語のパス")};
     for (const QString& plain : plains) {
         SCOPED_TRACE(plain.toStdString());
         EXPECT_FALSE(pass::isProtected(plain));
-        const pass::Opened opened = pass::UnprotectPass(plain);
+        const pass::Opened opened = open(plain);
         EXPECT_EQ(opened.pass, plain);
         EXPECT_EQ(opened.problem, Problem::None);
     }
@@ -154,8 +165,13 @@ TEST_F(PassTest, NeverGivesAProtectedValueItCannotOpen)
         {"keyring unreachable", same, [](auto& k) { k.answer = Answer::Unreachable; }, Problem::OpenNoKeyring},
         {"keyring silent", same, [](auto& k) { k.answer = Answer::TimesOut; }, Problem::OpenNoAnswer},
         {"another user's key", same, [](auto& k) { k.clear(); k.addKey(); }, Problem::OpenOtherKey},
+        // Under the right key the seal cannot tell a change from another
+        // entry's Pass: the one problem says both.
         {"a character changed", [&](const QString& s) { return QString(s).replace(100, 1, other(s, 100)); },
-         keepKey, Problem::OpenDamaged},
+         keepKey, Problem::OpenOtherEntry},
+        {"relabelled as bound to no entry",
+         [](const QString& s) { return pass::kUnboundMark + s.mid(pass::kMarkLength); }, keepKey,
+         Problem::OpenDamaged},
         {"key id changed", [&](const QString& s) { return QString(s).replace(6, 1, other(s, 6)); },
          keepKey, Problem::OpenOtherKey},
         {"cut short", [](const QString& s) { return s.left(200); }, keepKey, Problem::OpenDamaged},
@@ -175,11 +191,98 @@ TEST_F(PassTest, NeverGivesAProtectedValueItCannotOpen)
         c.atRestart(keys());
         restart();
 
-        const pass::Opened opened = pass::UnprotectPass(stored);
+        const pass::Opened opened = open(stored);
         EXPECT_EQ(opened.pass, QString());
         EXPECT_EQ(opened.problem, c.expected);
         EXPECT_FALSE(pass::problemMessage(opened.problem).isEmpty());
     }
+}
+
+// A Pass opens for the name and ID it was sealed for and no other: two stored
+// values exchanged in the file, or an entry renamed by hand, give nothing.
+TEST_F(PassTest, OpensOnlyForTheEntryItWasSealedFor)
+{
+    const pass::Entry mail{QStringLiteral("メール"), QStringLiteral("taro")};
+    const pass::Entry bank{QStringLiteral("銀行"), QStringLiteral("t-1234")};
+    const pass::Entry shop{QStringLiteral("買い物"), QString()};  // no ID key
+    const QString ofMail = protect(QStringLiteral("pw-mail"), mail);
+    const QString ofBank = protect(QStringLiteral("pw-bank"), bank);
+    const QString ofShop = protect(QStringLiteral("pw-shop"), shop);
+    ASSERT_TRUE(restart());
+
+    struct Case {
+        const char* name;
+        const QString& stored;
+        pass::Entry entry;
+        QString expected;  // empty: refused as another entry's
+    };
+    const Case cases[] = {
+        {"its own entry", ofMail, mail, QStringLiteral("pw-mail")},
+        {"its own entry, without an ID", ofShop, shop, QStringLiteral("pw-shop")},
+        {"exchanged: the bank's at the mail", ofBank, mail, {}},
+        {"exchanged: the mail's at the bank", ofMail, bank, {}},
+        {"renamed", ofMail, {QStringLiteral("メール２"), mail.id}, {}},
+        {"another ID", ofMail, {mail.name, QStringLiteral("jiro")}, {}},
+        {"an ID given", ofShop, {shop.name, QStringLiteral("x")}, {}},
+        {"name and ID exchanged", ofMail, {mail.id, mail.name}, {}},
+        {"the same text cut apart elsewhere", ofMail,
+         {QStringLiteral("メールt"), QStringLiteral("aro")}, {}},
+        {"a blank more", ofMail, {mail.name + QLatin1Char(' '), mail.id}, {}},
+        {"no name and no ID", ofMail, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pass::Opened opened = open(c.stored, c.entry);
+        EXPECT_EQ(opened.pass, c.expected);
+        EXPECT_EQ(opened.problem, c.expected.isEmpty() ? Problem::OpenOtherEntry : Problem::None);
+    }
+}
+
+// A Pass stored before Passes were bound to their entries opens for any
+// entry under its key; its seal still tells a change, and what is sealed
+// now is bound.
+TEST_F(PassTest, OpensTheFormBoundToNoEntry)
+{
+    palquin::testing::holdUnboundKey(keys());
+    ASSERT_TRUE(restart());
+    for (const auto& old : palquin::testing::kUnboundPasses) {
+        SCOPED_TRACE(old.pass.toStdString());
+        EXPECT_TRUE(pass::isProtected(old.stored));
+        for (const pass::Entry& entry : {kEntry, pass::Entry{}}) {
+            const pass::Opened opened = open(old.stored, entry);
+            EXPECT_EQ(opened.problem, Problem::None);
+            EXPECT_EQ(opened.pass, old.pass);
+        }
+    }
+
+    const QString old = palquin::testing::kUnboundPasses[0].stored;
+    struct Case {
+        const char* name;
+        QString stored;
+        Problem expected;
+    };
+    const Case cases[] = {
+        {"a character changed", QString(old).replace(100, 1, old[100] == 'A' ? 'B' : 'A'),
+         Problem::OpenDamaged},
+        {"relabelled as bound", pass::kMark + old.mid(pass::kMarkLength), Problem::OpenOtherEntry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pass::Opened opened = open(c.stored);
+        EXPECT_EQ(opened.pass, QString());
+        EXPECT_EQ(opened.problem, c.expected);
+    }
+
+    const QString now = protect(QStringLiteral("new"));
+    EXPECT_TRUE(now.startsWith(pass::kMark));
+    EXPECT_TRUE(keys().writtenNames().isEmpty()) << "sealed under the key already there";
+    EXPECT_EQ(open(now).pass, QStringLiteral("new"));
+    EXPECT_EQ(open(now, {}).problem, Problem::OpenOtherEntry);
+
+    keys().clear();
+    keys().addKey();
+    restart();
+    EXPECT_EQ(open(old).problem, Problem::OpenOtherKey);
 }
 
 TEST_F(PassTest, StoresNothingWhenTheKeyringCannotTakeTheKey)
@@ -203,7 +306,8 @@ TEST_F(PassTest, StoresNothingWhenTheKeyringCannotTakeTheKey)
         keys().refuseWrites = c.refuseWrites;
         EXPECT_FALSE(restart());
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const pass::Protected sealed = palquin::testing::protectNow(QStringLiteral("secret"));
+            const pass::Protected sealed =
+                palquin::testing::protectNow(QStringLiteral("secret"), kEntry);
             EXPECT_FALSE(sealed.stored);
             EXPECT_EQ(sealed.problem, c.expected);
         }
@@ -221,15 +325,15 @@ TEST_F(PassTest, AfterALockedStartTheFirstProtectUsesTheKeyAlreadyThere)
 
     keys().answer = Answer::LockedUntilWrite;
     EXPECT_FALSE(restart());
-    EXPECT_EQ(pass::UnprotectPass(before).problem, Problem::OpenLocked);
+    EXPECT_EQ(open(before).problem, Problem::OpenLocked);
     const QString after = protect(QStringLiteral("stored after"));
-    EXPECT_EQ(pass::UnprotectPass(before).pass, QStringLiteral("stored before"));
+    EXPECT_EQ(open(before).pass, QStringLiteral("stored before"));
 
     for (auto it = entriesBefore.cbegin(); it != entriesBefore.cend(); ++it)
         EXPECT_EQ(keys().entries.value(it.key()), it.value()) << qPrintable(it.key());
     ASSERT_TRUE(restart());
-    EXPECT_EQ(pass::UnprotectPass(before).pass, QStringLiteral("stored before"));
-    EXPECT_EQ(pass::UnprotectPass(after).pass, QStringLiteral("stored after"));
+    EXPECT_EQ(open(before).pass, QStringLiteral("stored before"));
+    EXPECT_EQ(open(after).pass, QStringLiteral("stored after"));
 }
 
 TEST_F(PassTest, MakesTheKeyOnceAtTheFirstProtect)
@@ -241,8 +345,8 @@ TEST_F(PassTest, MakesTheKeyOnceAtTheFirstProtect)
     EXPECT_EQ(keys().writtenNames().size(), 2);  // the key and the pointer to it
 
     ASSERT_TRUE(restart());
-    EXPECT_EQ(pass::UnprotectPass(first).pass, QStringLiteral("one"));
-    EXPECT_EQ(pass::UnprotectPass(second).pass, QStringLiteral("two"));
+    EXPECT_EQ(open(first).pass, QStringLiteral("one"));
+    EXPECT_EQ(open(second).pass, QStringLiteral("two"));
 }
 
 // The key read runs in the background: meanwhile a sealed Pass waits (it is
@@ -265,14 +369,16 @@ TEST_F(PassTest, WhileTheKeyIsOnItsWayPassesWaitAndProtectsQueue)
         pass::StartKeyRead();
         EXPECT_TRUE(pass::KeyPending());
         if (keyThere) {
-            const pass::Opened waiting = pass::UnprotectPass(before);
+            const pass::Opened waiting = open(before);
             EXPECT_EQ(waiting.problem, Problem::OpenKeyPending);
             EXPECT_TRUE(waiting.pass.isEmpty());
         }
         // Two seals at once: both wait, and at most one key is made for them.
         std::optional<pass::Protected> first, second;
-        pass::ProtectPass(QStringLiteral("one"), [&](const pass::Protected& p) { first = p; });
-        pass::ProtectPass(QStringLiteral("two"), [&](const pass::Protected& p) { second = p; });
+        pass::ProtectPass(QStringLiteral("one"), kEntry,
+                          [&](const pass::Protected& p) { first = p; });
+        pass::ProtectPass(QStringLiteral("two"), kEntry,
+                          [&](const pass::Protected& p) { second = p; });
         EXPECT_FALSE(first || second) << "a seal must wait for the key on its way";
 
         ASSERT_TRUE(palquin::testing::runUntil([&] { return first && second; }));
@@ -282,11 +388,11 @@ TEST_F(PassTest, WhileTheKeyIsOnItsWayPassesWaitAndProtectsQueue)
         EXPECT_GE(settled, 1);
         EXPECT_EQ(keys().writtenNames().size(), writesBefore.size() + (keyThere ? 0 : 2));
         if (keyThere) {
-            EXPECT_EQ(pass::UnprotectPass(before).pass, QStringLiteral("stored before"));
+            EXPECT_EQ(open(before).pass, QStringLiteral("stored before"));
         }
         ASSERT_TRUE(restart());
-        EXPECT_EQ(pass::UnprotectPass(*first->stored).pass, QStringLiteral("one"));
-        EXPECT_EQ(pass::UnprotectPass(*second->stored).pass, QStringLiteral("two"));
+        EXPECT_EQ(open(*first->stored).pass, QStringLiteral("one"));
+        EXPECT_EQ(open(*second->stored).pass, QStringLiteral("two"));
     }
 }
 
@@ -295,7 +401,8 @@ TEST_F(PassTest, EveryProblemHasASentenceOfItsOwn)
     const Problem problems[] = {
         Problem::OpenKeyPending,   Problem::OpenNoKeyring,   Problem::OpenNoAnswer,
         Problem::OpenLocked,       Problem::OpenNoKey,       Problem::OpenKeyringError,
-        Problem::OpenOtherKey,     Problem::OpenDamaged,     Problem::ProtectTooLong,
+        Problem::OpenOtherKey,     Problem::OpenOtherEntry,  Problem::OpenDamaged,
+        Problem::ProtectTooLong,
         Problem::ProtectNoKeyring, Problem::ProtectNoAnswer, Problem::ProtectLocked,
         Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
     QSet<QString> sentences;

@@ -58,7 +58,7 @@ check "add: name" "$(value date1 date2)" "gamma"
 check "add: ID" "$(value date1 date2U)" "idg"
 stored="$(value date1 date2P)"
 case "$stored" in
-    '{pq1}'*) echo "ok: add: the Pass is stored sealed" ;;
+    '{pq2}'*) echo "ok: add: the Pass is stored sealed" ;;
     *) fail "add: the Pass is stored as '$stored'" ;;
 esac
 

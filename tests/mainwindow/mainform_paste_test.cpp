@@ -2,7 +2,9 @@
 // the fake platform standing in for the window system.
 
 #include "data/ini.h"
+#include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
 #include "support/notices.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using palquin::mainwindow::mainform;
@@ -180,6 +183,57 @@ TEST_F(MainformPaste, PassBoxRightReleasePastesTheRealPassAndKeepsTheCaption)
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
     EXPECT_EQ(data->pastesSent, 1);
     EXPECT_EQ(form->windowTitle(), caption);
+}
+
+// Two sealed Passes exchanged in the file: neither opens at the other's entry,
+// and no Pass gesture copies or pastes anything there; the user is told once.
+// A Pass of its own entry still goes.
+TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
+{
+    palquin::pass::ForgetKey();  // the first seal makes a key
+    const auto seal = [](const char* pass, const char* name, const char* id) {
+        return palquin::testing::protectNow(pass, {name, id}).stored.value();
+    };
+    palquin::ini::WriteIni("date1", "date0P", seal("secret-b", "b", "id-b"));
+    palquin::ini::WriteIni("date1", "date1P", seal("secret-a", "a", "id-a"));
+    palquin::ini::WriteIni("date1", "date2P", seal("secret-c", "c", "id-c"));
+
+    QLineEdit* passBox = control<QLineEdit>(form, "view(1)");
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const Case cases[] = {
+        {"right press and release", [&] { press(Qt::RightButton, 0), release(Qt::RightButton, 0); }},
+        {"right double-click", [&] { doubleClick(Qt::RightButton, 1); }},
+        {"right drag", [&] {
+             press(Qt::RightButton, 1), dragTo(Qt::RightButton, 0), release(Qt::RightButton, 0);
+         }},
+        {"the Pass box clicked and released with the right button", [&] {
+             press(Qt::LeftButton, 1), release(Qt::LeftButton, 1);
+             QTest::mouseClick(passBox, Qt::LeftButton, {}, QPoint(3, 3));
+             QTest::mouseRelease(passBox, Qt::RightButton, {}, QPoint(3, 3));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->clipboard = "before";
+        c.gesture();
+        EXPECT_TRUE(form->shownPass().isEmpty());
+        EXPECT_TRUE(passBox->text().isEmpty());
+        EXPECT_TRUE(data->clipboard.isEmpty());
+        EXPECT_EQ(data->pastesSent, 0);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピーなし＞この Pass は開けませんでした"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNotices(), QStringList{palquin::pass::problemMessage(
+                                  palquin::pass::Problem::OpenOtherEntry)});
+    palquin::testing::closeNotices();
+
+    doubleClick(Qt::RightButton, 2);
+    EXPECT_EQ(data->clipboard, "secret-c");
+    EXPECT_EQ(data->pastesSent, 1);
+    palquin::pass::ForgetKey();
 }
 
 TEST_F(MainformPaste, ViewBoxClickCopiesItsText)

@@ -228,7 +228,7 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
 TEST_F(MainformStartup, ProtectedPassIsShownOpenedAndNeverAsStoredText)
 {
     data.write(kTwoGenres);
-    const auto stored = palquin::testing::protectNow("秘密のpass").stored;
+    const auto stored = palquin::testing::protectNow("秘密のpass", {"銀行", "t-1234"}).stored;
     ASSERT_TRUE(stored.has_value());
     palquin::ini::WriteIni("date1", "date1P", *stored);
 

@@ -44,9 +44,9 @@ namespace {
 // slow the machine or the sanitizer build: a guard against hangs, not a speed goal.
 constexpr qint64 kStepBoundMs = 60000;
 
-QString sealedPass(const QString& pass)
+QString sealedPass(const QString& pass, const palquin::pass::Entry& entry)
 {
-    const auto stored = palquin::testing::protectNow(pass).stored;
+    const auto stored = palquin::testing::protectNow(pass, entry).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;
@@ -59,7 +59,7 @@ QStringList baseLines()
     QStringList lines = {"[settei]", "jidou=0", "user=3", "user1=仕事", "user2=趣味",
                          "user3=銀行", "syoki=0", "left=1500", "top=1500", "Width=4500",
                          "Height=6000", "temae=0"};
-    lines << genreLines(1, {{"メール", "taro", sealedPass("秘密")},
+    lines << genreLines(1, {{"メール", "taro", sealedPass("秘密", {"メール", "taro"})},
                             {"銀行", "t-1234", "plain1"},
                             {"会社", "tanaka", "plain2"}});
     lines << genreLines(2, {{"a", "ia", "pa"}, {"b", "ib", "pb"}});
@@ -125,13 +125,15 @@ QByteArray utf16le(const QByteArray& cp932)
 }
 
 // About 10 MB as a heavy user's file would be: 70 genres of 500 entries, each
-// Pass sealed, then three small genres, the ones the operations work on.
+// Pass sealed, then three small genres, the ones the operations work on. A
+// few seals are shared out, so most are not of their entry's name and ID:
+// nothing here opens them.
 constexpr int kBigGenres = 70;
 QByteArray tenMegabytes()
 {
     QStringList passes;
     for (int i = 0; i < 64; ++i)
-        passes << sealedPass(QStringLiteral("pw%1").arg(i));
+        passes << sealedPass(QStringLiteral("pw%1").arg(i), {QStringLiteral("サイト%1").arg(i), {}});
     QStringList lines = {"[settei]", "jidou=0", QStringLiteral("user=%1").arg(kBigGenres + 3)};
     for (int g = 1; g <= kBigGenres + 3; ++g)
         lines << QStringLiteral("user%1=ジャンル%1").arg(g);

@@ -63,11 +63,13 @@ QByteArray makeFixture()
     for (int g = 1; g <= kGenres; ++g) {
         std::vector<StoredEntry> entries;
         for (int i = 0; i < kEntries; ++i) {
-            const auto stored = palquin::testing::protectNow(QStringLiteral("秘密%1-%2").arg(g).arg(i)).stored;
+            const palquin::pass::Entry entry{QStringLiteral("g%1 項目%2").arg(g).arg(i),
+                                             QStringLiteral("id%1-%2").arg(g).arg(i)};
+            const auto stored =
+                palquin::testing::protectNow(QStringLiteral("秘密%1-%2").arg(g).arg(i), entry).stored;
             if (!stored)
                 qFatal("cannot seal a Pass for the fixture");
-            entries.push_back({QStringLiteral("g%1 項目%2").arg(g).arg(i),
-                               QStringLiteral("id%1-%2").arg(g).arg(i), *stored});
+            entries.push_back({entry.name, entry.id, *stored});
         }
         lines << genreLines(g, entries);
     }

@@ -4,6 +4,7 @@
 #include "settings_support.h"
 #include "support/await.h"
 #include "support/notices.h"
+#include "support/unbound_passes.h"
 
 #include "data/pass.h"
 #include "profile/cp932.h"
@@ -33,10 +34,10 @@ protected:
         SettingsTest::SetUp();
         // Genre 1: five entries, entry 2 without its ID key, some Passes
         // sealed, some plain from an older file.
-        e = {{"メール", "taro", sealed("pw-0")},
+        e = {sealedEntry("メール", "taro", "pw-0"),
              {"銀行", "t-1234", "plain-1"},
-             {"買い物", "", sealed("pw-2")},
-             {"ゲーム", "g3", sealed("pw-3")},
+             sealedEntry("買い物", "", "pw-2"),
+             sealedEntry("ゲーム", "g3", "pw-3"),
              {"地図", "m4", "plain-4"}};
         QStringList lines = {"[settei]", "user=4", "user1=ウェブ", "user2=消した", "user3=空",
                              "user4=一つ"};
@@ -45,7 +46,7 @@ protected:
         lines << genreLines(2, {{"古0", "o0", "op0"}, {"古1", "o1", "op1"}, {"古2", "o2", "op2"}});
         lines[lines.indexOf("kazu=2")] = "kazu=-1";
         lines << genreLines(3, {});
-        lines << genreLines(4, {{"唯一", "u0", sealed("pw-u")}});
+        lines << genreLines(4, {sealedEntry("唯一", "u0", "pw-u")});
         open(lines);
     }
 
@@ -59,7 +60,6 @@ protected:
     {
         return textsOf(form.get(), {"Tuika_Name", "Tuika_ID", "Tuika_Pass"});
     }
-    static QString opened(const QString& stored) { return pass::UnprotectPass(stored).pass; }
 
     std::vector<StoredEntry> e;
 };
@@ -88,8 +88,8 @@ TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
 
         const QString section = QStringLiteral("date%1").arg(c.genre + 1);
         const QString storedPass = fileValue(section, QStringLiteral("date%1P").arg(c.index));
-        EXPECT_TRUE(pass::isProtected(storedPass));
-        EXPECT_EQ(opened(storedPass), "新しいPass");
+        EXPECT_TRUE(storedPass.startsWith(pass::kMark));
+        EXPECT_EQ(opened({"新しい", "new-id", storedPass}), "新しいPass");
         model.set(section, "kazu", QString::number(c.index));
         store(section, c.index, {"新しい", "new-id", storedPass});
         expectFile();
@@ -108,8 +108,9 @@ TEST_F(SettingsEntries, ChangeRewritesOnlyTheChosenEntryAndSealsAPlainPass)
     click(form, "Chenkou");
 
     const QString storedPass = fileValue("date1", "date1P");
-    EXPECT_TRUE(pass::isProtected(storedPass));
-    EXPECT_EQ(opened(storedPass), "plain-1");
+    EXPECT_TRUE(storedPass.startsWith(pass::kMark));
+    EXPECT_EQ(opened({"銀行２", "t-1234", storedPass}), "plain-1");
+    EXPECT_EQ(opened({"銀行", "t-1234", storedPass}), "") << "sealed for the name as changed";
     store("date1", 1, {"銀行２", "t-1234", storedPass});
     expectFile();
     EXPECT_EQ(items(control<ListBox>(form, "list")),
@@ -124,7 +125,34 @@ TEST_F(SettingsEntries, ChangeRewritesOnlyTheChosenEntryAndSealsAPlainPass)
     click(form, "Chenkou");
     store("date1", 2, {"買い物", "shop", fileValue("date1", "date2P")});
     expectFile();
-    EXPECT_EQ(opened(fileValue("date1", "date2P")), "pw-2b");
+    EXPECT_EQ(opened({"買い物", "shop", fileValue("date1", "date2P")}), "pw-2b");
+}
+
+// A file and keyring of the time before Passes were bound to their entries:
+// the older form opens, and a change stores it bound, under the same key.
+TEST_F(SettingsEntries, APassBoundToNoEntryOpensAndAChangeBindsIt)
+{
+    data->keys.clear();
+    holdUnboundKey(data->keys);
+    ASSERT_TRUE(reloadKey());
+    const UnboundPass& old = kUnboundPasses[1];
+    QStringList lines = {"[settei]", "user=1", "user1=ウェブ"};
+    lines << genreLines(1, {{"古い", "old-id", old.stored}, {"他", "o", kUnboundPasses[0].stored}});
+    open(lines);
+
+    chooseEntry(0);
+    EXPECT_EQ(boxes(), QStringList({"古い", "old-id", old.pass}));
+    click(form, "Chenkou");
+    const QString now = fileValue("date1", "date0P");
+    EXPECT_TRUE(now.startsWith(pass::kMark));
+    EXPECT_EQ(opened({"古い", "old-id", now}), old.pass);
+    EXPECT_EQ(opened({"他", "o", now}), "");
+    model.set("date1", "date0P", now);
+    expectFile();  // the other entry keeps its older form until it is written
+    EXPECT_TRUE(data->keys.writtenNames().isEmpty()) << "no new key";
+
+    chooseEntry(0);
+    EXPECT_EQ(boxes(), QStringList({"古い", "old-id", old.pass}));
 }
 
 TEST_F(SettingsEntries, DeleteShiftsTheEntriesBehindDownAsStored)
@@ -159,7 +187,7 @@ TEST_F(SettingsEntries, DeleteShiftsTheEntriesBehindDownAsStored)
         EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), c.selected);
         EXPECT_TRUE(form->entryChosen());
         const StoredEntry& shown = e[c.now[c.selected]];
-        EXPECT_EQ(boxes(), QStringList({shown.name, shown.id, opened(shown.pass)}));
+        EXPECT_EQ(boxes(), QStringList({shown.name, shown.id, opened(shown)}));
     }
 }
 
@@ -429,7 +457,8 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
             EXPECT_EQ(boxes(), QStringList({"", "", ""}));
             const int i = std::string_view(c.button) == "Ctuika" ? 5 : 3;
             EXPECT_EQ(fileValue("date1", QStringLiteral("date%1").arg(i)), "新しい");
-            EXPECT_EQ(opened(fileValue("date1", QStringLiteral("date%1P").arg(i))), "新しいPass");
+            EXPECT_EQ(opened({"新しい", "new-id", fileValue("date1", QStringLiteral("date%1P").arg(i))}),
+                      "新しいPass");
         }
         data->keys.answerAfterMs = -1;
         data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Open;

@@ -4,7 +4,6 @@
 
 #include "settings_support.h"
 
-#include "data/pass.h"
 #include "widgets/listbox.h"
 
 #include <QLineEdit>
@@ -22,11 +21,11 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        e = {{"メール", "taro", sealed("pw-0")},
+        e = {sealedEntry("メール", "taro", "pw-0"),
              {"銀行", "t-1234", "plain-1"},
-             {"買い物", "", sealed("pw-2")},
-             {"ゲーム", "g3", sealed("pw-3")},
-             {"地図", "m4", sealed("pw-4")}};
+             sealedEntry("買い物", "", "pw-2"),
+             sealedEntry("ゲーム", "g3", "pw-3"),
+             sealedEntry("地図", "m4", "pw-4")};
         QStringList lines = {"[settei]", "user=2", "user1=ウェブ", "user2=他"};
         lines << genreLines(1, e);
         lines << genreLines(2, {{"x", "ix", "px"}, {"y", "iy", "py"}});
@@ -47,8 +46,10 @@ protected:
         EXPECT_TRUE(form->entryChosen());
         EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), moved.name);
         EXPECT_EQ(control<QLineEdit>(form, "Tuika_ID")->text(), moved.id);
-        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(),
-                  palquin::pass::UnprotectPass(moved.pass).pass);
+        // Opened from the file for the name and ID now beside it.
+        const QString clear = opened(moved);
+        EXPECT_FALSE(clear.isEmpty());
+        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), clear);
     }
 
     std::vector<StoredEntry> e;

@@ -253,7 +253,7 @@ TEST_F(SettingsFrame, EntryClickFillsTheBoxesFromTheFile)
     EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->displayText(), palquin::widgets::masked("pz"));
 
     // A sealed Pass is opened for the box.
-    palquin::ini::WriteIni("date3", "date0P", sealed("本当のPass"));
+    palquin::ini::WriteIni("date3", "date0P", sealed("本当のPass", {"x", "ix"}));
     chooseEntry(0);
     EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "本当のPass");
 }
@@ -261,7 +261,7 @@ TEST_F(SettingsFrame, EntryClickFillsTheBoxesFromTheFile)
 TEST_F(SettingsFrame, APassThatCannotBeOpenedLeavesTheBoxEmptyAndIsToldOnce)
 {
     QStringList lines = threeGenres();
-    lines[lines.indexOf("date0P=pw-mail")] = "date0P={pq1}damaged";
+    lines[lines.indexOf("date0P=pw-mail")] = "date0P={pq2}damaged";
     lines[lines.indexOf("date1P=pw-bank")] = "date1P={pq1}also-damaged";
     open(lines);
     chooseEntry(0);
@@ -273,6 +273,56 @@ TEST_F(SettingsFrame, APassThatCannotBeOpenedLeavesTheBoxEmptyAndIsToldOnce)
               QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenDamaged)});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // told without stopping the handler
     palquin::testing::closeNotices();
+}
+
+// A Pass is sealed for its entry's name and ID: carried by hand to another
+// entry it stays shut there, and the user is told what to do.
+TEST_F(SettingsFrame, APassCarriedByHandToAnotherEntryIsNotShownAndIsToldSo)
+{
+    const StoredEntry mail = sealedEntry("メール", "taro", "pw-mail");
+    const StoredEntry bank = sealedEntry("銀行", "t-1234", "pw-bank");
+    const StoredEntry other = sealedEntry("x", "ix", "px");
+    QStringList lines = {"[settei]", "user=2", "user1=ウェブ", "user2=他"};
+    lines << genreLines(1, {mail, bank}) << genreLines(2, {other});
+
+    struct Case {
+        const char* name;
+        std::function<void(IniModel&)> edit;
+        int genre, entry;  // the entry chosen
+        QString shown;     // empty: refused
+    };
+    const Case cases[] = {
+        {"two Passes exchanged", [&](IniModel& f) {
+             f.set("date1", "date0P", bank.pass);
+             f.set("date1", "date1P", mail.pass);
+         }, 0, 1, ""},
+        {"copied to an entry of another genre", [&](IniModel& f) { f.set("date2", "date0P", bank.pass); },
+         1, 0, ""},
+        {"the name changed", [](IniModel& f) { f.set("date1", "date1", "銀行２"); }, 0, 1, ""},
+        {"the ID changed", [](IniModel& f) { f.set("date1", "date1U", "t-9999"); }, 0, 1, ""},
+        {"the whole entry carried to another genre", [&](IniModel& f) {
+             f.set("date2", "date0", bank.name);
+             f.set("date2", "date0U", bank.id);
+             f.set("date2", "date0P", bank.pass);
+         }, 1, 0, "pw-bank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        palquin::widgets::forgetNoticesShown();
+        IniModel edited(lines);
+        c.edit(edited);
+        open(edited.lines());
+        chooseGenre(c.genre);
+        chooseEntry(c.entry);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), c.shown);
+        const QStringList told =
+            c.shown.isEmpty()
+                ? QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenOtherEntry)}
+                : QStringList();
+        EXPECT_EQ(palquin::testing::shownNotices(), told);
+        palquin::testing::closeNotices();
+    }
 }
 
 TEST_F(SettingsFrame, ClosingOpensTheMainWindowThenRestatesTheList)

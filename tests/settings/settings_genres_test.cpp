@@ -52,13 +52,13 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        g = {{"仕事", {{"a0", "ia0", sealed("pa0")}, {"a1", "ia1", "plain-a1"},
-                       {"a2", "ia2", sealed("pa2")}, {"a3", "ia3", sealed("pa3")},
-                       {"a4", "ia4", sealed("pa4")}}},
-             {"趣味", {{"b0", "ib0", sealed("pb0")}, {"b1", "ib1", "plain-b1"}}},
+        g = {{"仕事", {sealedEntry("a0", "ia0", "pa0"), {"a1", "ia1", "plain-a1"},
+                       sealedEntry("a2", "ia2", "pa2"), sealedEntry("a3", "ia3", "pa3"),
+                       sealedEntry("a4", "ia4", "pa4")}},
+             {"趣味", {sealedEntry("b0", "ib0", "pb0"), {"b1", "ib1", "plain-b1"}}},
              {"空", {}},
-             {"銀行", {{"d0", "id0", sealed("pd0")}, {"d1", "", sealed("pd1")},
-                       {"d2", "id2", sealed("pd2")}}}};
+             {"銀行", {sealedEntry("d0", "id0", "pd0"), sealedEntry("d1", "", "pd1"),
+                       sealedEntry("d2", "id2", "pd2")}}};
         QStringList lines = {"[settei]", "jidou=0", "user=4"};
         for (int i = 0; i < 4; ++i)
             lines << QStringLiteral("user%1=%2").arg(i + 1).arg(g[i].name);
@@ -100,6 +100,20 @@ protected:
         EXPECT_FALSE(form->entryChosen());
         EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "名");
         EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "pw");
+    }
+
+    // Each Pass of the genre now at `position` opens in the box, for the name
+    // and ID it moved with. Chooses that genre and its entries.
+    void expectPassesOpen(int position, const Genre& genre)
+    {
+        SCOPED_TRACE(genre.name.toStdString());
+        chooseGenre(position);
+        for (int i = 0; i < int(genre.entries.size()); ++i) {
+            chooseEntry(i);
+            const QString clear = opened(genre.entries[i]);
+            EXPECT_FALSE(clear.isEmpty());
+            EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), clear) << i;
+        }
     }
 
     std::vector<Genre> g;
@@ -224,6 +238,8 @@ TEST_F(SettingsGenres, DeleteRenumbersTheGenresBehindAsStored)
         std::vector<Genre> left = g;
         left.erase(left.begin() + (k - 1));
         expectCurrent(left, k == 4 ? 2 : k - 1);
+        for (int h = k + 1; h <= 4; ++h)
+            expectPassesOpen(h - 2, g[h - 1]);
     }
 }
 
@@ -277,6 +293,8 @@ TEST_P(SettingsGenreMoves, ExchangeTwoNeighboursThroughTheHoldingSlot)
     std::vector<Genre> listed = g;
     std::swap(listed[a - 1], listed[a]);
     expectCurrent(listed, m.after);
+    expectPassesOpen(a - 1, listed[a - 1]);
+    expectPassesOpen(a, listed[a]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -145,7 +145,8 @@ const std::vector<UserAction>& actions()
 // by run) written as "SEALED".
 QByteArray withoutFreshSeals(const QByteArray& bytes, const QByteArray& before)
 {
-    static const QRegularExpression sealed(QStringLiteral("\\{pq1\\}[A-Za-z0-9_-]+"));
+    static const QRegularExpression sealed(QRegularExpression::escape(pass::kMark) +
+                                           QStringLiteral("[A-Za-z0-9_-]+"));
     QString text = QString::fromLatin1(bytes);
     const QString old = QString::fromLatin1(before);
     for (const auto& match : sealed.globalMatch(text)) {

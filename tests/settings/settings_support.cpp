@@ -268,12 +268,22 @@ void SettingsTest::fill(const QString& name, const QString& id, const QString& p
     control<SecretLineEdit>(form, "Tuika_Pass")->setText(pass);
 }
 
-QString SettingsTest::sealed(const QString& pass)
+QString SettingsTest::sealed(const QString& text, const pass::Entry& entry)
 {
-    const auto stored = protectNow(pass).stored;
+    const auto stored = protectNow(text, entry).stored;
     if (!stored)
         qFatal("cannot seal a Pass for the fixture");
     return *stored;
+}
+
+StoredEntry SettingsTest::sealedEntry(const QString& name, const QString& id, const QString& pass)
+{
+    return {name, id, sealed(pass, {name, id})};
+}
+
+QString SettingsTest::opened(const StoredEntry& entry)
+{
+    return pass::UnprotectPass(entry.pass, {entry.name, entry.id}).pass;
 }
 
 }  // namespace palquin::testing

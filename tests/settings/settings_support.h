@@ -3,6 +3,7 @@
 // file written at the start by the writes an operation must make; a window
 // opened on a data file; message boxes answered from a zero timer.
 
+#include "data/pass.h"
 #include "settings/Jsettei.h"
 #include "support/controls.h"
 #include "support/datafile.h"
@@ -108,8 +109,13 @@ protected:
     void chooseGenre(int position);
     void chooseEntry(int position);
     void fill(const QString& name, const QString& id, const QString& pass);
-    // A stored Pass in protected form, for fixtures.
-    static QString sealed(const QString& pass);
+    // For fixtures: a Pass in protected form for `entry`, and an entry with
+    // its Pass so sealed.
+    static QString sealed(const QString& text, const pass::Entry& entry);
+    static StoredEntry sealedEntry(const QString& name, const QString& id, const QString& pass);
+    // The Pass of an entry as stored, opened for its name and ID: empty when
+    // it does not open for them.
+    static QString opened(const StoredEntry& entry);
 
     DataFolder data;
     IniModel model;

@@ -47,10 +47,10 @@ inline platform::KeyResult createKeyNow(platform::KeyStore& store)
     return r ? std::move(*r) : platform::KeyResult{};
 }
 
-// The Pass sealed, as a window would have it once the seal ends.
-inline pass::Protected protectNow(const QString& text)
+// The Pass sealed for `entry`, as a window would have it once the seal ends.
+inline pass::Protected protectNow(const QString& text, const pass::Entry& entry)
 {
-    auto r = awaitAnswer<pass::Protected>([&](auto done) { pass::ProtectPass(text, done); });
+    auto r = awaitAnswer<pass::Protected>([&](auto done) { pass::ProtectPass(text, entry, done); });
     return r ? *r : pass::Protected{std::nullopt, pass::Problem::ProtectNoAnswer};
 }
 

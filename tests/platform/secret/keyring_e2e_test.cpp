@@ -136,15 +136,16 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
 {
     const QString first = QStringLiteral("最初の Pass");
     const QString second = QStringLiteral("second pass");
+    const pass::Entry entry{QStringLiteral("銀行"), QStringLiteral("taro")};
 
     // A new keyring holds no key; the first protect makes it.
     EXPECT_FALSE(restart());
-    const auto sealed = palquin::testing::protectNow(first);
+    const auto sealed = palquin::testing::protectNow(first, entry);
     const auto& stored = sealed.stored;
     ASSERT_TRUE(stored) << int(sealed.problem);
 
     ASSERT_TRUE(restart());
-    EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
+    EXPECT_EQ(pass::UnprotectPass(*stored, entry).pass, first);
     const platform::KeyResult original = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(original.status, platform::KeyStatus::Ok);
 
@@ -152,23 +153,23 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
     // the user is told it is locked, not that it cannot be reached.
     ASSERT_EQ(lockLogin(), QString());
     EXPECT_FALSE(restart());
-    const pass::Opened locked = pass::UnprotectPass(*stored);
+    const pass::Opened locked = pass::UnprotectPass(*stored, entry);
     EXPECT_EQ(locked.pass, QString());
     EXPECT_EQ(locked.problem, pass::Problem::OpenLocked);
-    const auto refused = palquin::testing::protectNow(second);
+    const auto refused = palquin::testing::protectNow(second, entry);
     EXPECT_FALSE(refused.stored);
     EXPECT_EQ(refused.problem, pass::Problem::ProtectLocked);
 
     // Unlocked after that "not found", as at an unlock prompt: the next
     // protect must find and use the key that was there all along.
     ASSERT_EQ(unlockLogin(), QString());
-    const auto sealedLater = palquin::testing::protectNow(second);
+    const auto sealedLater = palquin::testing::protectNow(second, entry);
     const auto& storedLater = sealedLater.stored;
     ASSERT_TRUE(storedLater) << int(sealedLater.problem);
 
     ASSERT_TRUE(restart());
-    EXPECT_EQ(pass::UnprotectPass(*stored).pass, first);
-    EXPECT_EQ(pass::UnprotectPass(*storedLater).pass, second);
+    EXPECT_EQ(pass::UnprotectPass(*stored, entry).pass, first);
+    EXPECT_EQ(pass::UnprotectPass(*storedLater, entry).pass, second);
     const platform::KeyResult now = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(now.status, platform::KeyStatus::Ok);
     EXPECT_EQ(now.id, original.id);
