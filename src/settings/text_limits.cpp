@@ -6,8 +6,10 @@
 #include "widgets/secret_edit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QToolTip>
+#include <QWindow>
 
 namespace palquin::settings {
 
@@ -17,6 +19,8 @@ const QString kTooLong = QStringLiteral("長すぎるため入力できません
 const QString kNotStorable = QStringLiteral("「%1」は保存できない文字のため入力できません");
 const QString kLineBreak = QStringLiteral("改行は入力できません");
 const QString kBreakDropped = QStringLiteral("末尾の改行を取り除きました");
+// How long after a word its box's window getting the focus says it again.
+constexpr int kSayAgainMs = 1000;
 
 bool readsBack(QStringView text)
 {
@@ -88,6 +92,14 @@ TextLimit::TextLimit(Reason reason, QLineEdit* box) : QValidator(box), reason_(r
 {
     box->installEventFilter(this);
     connect(box, &QLineEdit::inputRejected, this, [this] { say(lastRefusal_); });
+    // Qt takes every tooltip down when a window gets the focus, and on X11
+    // the box's window gets it back a moment after a menu closed: the word
+    // of the menu's Paste would be gone before it could be read.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (now && now == box_->window()->windowHandle() && box_->hasFocus() &&
+            !sayAgainUntil_.hasExpired())
+            say(said_);
+    });
 }
 
 QValidator::State TextLimit::validate(QString& input, int& pos) const
@@ -112,6 +124,7 @@ QValidator::State TextLimit::validate(QString& input, int& pos) const
 void TextLimit::say(const QString& word) const
 {
     said_ = word;
+    sayAgainUntil_.setRemainingTime(kSayAgainMs);
     // Qt leaves a tooltip showing the same text as it is, also while it is on
     // its way out, unless the point lies outside the rectangle given: so a
     // word said again as the key before takes it down (a refused key after a
@@ -122,8 +135,11 @@ void TextLimit::say(const QString& word) const
 bool TextLimit::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt takes a tooltip away at a key only on macOS.
-    if (event->type() == QEvent::KeyPress && QToolTip::isVisible() && QToolTip::text() == said_)
-        QToolTip::hideText();
+    if (event->type() == QEvent::KeyPress) {
+        sayAgainUntil_ = QDeadlineTimer();
+        if (QToolTip::isVisible() && QToolTip::text() == said_)
+            QToolTip::hideText();
+    }
     return QValidator::eventFilter(watched, event);
 }
 

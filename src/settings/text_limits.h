@@ -2,6 +2,7 @@
 // What the text boxes accept, so that nothing typed is changed or cut on its
 // way to the data file, and what a box says when it refuses something.
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QValidator>
 
@@ -31,7 +32,8 @@ bool fitsPass(const QString& pass);
 // (a value copied from a terminal or a web page brings the one that ended
 // its line) is dropped instead, when the rest fits. What it refuses or drops
 // it says in a tooltip at its box, which the next key takes away unless the
-// box refuses that one too.
+// box refuses that one too, and which the window getting the focus back a
+// moment later (as after a menu) does not.
 class TextLimit : public QValidator {
 public:
     using Reason = QString (*)(const QString&);
@@ -48,6 +50,7 @@ private:
     QLineEdit* box_;
     mutable QString lastRefusal_;
     mutable QString said_;
+    mutable QDeadlineTimer sayAgainUntil_;
 };
 
 // The box takes only what fits; what it refuses, typed, pasted, dropped or

@@ -472,6 +472,47 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
     }
 }
 
+// Qt takes every tooltip down when a window gets the focus, and on X11 the
+// window gets it back a moment after a menu closed, as after its Paste: a
+// word said just before is said again then, but not once a key took it away
+// or after a while.
+TEST_F(SettingsEntries, AWordSaidAsTheWindowGetsTheFocusBackIsSaidAgain)
+{
+    QWidget elsewhere;
+    elsewhere.show();
+    QLineEdit* box = control<QLineEdit>(form, "Tuika_ID");
+    const auto leaveAndComeBack = [&] {
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        EXPECT_FALSE(QToolTip::isVisible());
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool saidAgain;
+    } cases[] = {
+        {"at once", [] {}, true},
+        {"after a key", [box] { QTest::keyClick(box, Qt::Key_End); }, false},
+        {"after a while", [] { QTest::qWait(1100); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        box->setFocus();
+        QGuiApplication::clipboard()->setText(QString(300, 'x'));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(QToolTip::text(), "長すぎるため入力できません");
+        c.meanwhile();
+        leaveAndComeBack();
+        EXPECT_EQ(QToolTip::isVisible(), c.saidAgain);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    }
+}
+
 TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)
 {
     form->activateWindow();
