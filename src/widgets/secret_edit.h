@@ -43,7 +43,8 @@ public:
     void paste();
 
     // Checks the Pass as an edit would leave it; an edit it refuses is not
-    // made, and inputRejected() is emitted.
+    // made, and inputRejected() is emitted. As with a line edit's validator,
+    // what it leaves of the Pass and the cursor is what the box takes.
     void setValidator(const QValidator* validator) { validator_ = validator; }
     const QValidator* validator() const { return validator_; }
 

@@ -13,12 +13,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+
+#include <functional>
+#include <optional>
+#include <string_view>
 
 using palquin::settings::Jsettei;
 using namespace palquin::testing;
@@ -348,6 +354,195 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, pass::problemMessage(pass::Problem::ProtectTooLong));
     expectFile();
+}
+
+// Whatever way text comes into a box, the box takes it whole or not at all
+// and says why, but for one line break ending it, which it drops and says
+// so; what the box then shows is what add stores.
+TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItComes)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto viaClipboard = [](std::function<void(QLineEdit*)> paste) {
+        return [paste](QLineEdit* box, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            paste(box);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit*, const QString&)> put;
+    } ways[] = {
+        {"Ctrl+V",
+         viaClipboard([](QLineEdit* b) { QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); })},
+        {"Shift+Insert",
+         viaClipboard([](QLineEdit* b) { QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); })},
+        {"context menu", viaClipboard([](QLineEdit* b) {
+             QContextMenuEvent opening(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                       b->mapToGlobal(QPoint(2, 2)));
+             QApplication::sendEvent(b, &opening);
+             QWidget* menu = QApplication::activePopupWidget();
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_P);  // its "&Paste"
+             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+         })},
+        {"drop", [](QLineEdit* b, const QString& text) {
+             QMimeData dragged;
+             dragged.setText(text);
+             const QPoint end(b->width() - 2, b->height() / 2);
+             QDragEnterEvent enter(end, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+             QApplication::sendEvent(b, &enter);
+             QDropEvent drop(end, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+             QApplication::sendEvent(b, &drop);
+         }},
+        {"input method", [](QLineEdit* b, const QString& text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QApplication::sendEvent(b, &commit);
+         }},
+        {"typed", [](QLineEdit* b, const QString& text) {
+             for (const QChar c : text) {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                 QApplication::sendEvent(b, &press);
+                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                 QApplication::sendEvent(b, &release);
+             }
+         }},
+    };
+
+    const QString tooLong = "長すぎるため入力できません";
+    const QString lineBreak = "改行は入力できません";
+    const QString dropped = "末尾の改行を取り除きました";
+    auto notStorable = [](const QString& c) {
+        return "「" + c + "」は保存できない文字のため入力できません";
+    };
+    const QString kLong(300, 'x');
+    struct Outcome {
+        QString taken;  // what of the text the box takes: null when it refuses it
+        QString said;   // its tooltip; empty when it says nothing
+    };
+    const struct {
+        const char* name;
+        QString text;
+        Outcome outcome;
+        std::optional<Outcome> ofPass = {};  // when the Pass box takes it otherwise
+    } cases[] = {
+        {"longer than any box", kLong, {{}, tooLong}},
+        {"longer than a line edit holds", QString(40000, 'x'), {{}, tooLong}},
+        {"a line break at the end", "new-id\n", {"new-id", dropped}},
+        {"CR LF at the end", "new-id\r\n", {"new-id", dropped}},
+        {"CR at the end", "new-id\r", {"new-id", dropped}},
+        {"a line break inside", "new\nid", {{}, lineBreak}},
+        {"two line breaks at the end", "new-id\n\n", {{}, lineBreak}},
+        {"NUL", QString::fromUtf16(u"new\0id", 6), {{}, notStorable("NUL")}},
+        {"a character code page 932 lacks", "café", {{}, notStorable("é")}, Outcome{"café", ""}},
+    };
+    const struct {
+        BoxOf name;
+        int fits;  // ASCII characters
+    } limits[] = {{"Ttuika", 254}, {"Tuika_Name", 254}, {"Tuika_ID", 254},
+                  {"Tuika_Pass", pass::kMaxPassBytes}};
+
+    const QString before = "ab";
+    const QString marker = "-";  // a tooltip up before, that no box says
+    chooseGenre(2);              // no entries yet
+    int added = 0;
+    for (const auto& b : limits) {
+        QLineEdit* box = control<QLineEdit>(form, b.name);
+        const bool passBox = b.name == std::string_view("Tuika_Pass");
+        for (const auto& c : cases) {
+            const Outcome& o = passBox && c.ofPass ? *c.ofPass : c.outcome;
+            for (const auto& w : ways) {
+                // Keys come one at a time and type no line break: of a long
+                // text the box takes the keys that fit, refusing the others.
+                const bool typing = w.name == std::string_view("typed");
+                if (typing && c.text != kLong)
+                    continue;
+                SCOPED_TRACE(std::string(b.name) + ", " + c.name + ", " + w.name);
+                // The offscreen platform takes the window's activation away
+                // some time after a menu closed, and the tooltip with it.
+                QCoreApplication::processEvents();
+                form->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+                setTextOf(box, before);
+                box->end(false);
+                QToolTip::showText(QPoint(0, 0), marker);
+                w.put(box, c.text);
+                const QString shown = textOf(box);
+                if (typing) {
+                    EXPECT_EQ(shown, before + c.text.left(b.fits - before.size()));
+                    QTest::qWait(400);  // longer than a tooltip takes to go
+                } else {
+                    EXPECT_EQ(shown, o.taken.isNull() ? before : before + o.taken);
+                }
+                if (o.said.isEmpty()) {
+                    EXPECT_TRUE(!QToolTip::isVisible() || QToolTip::text() == marker)
+                        << QToolTip::text().toStdString();
+                } else {
+                    EXPECT_TRUE(QToolTip::isVisible());
+                    EXPECT_EQ(QToolTip::text(), o.said);
+                }
+            }
+            if (b.name == std::string_view("Ttuika"))
+                continue;
+            // Add stores what the box shows after the last way, with the
+            // other boxes filled.
+            SCOPED_TRACE(std::string(b.name) + ", " + c.name + ", added");
+            for (BoxOf other : {"Tuika_Name", "Tuika_ID", "Tuika_Pass"}) {
+                if (other != std::string_view(b.name))
+                    setTextOf(control<QLineEdit>(form, other), "o");
+            }
+            const QStringList typed = boxes();
+            click(form, "Ctuika");
+            const auto stored = [&](const char* key) {
+                return fileValue("date3", QString::fromLatin1(key).arg(added));
+            };
+            EXPECT_EQ(QStringList({stored("date%1"), stored("date%1U"), opened(stored("date%1P"))}),
+                      typed);
+            ++added;
+        }
+    }
+}
+
+// Qt takes every tooltip down when a window gets the focus, and on X11 the
+// window gets it back a moment after a menu closed, as after its Paste: a
+// word said just before is said again then, but not once a key took it away
+// or after a while.
+TEST_F(SettingsEntries, AWordSaidAsTheWindowGetsTheFocusBackIsSaidAgain)
+{
+    QWidget elsewhere;
+    elsewhere.show();
+    QLineEdit* box = control<QLineEdit>(form, "Tuika_ID");
+    const auto leaveAndComeBack = [&] {
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        EXPECT_FALSE(QToolTip::isVisible());
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool saidAgain;
+    } cases[] = {
+        {"at once", [] {}, true},
+        {"after a key", [box] { QTest::keyClick(box, Qt::Key_End); }, false},
+        {"after a while", [] { QTest::qWait(1100); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        box->setFocus();
+        QGuiApplication::clipboard()->setText(QString(300, 'x'));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(QToolTip::text(), "長すぎるため入力できません");
+        c.meanwhile();
+        leaveAndComeBack();
+        EXPECT_EQ(QToolTip::isVisible(), c.saidAgain);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    }
 }
 
 TEST_F(SettingsEntries, EnterWalksFromBoxToBoxAndOnToAdd)

@@ -214,6 +214,42 @@ TEST_F(SecretEdit, TheValidatorSeesThePassAndRefusesWhole)
     EXPECT_EQ(box.text(), QStringLiteral("abcdef"));
 }
 
+TEST_F(SecretEdit, AnEditIsTakenAsTheValidatorLeavesIt)
+{
+    // Drops a line break that ends what came in, as the settings boxes do.
+    struct DropsABreak : QValidator {
+        State validate(QString& input, int& pos) const override
+        {
+            if (pos > 0 && input.at(pos - 1) == u'\n')
+                input.remove(--pos, 1);
+            return Acceptable;
+        }
+    } dropsABreak;
+    box.setValidator(&dropsABreak);
+    const QString smile = QString::fromUtf8("😀");
+    const struct {
+        const char* name;
+        int from, length;  // the selection pasted over
+        QString pasted, after;
+        int cursor;
+    } cases[] = {
+        {"in the middle", 1, 0, "x" + smile + "\n", "ax" + smile + "bc", 3},
+        {"only the break, over a selection", 1, 1, "\n", "ac", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setText(QStringLiteral("abc"));
+        box.setSelection(c.from, c.length);
+        if (c.length == 0)
+            box.setCursorPosition(c.from);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        box.paste();
+        EXPECT_EQ(box.text(), c.after);
+        EXPECT_EQ(box.cursorPosition(), c.cursor);
+        expectOnlyMasks(box);
+    }
+}
+
 TEST_F(SecretEdit, TextGivenToTheLineEditItselfIsTakenAndMasked)
 {
     // A QLineEdit pointer reaches the line edit's own functions: what it
