@@ -497,7 +497,8 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
             const auto stored = [&](const char* key) {
                 return fileValue("date3", QString::fromLatin1(key).arg(added));
             };
-            EXPECT_EQ(QStringList({stored("date%1"), stored("date%1U"), opened(stored("date%1P"))}),
+            EXPECT_EQ(QStringList({stored("date%1"), stored("date%1U"),
+                                   opened({stored("date%1"), stored("date%1U"), stored("date%1P")})}),
                       typed);
             ++added;
         }
