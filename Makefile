@@ -2,42 +2,58 @@
 # make test  installs what is missing, builds and runs every test: the default
 #            build's tests, the unit and widget tests again under AddressSanitizer
 #            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
-#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each)
+#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each); warnings are errors
+# make check the quick run while working: builds and runs the unit and widget tests
 # make sanitize-test   only the sanitizer step; make fuzz-smoke  only the fuzzers' short run
 # make fuzz FUZZ_SECONDS=600   the long run: every fuzzer FUZZ_SECONDS long, one after
 #            the other; what it finds is kept in build-fuzz/artifacts/ (fuzz/README.md)
+# make run and make install build and install only what the program needs
+# (scripts/packages.txt); the tests' packages (scripts/packages-test.txt) come
+# with make test and make check.
 JOBS ?= $(shell nproc)
 FUZZ_SMOKE_SECONDS ?= 15
 FUZZ_SECONDS ?= 600
+# The test command's builds: tests and benchmarks on, warnings as errors.
+TEST_BUILD = -DPALQUIN_BUILD_TESTS=ON -DPALQUIN_BUILD_BENCH=ON -DPALQUIN_WERROR=ON
 
-.PHONY: run test deps build bench clean sanitize-build sanitize-test fuzz-build fuzz-smoke fuzz
+.PHONY: run test check deps test-deps build test-build bench clean sanitize-build sanitize-test fuzz-build fuzz-smoke fuzz
 
 run: build
 	./build/bin/palquin
 
-test: build
+test: test-build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize-test
 	$(MAKE) --no-print-directory fuzz-smoke
 
+check: test-build
+	ctest --preset default -L 'unit|gui' -j $(JOBS)
+
 deps:
 	bash scripts/install-deps.sh
 
+test-deps:
+	bash scripts/install-deps.sh --test
+
 build: deps
-	cmake --preset default
+	cmake --preset default -DPALQUIN_BUILD_TESTS=OFF -DPALQUIN_BUILD_BENCH=OFF -DPALQUIN_WERROR=OFF
 	cmake --build --preset default -j $(JOBS)
 
-bench: build
+test-build: test-deps
+	cmake --preset default $(TEST_BUILD)
+	cmake --build --preset default -j $(JOBS)
+
+bench: test-build
 	bash bench/run.sh
 
-sanitize-build: deps
-	cmake --preset sanitize
+sanitize-build: test-deps
+	cmake --preset sanitize -DPALQUIN_WERROR=ON
 	cmake --build --preset sanitize -j $(JOBS)
 
 sanitize-test: sanitize-build
 	ctest --preset sanitize -j $(JOBS)
 
-fuzz-build: deps
+fuzz-build: test-deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 

@@ -18,7 +18,7 @@
 #
 # Needs xvfb, xauth, openbox, x11-utils, xdotool, zenity, x11-apps (xwd),
 # netpbm and a Japanese font (fonts-ipafont-gothic), all in
-# scripts/packages.txt. No keyring is used: the Passes are plain, shown masked.
+# scripts/packages-test.txt. No keyring is used: the Passes are plain, shown masked.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
