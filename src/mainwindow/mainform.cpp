@@ -604,10 +604,10 @@ void mainform::Timer1_Timer()
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
     learnFrame(false);  // the sizable window's, settled since it came back
-    savedLeft_ = L::twipsText(leftTwips());
-    savedTop_ = L::twipsText(topTwips());
-    savedWidth_ = L::twipsText(widthTwips());
-    savedHeight_ = L::twipsText(heightTwips());
+    savedLeft_ = placeOrSizeText(savedLeft_, leftTwips());
+    savedTop_ = placeOrSizeText(savedTop_, topTwips());
+    savedWidth_ = placeOrSizeText(savedWidth_, widthTwips());
+    savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
     EnterHiddenMode();
 }
 
@@ -861,6 +861,20 @@ void mainform::keepOnScreen()
     setTopTwips(float(top) * widgets::kTwipsPerPixel);
 }
 
+// The window system converts each place and size into its own pixels and
+// back, and at a scale other than 1 a window left alone can come back a pixel
+// off what it was given: a close that wrote that would shrink or shift the
+// window a little at every start.
+QString mainform::placeOrSizeText(const QString& saved, float twips) const
+{
+    constexpr float kFarTwips = 1e9f;  // within what a pixel count holds
+    const auto given = L::parseTwips(saved);
+    if (given && std::fabs(*given) < kFarTwips &&
+        std::abs(toPixels(*given) - toPixels(twips)) <= widgets::scalingSlack(this))
+        return saved;
+    return L::twipsText(twips);
+}
+
 void mainform::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -939,11 +953,11 @@ void mainform::writeSettings()
         showNormal();
     ini::Action action;
     const L::CloseState state{hidden_, genresRead_};
-    L::writeTwips(L::kLeftSetting, leftTwips());
-    L::writeTwips(L::kTopSetting, topTwips());
+    L::writeStoredText(L::kLeftSetting, placeOrSizeText(savedLeft_, leftTwips()));
+    L::writeStoredText(L::kTopSetting, placeOrSizeText(savedTop_, topTwips()));
     if (L::closeWritesWindowValue(L::kWidthSetting, state)) {
-        L::writeTwips(L::kWidthSetting, widthTwips());
-        L::writeTwips(L::kHeightSetting, heightTwips());
+        L::writeStoredText(L::kWidthSetting, placeOrSizeText(savedWidth_, widthTwips()));
+        L::writeStoredText(L::kHeightSetting, placeOrSizeText(savedHeight_, heightTwips()));
     } else {
         L::writeStoredText(L::kWidthSetting, savedWidth_);
         L::writeStoredText(L::kHeightSetting, savedHeight_);

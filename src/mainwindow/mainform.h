@@ -114,6 +114,9 @@ private:
     void giveAskedGeometry();
 
     void keepOnScreen();
+    // A place or size as the close writes it: the saved text while the
+    // window still has what that text gave it, else `twips` as text.
+    QString placeOrSizeText(const QString& saved, float twips) const;
     void writeSettings();
 
     void setViewColour(int n, const QColor& colour);
@@ -129,6 +132,8 @@ private:
     int currentGenre_ = 0;
     bool autoHide_ = false;
     bool hidden_ = false;
+    // The place and size as stored, kept as text while the window keeps
+    // what they gave it, so that the close writes back what it read.
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
