@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -609,6 +610,20 @@ void mainform::Timer1_Timer()
     savedWidth_ = placeOrSizeText(savedWidth_, widthTwips());
     savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
     EnterHiddenMode();
+}
+
+// Back from minimised, the window manager puts the window in place over a
+// moment (it may grow it out of its icon), and a look meanwhile finds the
+// desktop under the pointer that is over the window: the first look comes
+// a whole interval after the window is back, as after the strip is touched.
+void mainform::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && Timer1_->isActive())
+        Timer1_->start(D::kAutoHideTestMs);
 }
 
 void mainform::EnterHiddenMode()
