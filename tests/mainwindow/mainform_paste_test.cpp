@@ -3,7 +3,6 @@
 
 #include "data/ini.h"
 #include "mainwindow/mainform.h"
-#include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
 #include "support/notices.h"
@@ -20,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 using palquin::mainwindow::mainform;
@@ -28,7 +26,6 @@ using palquin::platform::ClipboardKind;
 using palquin::platform::WindowHandle;
 using palquin::testing::control;
 using palquin::testing::DataFolder;
-using palquin::testing::runUntil;
 using palquin::testing::shownNotices;
 using palquin::widgets::CheckBox;
 using palquin::widgets::ListBox;
@@ -317,15 +314,15 @@ TEST_F(MainformPaste, AutoHideKeepsAWindowBackFromMinimisedWhole)
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
         form->windowHandle()->setWindowState(Qt::WindowMinimized);
-        ASSERT_TRUE(runUntil([&] { return form->isMinimized(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }, 2000));
         data->underPointer = kDesktop;  // nothing of ours on the screen
         QTest::qWait(600);
         ASSERT_FALSE(form->hidden());
 
         // Back a little before the next look was due.
-        QTest::qWait(std::max(0, Timer1->remainingTime() - 60));
+        QTest::qWait(qMax(0, Timer1->remainingTime() - 60));
         form->windowHandle()->setWindowState(Qt::WindowNoState);
-        ASSERT_TRUE(runUntil([&] { return !form->isMinimized(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isMinimized(); }, 2000));
         QTest::qWait(150);
         data->underPointer = ours;  // in place now
         QTest::qWait(600);
