@@ -39,11 +39,6 @@ void writeWhole(const StoredSetting& setting, int value)
     ini::WriteIni(setting.section, setting.key, wholeText(value));
 }
 
-void writeTwips(const StoredSetting& setting, float twips)
-{
-    ini::WriteIni(setting.section, setting.key, twipsText(twips));
-}
-
 void writeStoredText(const StoredSetting& setting, const QString& text)
 {
     ini::WriteIni(setting.section, setting.key, text);

@@ -79,7 +79,6 @@ int readChecked(const StoredSetting& setting, const QString& text);
 // The text of a setting of `settei` as stored, and the writes of the close.
 QString storedText(const StoredSetting& setting);
 void writeWhole(const StoredSetting& setting, int value);
-void writeTwips(const StoredSetting& setting, float twips);
 void writeStoredText(const StoredSetting& setting, const QString& text);
 
 // What the main window's close knows when it writes the settings back.

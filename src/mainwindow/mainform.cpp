@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -626,11 +627,25 @@ void mainform::Timer1_Timer()
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
     learnFrame(false);  // the sizable window's, settled since it came back
-    savedLeft_ = L::twipsText(leftTwips());
-    savedTop_ = L::twipsText(topTwips());
-    savedWidth_ = L::twipsText(widthTwips());
-    savedHeight_ = L::twipsText(heightTwips());
+    savedLeft_ = placeOrSizeText(savedLeft_, leftTwips());
+    savedTop_ = placeOrSizeText(savedTop_, topTwips());
+    savedWidth_ = placeOrSizeText(savedWidth_, widthTwips());
+    savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
     EnterHiddenMode();
+}
+
+// Back from minimised, the window manager puts the window in place over a
+// moment (it may grow it out of its icon), and a look meanwhile finds the
+// desktop under the pointer that is over the window: the first look comes
+// a whole interval after the window is back, as after the strip is touched.
+void mainform::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && Timer1_->isActive())
+        Timer1_->start(D::kAutoHideTestMs);
 }
 
 void mainform::EnterHiddenMode()
@@ -883,6 +898,20 @@ void mainform::keepOnScreen()
     setTopTwips(float(top) * widgets::kTwipsPerPixel);
 }
 
+// The window system converts each place and size into its own pixels and
+// back, and at a scale other than 1 a window left alone can come back a pixel
+// off what it was given: a close that wrote that would shrink or shift the
+// window a little at every start.
+QString mainform::placeOrSizeText(const QString& saved, float twips) const
+{
+    constexpr float kFarTwips = 1e9f;  // within what a pixel count holds
+    const auto given = L::parseTwips(saved);
+    if (given && std::fabs(*given) < kFarTwips &&
+        std::abs(toPixels(*given) - toPixels(twips)) <= widgets::scalingSlack(this))
+        return saved;
+    return L::twipsText(twips);
+}
+
 void mainform::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -976,11 +1005,11 @@ int mainform::saveSettings(const ini::FileVersion& shown, bool withGenreCount)
 {
     ini::Action action(shown);
     const L::CloseState state{hidden_, genresRead_};
-    L::writeTwips(L::kLeftSetting, leftTwips());
-    L::writeTwips(L::kTopSetting, topTwips());
+    L::writeStoredText(L::kLeftSetting, placeOrSizeText(savedLeft_, leftTwips()));
+    L::writeStoredText(L::kTopSetting, placeOrSizeText(savedTop_, topTwips()));
     if (L::closeWritesWindowValue(L::kWidthSetting, state)) {
-        L::writeTwips(L::kWidthSetting, widthTwips());
-        L::writeTwips(L::kHeightSetting, heightTwips());
+        L::writeStoredText(L::kWidthSetting, placeOrSizeText(savedWidth_, widthTwips()));
+        L::writeStoredText(L::kHeightSetting, placeOrSizeText(savedHeight_, heightTwips()));
     } else {
         L::writeStoredText(L::kWidthSetting, savedWidth_);
         L::writeStoredText(L::kHeightSetting, savedHeight_);

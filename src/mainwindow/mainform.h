@@ -71,6 +71,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -117,6 +118,9 @@ private:
     void giveAskedGeometry();
 
     void keepOnScreen();
+    // A place or size as the close writes it: the saved text while the
+    // window still has what that text gave it, else `twips` as text.
+    QString placeOrSizeText(const QString& saved, float twips) const;
     void writeSettings();
     // The close's writes as one action for the file as `shown`; its result.
     int saveSettings(const ini::FileVersion& shown, bool withGenreCount);
@@ -134,6 +138,8 @@ private:
     int currentGenre_ = 0;
     bool autoHide_ = false;
     bool hidden_ = false;
+    // The place and size as stored, kept as text while the window keeps
+    // what they gave it, so that the close writes back what it read.
     QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;

@@ -14,4 +14,6 @@ void placeTwips(QWidget* widget, const QRectF& twips)
                         toPixels(twips.height()));
 }
 
+int scalingSlack(const QWidget* window) { return window->devicePixelRatioF() == 1.0 ? 0 : 1; }
+
 }  // namespace palquin::widgets

@@ -27,6 +27,10 @@ click_into_target() {
     sleep 0.5  # the main window notes the target every 200 ms
 }
 
+place_and_size() {  # the main window's settings as the file holds them
+    echo "$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)"
+}
+
 # --- 1. The ID pasted by a double-click, the Pass by a right release --------
 {
     printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
@@ -117,15 +121,39 @@ for key in left top Width Height temae user jidou syoki; do
 done
 [ "$(value settei syoki)" = "0" ] || fail "syoki is '$(value settei syoki)'"
 [ "$(value settei user)" = "1" ] || fail "user is '$(value settei user)'"
-saved="$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)"
+saved="$(place_and_size)"
 start_palquin
 close_palquin
-now="$(value settei left) $(value settei top) $(value settei Width) $(value settei Height)"
+now="$(place_and_size)"
 if [ "$now" = "$saved" ]; then
     pass "a restart restores the place and size ($saved twips)"
 else
     fail "place and size went from $saved to $now over a restart"
 fi
+
+# At a scale of 1.5 the window manager gives the window a native pixel off
+# what it asked: the close must not write that back as the user's.
+{
+    printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
+        'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=0'
+    entries
+} | write_ini
+launch=(env QT_SCALE_FACTOR=1.5)
+start_palquin
+close_palquin
+check "at scale 1.5 a window left alone writes back its place and size" \
+    "$(place_and_size)" "1500 1500 4500 4500"
+start_palquin
+xdotool windowmove "$palquin_win" 210 180
+sleep 0.5
+close_palquin
+saved="$(place_and_size)"
+start_palquin
+close_palquin
+check "at scale 1.5 a moved window keeps its size and comes back where it was moved" \
+    "$(place_and_size)" "$saved"
+[ "${saved#* * }" = "4500 4500" ] || fail "moving at scale 1.5 changed the size: $saved"
+launch=()
 
 # --- 5. Auto-hide: the strip when the pointer leaves, back when it touches --
 {
@@ -156,6 +184,26 @@ if [ "$HEIGHT" -gt 100 ]; then
 else
     fail "the window stayed $WIDTH x $HEIGHT after the pointer touched the strip"
 fi
+# Minimised and put back, the pointer over it all along: openbox grows it
+# back out of its icon, and a look at the pointer meanwhile found the
+# desktop. Several rounds, as the look falls anywhere in its interval.
+strips=0
+for _ in 1 2 3 4 5 6; do
+    xdotool windowminimize --sync "$palquin_win"
+    sleep 0.3
+    xdotool windowactivate --sync "$palquin_win"
+    sleep 0.8
+    eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
+    if [ "$HEIGHT" -le 100 ]; then
+        strips=$((strips + 1))
+        # Touched, the strip gives the window back for the next round.
+        xdotool mousemove --window "$palquin_win" 1 1
+        sleep 0.3
+        xdotool mousemove --window "$palquin_win" 2 3
+        sleep 1
+    fi
+done
+check "back from minimised under the pointer the window is whole (strips in 6 rounds)" "$strips" 0
 close_palquin
 
 # --- 6. Always on top stays above a newly activated window ------------------

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 
 using palquin::mainwindow::mainform;
 using palquin::platform::ClipboardKind;
+using palquin::platform::WindowHandle;
 using palquin::testing::control;
 using palquin::testing::DataFolder;
 using palquin::testing::shownNotices;
@@ -34,6 +36,7 @@ using palquin::widgets::ListBox;
 namespace {
 
 constexpr palquin::platform::WindowHandle kBrowser = 0x5001;
+constexpr palquin::platform::WindowHandle kDesktop = 0x7777;
 
 const QStringList kFile = {
     "[settei]", "jidou=0", "user=1", "user1=web", "syoki=0",
@@ -348,6 +351,40 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
     data->pointerOverOwn = false;
+    QTest::qWait(600);
+    EXPECT_TRUE(form->hidden());
+}
+
+// The window manager minimises the window and puts it back, and the pointer
+// stays where the window is. Putting it back takes a moment (openbox grows
+// it out of its icon), in which the desktop lies under the pointer; a look
+// then must not take the window for left.
+TEST_F(MainformPaste, AutoHideKeepsAWindowBackFromMinimisedWhole)
+{
+    auto* Timer1 = control<QTimer>(form, "Timer1");
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+    const WindowHandle ours = data->handleOf(form.get());
+    data->underPointer = ours;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        form->windowHandle()->setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }, 2000));
+        data->underPointer = kDesktop;  // nothing of ours on the screen
+        QTest::qWait(600);
+        ASSERT_FALSE(form->hidden());
+
+        // Back a little before the next look was due.
+        QTest::qWait(qMax(0, Timer1->remainingTime() - 60));
+        form->windowHandle()->setWindowState(Qt::WindowNoState);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isMinimized(); }, 2000));
+        QTest::qWait(150);
+        data->underPointer = ours;  // in place now
+        QTest::qWait(600);
+        EXPECT_FALSE(form->hidden());
+        EXPECT_TRUE(Timer1->isActive());
+    }
+    // Back, and left: it hides as ever.
+    data->underPointer = kDesktop;
     QTest::qWait(600);
     EXPECT_TRUE(form->hidden());
 }
