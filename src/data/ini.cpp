@@ -6,11 +6,9 @@
 #include "profile/profile.h"
 
 #include <QDir>
-#include <QHash>
 
 #include <cerrno>
 #include <limits>
-#include <utility>
 
 namespace palquin::ini {
 
@@ -133,75 +131,31 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
                : 0;
 }
 
-namespace {
-// Copies pass the same key names again and again, made once by the caller
-// (a renumbering, an entry shift): each name is encoded once and found
-// again by where its text lies, which costs a pointer's compare at the same
-// place in the list, else a look-up. The text is held, so that its memory
-// cannot hold another name meanwhile.
-class EncodedNames {
-public:
-    const QList<QByteArray>& of(const QStringList& names)
-    {
-        // Read without detaching: the batch may hold the encoded list.
-        if (texts_.size() != names.size()) {
-            texts_.resize(names.size());
-            encoded_.resize(names.size());
-        }
-        for (qsizetype j = 0; j < names.size(); ++j) {
-            const QString& name = names[j];
-            const QString& known = std::as_const(texts_)[j];
-            if (name.size() == known.size() && name.constData() == known.constData())
-                continue;
-            texts_[j] = name;
-            encoded_[j] = encoded(name);
-        }
-        return encoded_;
-    }
-
-private:
-    struct Kept {
-        QString text;
-        QByteArray bytes;
-    };
-    static QByteArray encoded(const QString& name)
-    {
-        // Names made anew for each call would only fill it: it is emptied
-        // when it grows past what the program's own names need.
-        static QHash<const QChar*, Kept> seen;
-        const auto it = seen.constFind(name.constData());
-        if (it != seen.cend() && it->text.size() == name.size())
-            return it->bytes;
-        if (seen.size() >= kMostKept)
-            seen.clear();
-        QByteArray bytes = profile::cp932::encode(name);
-        seen.insert(name.constData(), {name, bytes});
-        return bytes;
-    }
-    // Three names for each entry index a count can hold, and some more.
-    static constexpr qsizetype kMostKept = 4 * 32768;
-
-    QStringList texts_;
-    QList<QByteArray> encoded_;
-};
-}  // namespace
-
-void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
-             const QStringList& toKeys)
+KeyNames EncodeKeyNames(const QStringList& keys)
 {
-    static EncodedNames fromNames, toNames;
-    const QList<QByteArray>& from = fromNames.of(fromKeys);
-    const QList<QByteArray>& to = &toKeys == &fromKeys ? from : toNames.of(toKeys);
+    KeyNames names;
+    names.reserve(keys.size());
+    for (const QString& key : keys)
+        names << profile::cp932::encode(key);
+    return names;
+}
+
+void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
+             const KeyNames& toKeys)
+{
+    const QString path = dataFilePath();
     const QByteArray fromName = profile::cp932::encode(fromSection);
     const QByteArray toName = profile::cp932::encode(toSection);
-    for (qsizetype j = 0; j < from.size(); ++j) {
-        j = profile::copyValues(dataFilePath(), fromName, toName, from, to, j);
+    for (qsizetype j = 0; j < fromKeys.size(); ++j) {
+        j = profile::copyValues(path, fromName, toName, fromKeys, toKeys, j);
+        if (j == fromKeys.size())
+            break;
         // Whole, not cut to what a read gives: a copy moves a value, it
         // does not restate what was shown of it.
-        if (j < from.size())
-            WriteIni(toSection, toKeys[j],
-                     profile::cp932::decode(profile::readString(
-                         dataFilePath(), fromName, from[j], std::numeric_limits<int>::max())));
+        const QByteArray value =
+            profile::readString(path, fromName, fromKeys[j], std::numeric_limits<int>::max());
+        profile::writeString(path, toName, toKeys[j],
+                             profile::cp932::encode(keptWhole(profile::cp932::decode(value))));
     }
 }
 

@@ -33,11 +33,16 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
 // kept for the action's save, and 0 means only a value the file cannot hold.
 int WriteIni(const QString& section, const QString& key, const QString& value);
 
+// Key names as the file holds them, in code page 932: a copy that passes the
+// same names again and again has them encoded once, by its caller.
+using KeyNames = QList<QByteArray>;
+KeyNames EncodeKeyNames(const QStringList& keys);
+
 // For each pair in turn, the value of fromKeys[j] written under toKeys[j], as
 // WriteIni(toSection, toKeys[j], ReadIni(fromSection, fromKeys[j])) would but
 // whole, however long: a later pair reads what an earlier one wrote.
-void CopyIni(const QString& fromSection, const QStringList& fromKeys, const QString& toSection,
-             const QStringList& toKeys);
+void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
+             const KeyNames& toKeys);
 
 // The data file as a window showed it: taken before the window reads what
 // it shows, and given to the actions it makes on what it shows.

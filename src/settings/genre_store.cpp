@@ -26,16 +26,19 @@ std::optional<int> readGenreCount()
 
 namespace {
 
-// The keys of entries 0 to `last`, kEntryKeys of each in turn. Made once and
-// kept: a copy passes the same names again, which the data layer then knows
-// without encoding them anew.
-const QStringList& entryKeysUpTo(int last)
+// The keys of entries 0 to `last`, kEntryKeys of each in turn, encoded:
+// made once and kept, as copies pass the same names again and again.
+const ini::KeyNames& entryKeysUpTo(int last)
 {
-    static QStringList keys;
+    static ini::KeyNames keys;
     const int perEntry = int(std::size(kEntryKeys));
-    for (int i = int(keys.size()) / perEntry; i <= last; ++i) {
-        for (auto key : kEntryKeys)
-            keys << key(i);
+    if (const int have = int(keys.size()) / perEntry; have <= last) {
+        QStringList more;
+        for (int i = have; i <= last; ++i) {
+            for (auto key : kEntryKeys)
+                more << key(i);
+        }
+        keys << ini::EncodeKeyNames(more);
     }
     return keys;
 }
@@ -57,10 +60,13 @@ void copyEntries(const QString& fromSection, const QString& toSection, int first
     const int step = first <= last ? 1 : -1;
     const int perEntry = int(std::size(kEntryKeys));
     const int count = (last - first) * step + 1;
-    const QStringList& keys = entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
+    const ini::KeyNames& keys =
+        entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
     // Key k of entry i; an index below 0 has no place in the kept list.
-    const auto key = [&](int k, int i) { return i >= 0 ? keys[i * perEntry + k] : kEntryKeys[k](i); };
-    QStringList from, to;
+    const auto key = [&](int k, int i) {
+        return i >= 0 ? keys[i * perEntry + k] : ini::EncodeKeyNames({kEntryKeys[k](i)}).front();
+    };
+    ini::KeyNames from, to;
     from.reserve(count * perEntry);
     to.reserve(count * perEntry);
     for (int i = first; i != last + step; i += step) {
@@ -83,11 +89,12 @@ bool genreCopy(const GenreSlot& from, const GenreSlot& to)
     if (!kazu)
         return false;
     // The name whole, as the entries go: not what a read shows of it.
-    CopyIni(from.nameSection, {from.nameKey}, to.nameSection, {to.nameKey});
+    CopyIni(from.nameSection, ini::EncodeKeyNames({from.nameKey}), to.nameSection,
+            ini::EncodeKeyNames({to.nameKey}));
     WriteIni(to.dataSection, L::kKazu, kazuText);
     // The entries as one copy: line by line where the sections are regular.
     const int count = (*kazu + 1) * int(std::size(kEntryKeys));
-    const QStringList entryKeys = entryKeysUpTo(*kazu).mid(0, std::max(count, 0));
+    const ini::KeyNames entryKeys = entryKeysUpTo(*kazu).mid(0, std::max(count, 0));
     CopyIni(from.dataSection, entryKeys, to.dataSection, entryKeys);
     return true;
 }
