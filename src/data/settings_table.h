@@ -2,7 +2,9 @@
 // Every stored setting of `settei` and a genre's `kazu`: how its text is
 // read, which values it takes, and what the main window's close writes back.
 // The windows read and write these through here, so that what a damaged
-// value means is decided in one place. docs/glossary.md has the same table.
+// value means is decided in one place. The order of the load and of the
+// close is the main window's own (mainform::loadSettings, saveSettings), as
+// docs/glossary.md's table of them says.
 
 #include "data/layout.h"
 
@@ -58,11 +60,6 @@ inline const StoredSetting kTemaeSetting{kSettei, kTemae, Reading::CheckedIfOne}
 // number it finds (below 0, nothing).
 inline const StoredSetting kKazuSetting{QString(), kKazu, Reading::Whole, -1, kMaxItems - 1,
                                         WrittenBack::BySettingsWindow};
-
-inline const StoredSetting* const kStoredSettings[] = {
-    &kJidouSetting, &kUserSetting,   &kSyokiSetting, &kLeftSetting, &kTopSetting,
-    &kWidthSetting, &kHeightSetting, &kTemaeSetting, &kKazuSetting,
-};
 
 // A stored text as a Whole or CheckState setting reads it.
 struct WholeSetting {
