@@ -131,6 +131,11 @@ int WriteIni(const QString& section, const QString& key, const QString& value)
                : 0;
 }
 
+QString AsStored(const QString& value)
+{
+    return profile::cp932::decode(profile::cp932::encode(value));
+}
+
 KeyNames EncodeKeyNames(const QStringList& keys)
 {
     KeyNames names;

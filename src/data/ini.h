@@ -33,6 +33,11 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
 // kept for the action's save, and 0 means only a value the file cannot hold.
 int WriteIni(const QString& section, const QString& key, const QString& value);
 
+// A value as a read gives it back once written: the text typed, but for the
+// characters the file holds under Windows' code points for them (a wave
+// dash typed on Linux reads back as Windows' fullwidth tilde).
+QString AsStored(const QString& value);
+
 // Key names as the file holds them, in code page 932: a copy that passes the
 // same names again and again has them encoded once, by its caller.
 using KeyNames = QList<QByteArray>;

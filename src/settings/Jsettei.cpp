@@ -413,9 +413,10 @@ void Jsettei::sealTypedPass(std::function<void(const QString& storedPass)> write
     // prompt: the window stays live but takes no edit until the seal ends.
     setEditing(false);
     QPointer<Jsettei> self(this);
-    // Bound to the name and ID that the write stores: their boxes take no
+    // Bound to the name and ID that the write stores, as they will read
+    // back, which is what every reader opens it with: their boxes take no
     // edit until it has run.
-    const pass::Entry entry{Tuika_Name_->text(), Tuika_ID_->text()};
+    const pass::Entry entry{ini::AsStored(Tuika_Name_->text()), ini::AsStored(Tuika_ID_->text())};
     pass::ProtectPass(Tuika_Pass_->text(), entry, [self, write](const pass::Protected& sealed) {
         if (!self)
             return;

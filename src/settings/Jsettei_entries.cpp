@@ -69,7 +69,7 @@ void Jsettei::writeNewEntry(const QString& section, const QString& storedPass)
         Told::Later);
     if (!saved || !added)
         return;
-    list_->addItemText(Tuika_Name_->text());
+    list_->addItemText(ini::AsStored(Tuika_Name_->text()));
     Command2_Click();
 }
 
@@ -100,7 +100,7 @@ void Jsettei::writeChangedEntry(const QString& section, int s, const QString& st
         Told::Later);
     if (!saved)
         return;
-    list_->setItemText(s, keepName ? list_->itemText(s) : Tuika_Name_->text());
+    list_->setItemText(s, keepName ? list_->itemText(s) : ini::AsStored(Tuika_Name_->text()));
     Command2_Click();
 }
 

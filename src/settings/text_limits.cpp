@@ -22,9 +22,12 @@ const QString kBreakDropped = QStringLiteral("末尾の改行を取り除きま�
 // How long after a word its box's window getting the focus says it again.
 constexpr int kSayAgainMs = 1000;
 
-bool readsBack(QStringView text)
+// Stored as that character: it reads back as typed, or it is one Windows
+// writes under another code point (a wave dash typed on Linux), stored there.
+bool isStoredWhole(QStringView character)
 {
-    return profile::cp932::decode(profile::cp932::encode(text)) == text;
+    return profile::cp932::decode(profile::cp932::encode(character)) == character
+           || (character.size() == 1 && profile::cp932::isStorable(character.front().unicode()));
 }
 
 // What no box takes, whatever it stores.
@@ -61,16 +64,14 @@ QString refusalForDataFile(const QString& text)
 {
     if (QString refusal = refusalForOneLine(text); !refusal.isEmpty())
         return refusal;
-    if (!readsBack(text)) {
-        // Name the first character the code page lacks, whole even when it
-        // takes two UTF-16 units.
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const QStringView character = QStringView(text).mid(i, n);
-            if (!readsBack(character))
-                return kNotStorable.arg(character.toString());
-            i += n;
-        }
+    // Name the first character the code page lacks, whole even when it
+    // takes two UTF-16 units.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = QStringView(text).mid(i, n);
+        if (!isStoredWhole(character))
+            return kNotStorable.arg(character.toString());
+        i += n;
     }
     if (profile::cp932::encode(text).size() > ini::kReadLimitBytes)
         return kTooLong;

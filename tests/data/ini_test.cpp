@@ -48,8 +48,8 @@ TEST(Ini, TextOutsideTheCodePageAndPastTheLimit)
     palquin::testing::DataFolder data;
     WriteIni("s", "emoji", QString::fromUtf8("a😀b"));
     EXPECT_EQ(ReadIni("s", "emoji"), "a??b");
-    WriteIni("s", "wave", QString(QChar(0x301C)));  // no look-alike is taken
-    EXPECT_EQ(ReadIni("s", "wave"), "?");
+    WriteIni("s", "yen", QString(QChar(0x00A5)));  // no look-alike is taken
+    EXPECT_EQ(ReadIni("s", "yen"), "?");
 
     WriteIni("s", "ascii", QString(300, 'x'));
     EXPECT_EQ(ReadIni("s", "ascii"), QString(254, 'x'));

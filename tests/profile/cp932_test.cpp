@@ -3,6 +3,7 @@
 // neighbours.
 
 #include "profile/cp932.h"
+#include "test_support.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -69,13 +70,31 @@ TEST(Cp932Table, EncodesEveryBmpUnitAsMicrosoftsTableWithoutBestFit)
     int wrong = 0;
     for (const auto& row : rows) {
         const QChar unit(char16_t(row[0].toUShort(nullptr, 16)));
-        const QByteArray expected = QByteArray::fromHex(row[3]);  // WC_NO_BEST_FIT_CHARS
+        // WC_NO_BEST_FIT_CHARS, but for what Linux writes under other code points
+        const QByteArray expected =
+            QByteArray::fromHex(test::storedFor(unit.unicode(), row[3]));
         const QByteArray got = encode(QStringView(&unit, 1));
         if (got != expected && ++wrong <= 10)
             ADD_FAILURE() << "U+" << row[0].toStdString() << ": " << got.toHex().toStdString()
                           << " instead of " << expected.toHex().toStdString();
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Written as typed on Linux, stored as Windows stores the same character;
+// read exactly as Windows reads it.
+TEST(Cp932, JapaneseAsLinuxTypesItIsStoredWhereWindowsHasIt)
+{
+    for (const test::TypedAlias& alias : test::kTypedAliases) {
+        const QString typed(QChar(alias.typed));
+        SCOPED_TRACE(hexOf(typed));
+        EXPECT_EQ(encode(typed).toHex().toUpper(), QByteArray(alias.bytes));
+        EXPECT_TRUE(isStorable(alias.typed));
+        EXPECT_EQ(hexOf(decode(QByteArray::fromHex(alias.bytes))), hexOf(QString(QChar(alias.readBack))));
+        EXPECT_EQ(encode(QString(QChar(alias.readBack))).toHex().toUpper(), QByteArray(alias.bytes));
+    }
+    EXPECT_FALSE(isStorable(0x00A5));
+    EXPECT_TRUE(isStorable(u'?'));
 }
 
 TEST(Cp932, LeadBytesInsideText)
@@ -105,7 +124,7 @@ TEST(Cp932, UnmappableTextGivesOneQuestionMarkPerUnit)
         const char* bytes;
     } cases[] = {
         {u"a\U0001F600b", "61 3F 3F 62"},       // a surrogate pair: two units
-        {u"\u00E9\u00A5\u301C", "3F 3F 3F"},     // best fit only, or none
+        {u"\u00E9\u00A5\u00A6", "3F 3F 3F"},     // best fit only, or none
         {u"\u3042\u0080\uF8F3", "82 A0 80 FF"},
         {std::u16string(1, char16_t(0xD800)), "3F"},  // a lone surrogate
     };

@@ -247,8 +247,19 @@ public:
             for (const QString& unit : QString::fromStdString(rest).split(u' ', Qt::SkipEmptyParts))
                 text += QChar(char16_t(unit.toUShort(nullptr, 16)));
             const std::string bytes = cp932::encode(text).toHex().toUpper().toStdString();
-            const std::string recorded = between(step.answer.at(0), "nobestfit=[", " ");
-            EXPECT_EQ(bytes, recorded) << where;
+            // Windows' bytes, but for what Linux writes under other code
+            // points: a "?" each in the record.
+            const QByteArray windows =
+                QByteArray::fromStdString(between(step.answer.at(0), "nobestfit=[", " "));
+            QByteArray expected;
+            qsizetype at = 0;
+            for (const QChar c : text) {
+                const bool single = !cp932::isLeadByte(uchar(windows.mid(at, 2).toUShort(nullptr, 16)));
+                const QByteArray own = windows.mid(at, single ? 2 : 4);
+                at += own.size();
+                expected += test::storedFor(c.unicode(), own);
+            }
+            EXPECT_EQ(bytes, expected.toStdString()) << where;
         } else if (verb == "LEAD") {
             EXPECT_EQ("lead bytes:" + leadRanges(), step.answer.at(0)) << where;
         }

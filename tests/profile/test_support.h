@@ -11,6 +11,34 @@
 
 namespace palquin::profile::test {
 
+// What Linux input methods and Unicode text write for characters that
+// Windows' code page 932 holds under another code point: Windows itself
+// writes "?" for these, the program stores them at Windows' code for the same
+// character, which reads back as Windows reads it.
+struct TypedAlias {
+    char16_t typed;
+    const char* bytes;  // hex, as stored
+    char16_t readBack;
+};
+inline constexpr TypedAlias kTypedAliases[] = {
+    {0x301C, "8160", 0xFF5E},  // WAVE DASH
+    {0x2212, "817C", 0xFF0D},  // MINUS SIGN
+    {0x2016, "8161", 0x2225},  // DOUBLE VERTICAL LINE
+    {0x00A2, "8191", 0xFFE0},  // CENT SIGN
+    {0x00A3, "8192", 0xFFE1},  // POUND SIGN
+    {0x00AC, "81CA", 0xFFE2},  // NOT SIGN
+    {0x2014, "815C", 0x2015},  // EM DASH
+};
+// The bytes stored for a UTF-16 unit that Windows writes as `windows`.
+inline QByteArray storedFor(char16_t unit, const QByteArray& windows)
+{
+    for (const TypedAlias& alias : kTypedAliases) {
+        if (alias.typed == unit)
+            return QByteArray(alias.bytes);
+    }
+    return windows;
+}
+
 class ScratchFolder {
 public:
     ScratchFolder() { EXPECT_TRUE(dir_.isValid()); }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -104,6 +105,32 @@ TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
         EXPECT_EQ(form->entryChosen(), c.chosen >= 0);
         EXPECT_EQ(boxes(), QStringList({"", "", ""}));
     }
+}
+
+// Typed as Linux input methods type them, 〜 and − are stored where Windows
+// has them, read back as Windows reads them, and the Pass opens under the
+// name and ID as they read back.
+TEST_F(SettingsEntries, JapaneseAsLinuxTypesItIsStored)
+{
+    chooseGenre(2);
+    auto* name = control<QLineEdit>(form, "Tuika_Name");
+    QInputMethodEvent commit;  // as an input method hands over what was typed
+    commit.setCommitString(QString::fromUtf8("東京〜大阪"));
+    QApplication::sendEvent(name, &commit);
+    EXPECT_EQ(name->text(), QString::fromUtf8("東京〜大阪"));
+    control<QLineEdit>(form, "Tuika_ID")->setText(QString::fromUtf8("a−b"));
+    control<SecretLineEdit>(form, "Tuika_Pass")->setText(QString::fromUtf8("p〜w"));
+    click(form, "Ctuika");
+
+    EXPECT_TRUE(data.bytes().contains(palquin::profile::cp932::encode(u"date0=東京") + "\x81\x60"));
+    const StoredEntry stored{fileValue("date3", "date0"), fileValue("date3", "date0U"),
+                             fileValue("date3", "date0P")};
+    EXPECT_EQ(stored.name, QString::fromUtf8("東京～大阪"));
+    EXPECT_EQ(stored.id, QString::fromUtf8("a－b"));
+    EXPECT_EQ(opened(stored), QString::fromUtf8("p〜w"));  // the Pass is sealed as typed
+    EXPECT_EQ(items(control<ListBox>(form, "list")), QStringList{stored.name});
+    chooseEntry(0);
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), QString::fromUtf8("p〜w"));
 }
 
 TEST_F(SettingsEntries, ChangeRewritesOnlyTheChosenEntryAndSealsAPlainPass)
