@@ -1,9 +1,11 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
 #include "app/windows.h"
+#include "log/log.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/wayland/wayland_platform.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
+    if (!palquin::widgets::loadToolkitTranslation())
+        qCInfo(palquin::logWindow, "Qt's Japanese translation (qt6-translations-l10n) is not installed");
 
     std::unique_ptr<palquin::platform::Platform> platform =
         palquin::platform::createWaylandPlatform();

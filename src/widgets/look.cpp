@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QTranslator>
 
 namespace palquin::widgets {
 
@@ -75,6 +78,22 @@ QFont gothicFont(double pointSize)
                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
     font.setPointSizeF(pointSize);
     return font;
+}
+
+bool loadToolkitTranslation()
+{
+    static QPointer<QTranslator> translator;
+    if (translator)
+        return true;
+    auto* loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
 }
 
 void showNotice(QWidget* parent, const QString& text)

@@ -37,6 +37,11 @@ QString masked(const QString& pass);
 // installed, else an installed Japanese Gothic.
 QFont gothicFont(double pointSize);
 
+// Has Qt draw its own texts (a line edit's menu, standard buttons) in
+// Japanese, as the rest of the UI, whatever the system's language: Qt's
+// translation from qt6-translations-l10n. False when it is not installed.
+bool loadToolkitTranslation();
+
 // A modal box with an OK button, no icon, titled with the program's title.
 void showNotice(QWidget* parent, const QString& text);
 // The same, not modal, for a notice raised inside a mouse gesture: it must

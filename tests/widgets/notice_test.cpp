@@ -4,6 +4,8 @@
 #include "widgets/look.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -11,6 +13,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace palquin;
 
@@ -73,4 +78,22 @@ TEST(Notice, ComesUpCentredOnItsWindow)
         EXPECT_LE((seen.center() - over.center()).manhattanLength(), 2)
             << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
     }
+}
+
+// Qt's own texts are Japanese as the rest of the UI: a line edit's menu.
+TEST(Look, QtsOwnTextsAreJapanese)
+{
+    ASSERT_TRUE(widgets::loadToolkitTranslation());
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    int actions = 0;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++actions;
+        const QString text = action->text();
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7F; }))
+            << text.toStdString();
+    }
+    EXPECT_GE(actions, 7);  // undo, redo, cut, copy, paste, delete, select all
 }
