@@ -47,8 +47,11 @@ public:
     void setWidthTwips(float twips);
     void setHeightTwips(float twips);
 
+    // The least size of the sizable window, held against the user's drags.
     void holdLeastSize();
+    // The least outer width, in pixels, of a window with a caption.
     int leastCaptionedWidth() const;
+    // The client area, in pixels, the window has or is about to be given.
     QRect clientPixels() const;
 
     // --- The strip
