@@ -3,7 +3,8 @@
 // read, which values it takes, and what the main window's close writes back.
 // The windows read and write these through here, so that what a damaged
 // value means is decided in one place. The order of the load and of the
-// close is the main window's own (mainform::loadSettings, saveSettings), as
+// close is the main window's own (mainform::loadSettings, saveSettings, with
+// the place and size in Placement's loadStored, writeStored), as
 // docs/glossary.md's table of them says.
 
 #include "data/layout.h"

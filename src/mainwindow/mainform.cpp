@@ -18,17 +18,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace palquin::mainwindow {
 
@@ -57,15 +54,6 @@ QString refusedStart(const platform::SoleCopyClaim& claim)
     default:
         return D::kAlreadyRunning;
     }
-}
-
-// A size from a damaged file can run to millions of pixels, and the window
-// system would allocate a backing store to match: like Windows, no window
-// grows beyond the desktop.
-QSize largestWindow(const QWidget* window)
-{
-    const QScreen* screen = window->screen();
-    return screen ? screen->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
@@ -108,7 +96,8 @@ int buttonValue(Qt::MouseButton button)
 
 mainform::mainform(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      placement_(this, [this] { return hidden_; }, [this] { applyLayoutRules(); })
 {
     buildControls();
     connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
@@ -252,13 +241,13 @@ bool mainform::Form_Load()
     winId();
     // Asked before the window is shown, so that it maps at its stored place
     // and outer size instead of being put right once framed.
-    learnFrame(true);
+    placement_.learnFrame(true);
     buildOwnWindows();
     Timer1_->stop();
     Timer_->start();
 
     loadSettings();  // ends quietly at its first failing step
-    holdLeastSize();
+    placement_.holdLeastSize();
     return true;
 }
 
@@ -318,31 +307,10 @@ bool mainform::loadSettings()
 
     currentGenre_ = LName_->listIndex() + 1;
 
-    savedLeft_ = L::storedText(L::kLeftSetting);
-    savedWidth_ = L::storedText(L::kWidthSetting);
-    savedHeight_ = L::storedText(L::kHeightSetting);
-    savedTop_ = L::storedText(L::kTopSetting);
-    const QString temae = L::storedText(L::kTemaeSetting);
+    if (const L::StoredSetting* missing = placement_.loadStored())
+        return stopAt(*missing);
 
-    const auto left = L::readTwips(L::kLeftSetting, savedLeft_);
-    if (!left)
-        return stopAt(L::kLeftSetting);
-    setLeftTwips(*left);
-    const auto top = L::readTwips(L::kTopSetting, savedTop_);
-    if (!top)
-        return stopAt(L::kTopSetting);
-    setTopTwips(*top);
-    const auto width = L::readTwips(L::kWidthSetting, savedWidth_);
-    if (!width)
-        return stopAt(L::kWidthSetting);
-    setWidthTwips(*width);
-    const auto height = L::readTwips(L::kHeightSetting, savedHeight_);
-    if (!height)
-        return stopAt(L::kHeightSetting);
-    setHeightTwips(*height);
-    keepOnScreen();
-
-    if (L::readChecked(L::kTemaeSetting, temae))
+    if (L::readChecked(L::kTemaeSetting, L::storedText(L::kTemaeSetting)))
         temae_->setValue(1);
     return true;
 }
@@ -626,11 +594,7 @@ void mainform::Timer1_Timer()
         return;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
-    learnFrame(false);  // the sizable window's, settled since it came back
-    savedLeft_ = placeOrSizeText(savedLeft_, leftTwips());
-    savedTop_ = placeOrSizeText(savedTop_, topTwips());
-    savedWidth_ = placeOrSizeText(savedWidth_, widthTwips());
-    savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
+    placement_.keepBeforeHiding();
     EnterHiddenMode();
 }
 
@@ -671,10 +635,7 @@ void mainform::Lab_MouseMove()
     // The strip's fixed border would refuse the sizes below; a border style
     // only ever stops the user, never the program.
     setBorderSizable(true);
-    if (const auto height = L::readTwips(L::kHeightSetting, savedHeight_))
-        setHeightTwips(*height);
-    if (const auto width = L::readTwips(L::kWidthSetting, savedWidth_))
-        setWidthTwips(*width);
+    placement_.giveSizeBeforeHiding();
     Fra_Settei_->show();
     Lab_->hide();
     Lab_->setEnabled(false);
@@ -687,142 +648,22 @@ void mainform::setBorderSizable(bool sizable)
 {
     if (sizable) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        holdLeastSize();
+        placement_.holdLeastSize();
     } else {
-        setFixedSize(clientPixels().size());
+        setFixedSize(placement_.clientPixels().size());
     }
-}
-
-// The least size as size hints, which the window manager keeps while the
-// user drags the border: the drag stops there instead of snapping back.
-void mainform::holdLeastSize()
-{
-    const QMargins f = frame();
-    setMinimumSize(std::max(0, toPixels(D::kLeastWidth) - f.left() - f.right()),
-                   std::max(0, toPixels(D::kLeastHeight) - f.top() - f.bottom()));
 }
 
 // --- Place and size -----------------------------------------------------------
 
-// The window manager redraws its frame a while after the border style
-// changes (the sizable frame has a grip the fixed one lacks) and tells Qt
-// later still; sizes set meanwhile would take the strip's frame for the
-// window's. So the sizable window's frame, once known, stands for it.
-QMargins mainform::frame() const
-{
-    if (!hidden_ && sizableFrame_)
-        return *sizableFrame_;
-    return platform::current().windowFrame(this, false).value_or(sizableFrame_.value_or(QMargins()));
-}
-
-void mainform::learnFrame(bool ask)
-{
-    if (hidden_)
-        return;
-    if (const auto known = platform::current().windowFrame(this, ask))
-        sizableFrame_ = known;
-}
-
-// What the window system lets a window with a caption be at least: on the
-// desktop the layout was made for, wide enough for the strip's label.
-int mainform::leastCaptionedWidth() const
-{
-    const QMargins f = frame();
-    return toPixels(D::kLab.width()) + f.left() + f.right();
-}
-
-namespace {
-
-// The twips last asked for, while the window still has the pixels they
-// round to; otherwise the pixels as twips. So "1234.5" or "2900" read
-// back as they were set, and the least size does not chase its own rounding.
-float asTwips(float asked, int pixels)
-{
-    return (!std::isnan(asked) && toPixels(asked) == pixels) ? asked
-                                                             : float(pixels) * widgets::kTwipsPerPixel;
-}
-
-}  // namespace
-
-float mainform::leftTwips() const { return asTwips(askedLeft_, outerPixels().x()); }
-float mainform::topTwips() const { return asTwips(askedTop_, outerPixels().y()); }
-float mainform::widthTwips() const { return asTwips(askedWidth_, outerPixels().width()); }
-float mainform::heightTwips() const { return asTwips(askedHeight_, outerPixels().height()); }
-
-// Until the window is shown, nothing but the program sizes it, and Qt keeps
-// what it was given in the widget alone, where a report from the window
-// system (the window manager answering for the frame, say) can overwrite
-// it with the native window's: so until then the window is what it was
-// asked to be, and it is given all of that at once as it is shown. The same
-// holds while a frame learnt only after the map is still to be allowed for.
-QRect mainform::clientPixels() const
-{
-    return isVisible() && !framePending_ ? geometry() : askedClient();
-}
-
-QRect mainform::outerPixels() const { return clientPixels().marginsAdded(frame()); }
-
-// The client area for the place and outer size last asked for, worked out
-// from the frame known here: Qt's own frame-inclusive moves use a frame it
-// learns late.
-QRect mainform::askedClient() const
-{
-    const QMargins f = frame();
-    const QSize largest = largestWindow(this);
-    QRect client = geometry();
-    if (!std::isnan(askedWidth_)) {
-        const int outer = std::clamp(toPixels(askedWidth_), leastCaptionedWidth(),
-                                     std::max(leastCaptionedWidth(), largest.width()));
-        client.setWidth(std::max(1, outer - f.left() - f.right()));
-    }
-    if (!std::isnan(askedHeight_)) {
-        const int outer = std::min(toPixels(askedHeight_), largest.height());
-        client.setHeight(std::max(1, outer - f.top() - f.bottom()));
-    }
-    if (!std::isnan(askedLeft_))
-        client.moveLeft(toPixels(askedLeft_) + f.left());
-    if (!std::isnan(askedTop_))
-        client.moveTop(toPixels(askedTop_) + f.top());
-    return client;
-}
-
-void mainform::setLeftTwips(float twips)
-{
-    askedLeft_ = twips;
-    framePending_ |= !sizableFrame_ && !isVisible();
-    QRect client = clientPixels();
-    client.moveLeft(askedClient().left());
-    setGeometry(client);
-}
-
-void mainform::setTopTwips(float twips)
-{
-    askedTop_ = twips;
-    framePending_ |= !sizableFrame_ && !isVisible();
-    QRect client = clientPixels();
-    client.moveTop(askedClient().top());
-    setGeometry(client);
-}
-
-void mainform::setWidthTwips(float twips)
-{
-    askedWidth_ = twips;
-    framePending_ |= !sizableFrame_ && !isVisible();
-    QRect client = clientPixels();
-    client.setWidth(askedClient().width());
-    setGeometry(client);
-    applyLayoutRules();
-}
-
-void mainform::setHeightTwips(float twips)
-{
-    askedHeight_ = twips;
-    framePending_ |= !sizableFrame_ && !isVisible();
-    QRect client = clientPixels();
-    client.setHeight(askedClient().height());
-    setGeometry(client);
-    applyLayoutRules();
-}
+float mainform::leftTwips() const { return placement_.leftTwips(); }
+float mainform::topTwips() const { return placement_.topTwips(); }
+float mainform::widthTwips() const { return placement_.widthTwips(); }
+float mainform::heightTwips() const { return placement_.heightTwips(); }
+void mainform::setLeftTwips(float twips) { placement_.setLeftTwips(twips); }
+void mainform::setTopTwips(float twips) { placement_.setTopTwips(twips); }
+void mainform::setWidthTwips(float twips) { placement_.setWidthTwips(twips); }
+void mainform::setHeightTwips(float twips) { placement_.setHeightTwips(twips); }
 
 bool mainform::event(QEvent* event)
 {
@@ -830,86 +671,11 @@ bool mainform::event(QEvent* event)
     // mapped just after this event, with the geometry the widget has then.
     const bool firstShow = event->type() == QEvent::Show && !event->spontaneous();
     if (firstShow)
-        giveAskedGeometry();
+        placement_.showing();
     const bool handled = QWidget::event(event);
-    if (firstShow && (!sizableFrame_ || framePending_))
-        applyWhenFramed(0);
+    if (firstShow)
+        placement_.shown();
     return handled;
-}
-
-// In one request, so that no report of a size half given comes back.
-void mainform::giveAskedGeometry()
-{
-    setGeometry(askedClient());
-    applyLayoutRules();
-}
-
-// A window manager that did not say beforehand which frame it draws frames
-// the window a moment after it is mapped, and tells nobody; look until the
-// frame is known, then give the place and size asked for again. Bounded,
-// for a session without a window manager; generous, for a loaded machine.
-void mainform::applyWhenFramed(int attempt)
-{
-    constexpr int kPollMs = 20;
-    constexpr int kAttempts = 500;
-    learnFrame(false);
-    if (!sizableFrame_) {
-        if (attempt < kAttempts)
-            QTimer::singleShot(kPollMs, this, [this, attempt] { applyWhenFramed(attempt + 1); });
-        else
-            framePending_ = false;
-        return;
-    }
-    if (!hidden_)
-        holdLeastSize();
-    if (!framePending_)
-        return;
-    framePending_ = false;
-    giveAskedGeometry();
-}
-
-// A stored place from a screen no longer there: when not even the title bar
-// would be on a screen, the least move that puts the window wholly on the
-// nearest one.
-void mainform::keepOnScreen()
-{
-    const QRect outer = outerPixels();
-    const QRect titleBar(outer.topLeft(), QSize(outer.width(), std::max(1, frame().top())));
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const QScreen* nearest = nullptr;
-    qint64 nearestDistance = 0;
-    for (const QScreen* screen : screens) {
-        const QRect area = screen->availableGeometry();
-        if (area.intersects(titleBar))
-            return;
-        const qint64 dx = std::max({0, area.left() - outer.right(), outer.left() - area.right()});
-        const qint64 dy = std::max({0, area.top() - outer.bottom(), outer.top() - area.bottom()});
-        const qint64 distance = dx * dx + dy * dy;
-        if (!nearest || distance < nearestDistance)
-            nearest = screen, nearestDistance = distance;
-    }
-    if (!nearest)
-        return;
-    const QRect area = nearest->availableGeometry();
-    // A window larger than the screen keeps its title bar on it.
-    const int left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
-    const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
-    setLeftTwips(float(left) * widgets::kTwipsPerPixel);
-    setTopTwips(float(top) * widgets::kTwipsPerPixel);
-}
-
-// The window system converts each place and size into its own pixels and
-// back, and at a scale other than 1 a window left alone can come back a pixel
-// off what it was given: a close that wrote that would shrink or shift the
-// window a little at every start.
-QString mainform::placeOrSizeText(const QString& saved, float twips) const
-{
-    constexpr float kFarTwips = 1e9f;  // within what a pixel count holds
-    const auto given = L::parseTwips(saved);
-    if (given && std::fabs(*given) < kFarTwips &&
-        std::abs(toPixels(*given) - toPixels(twips)) <= widgets::scalingSlack(this))
-        return saved;
-    return L::twipsText(twips);
 }
 
 void mainform::resizeEvent(QResizeEvent* event)
@@ -935,7 +701,7 @@ void mainform::applyLayoutRules()
     if (hidden_) {
         if (heightTwips() > D::kHiddenMaxHeight)
             setHeightTwips(D::kHiddenMaxHeight);
-        const float leastWidth = float(leastCaptionedWidth()) * widgets::kTwipsPerPixel;
+        const float leastWidth = float(placement_.leastCaptionedWidth()) * widgets::kTwipsPerPixel;
         if (widthTwips() > std::max(D::kHiddenMaxWidth, leastWidth))
             setWidthTwips(D::kHiddenMaxWidth);
     } else {
@@ -1005,15 +771,7 @@ int mainform::saveSettings(const ini::FileVersion& shown, bool withGenreCount)
 {
     ini::Action action(shown);
     const L::CloseState state{hidden_, genresRead_};
-    L::writeStoredText(L::kLeftSetting, placeOrSizeText(savedLeft_, leftTwips()));
-    L::writeStoredText(L::kTopSetting, placeOrSizeText(savedTop_, topTwips()));
-    if (L::closeWritesWindowValue(L::kWidthSetting, state)) {
-        L::writeStoredText(L::kWidthSetting, placeOrSizeText(savedWidth_, widthTwips()));
-        L::writeStoredText(L::kHeightSetting, placeOrSizeText(savedHeight_, heightTwips()));
-    } else {
-        L::writeStoredText(L::kWidthSetting, savedWidth_);
-        L::writeStoredText(L::kHeightSetting, savedHeight_);
-    }
+    placement_.writeStored(state);
     L::writeWhole(L::kTemaeSetting, temae_->value());
     if (withGenreCount && L::closeWritesWindowValue(L::kUserSetting, state))
         L::writeWhole(L::kUserSetting, LName_->listCount());

@@ -5,17 +5,15 @@
 
 #include "data/ini.h"
 #include "data/pass.h"
+#include "mainwindow/placement.h"
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
-#include <QMargins>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
-#include <cmath>
 #include <functional>
-#include <optional>
 
 class QFrame;
 class QLabel;
@@ -113,34 +111,18 @@ private:
 
     void applyLayoutRules();
     void placeControls();
-    void holdLeastSize();
-    void applyWhenFramed(int attempt);
-    void giveAskedGeometry();
 
-    void keepOnScreen();
-    // A place or size as the close writes it: the saved text while the
-    // window still has what that text gave it, else `twips` as text.
-    QString placeOrSizeText(const QString& saved, float twips) const;
     void writeSettings();
     // The close's writes as one action for the file as `shown`; its result.
     int saveSettings(const ini::FileVersion& shown, bool withGenreCount);
 
     void setViewColour(int n, const QColor& colour);
-    QMargins frame() const;
-    void learnFrame(bool ask);
-    QRect clientPixels() const;
-    QRect outerPixels() const;
-    QRect askedClient() const;
-    int leastCaptionedWidth() const;
 
     // Fields
     bool soleCopy_ = false;
     int currentGenre_ = 0;
     bool autoHide_ = false;
     bool hidden_ = false;
-    // The place and size as stored, kept as text while the window keeps
-    // what they gave it, so that the close writes back what it read.
-    QString savedLeft_, savedTop_, savedWidth_, savedHeight_;
     QString shownId_;
     QString shownPass_;
     // The stored value of the Pass shown, while it waits for the key, and
@@ -160,13 +142,8 @@ private:
     // The data file as the load found it, taken before it read anything.
     ini::FileVersion shown_;
     int layoutDepth_ = 0;
-    float askedLeft_ = NAN, askedTop_ = NAN, askedWidth_ = NAN, askedHeight_ = NAN;
-    // The frame around the sizable window, once the window manager has said.
-    std::optional<QMargins> sizableFrame_;
-    // A place or outer size asked for before the frame was known: applied
-    // again once it is, so the frame neither adds to the size nor shifts
-    // the place.
-    bool framePending_ = false;
+    // The place and size, and their texts that the close writes.
+    Placement placement_;
 
     // Controls
     QFrame* Fra_Settei_ = nullptr;
