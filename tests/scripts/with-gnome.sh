@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Runs one command inside a private headless GNOME Shell session and returns
+# its exit status.
+#
+#   with-gnome.sh [--extension DIR]... [--] command [args...]
+#
+# Starts GNOME Shell on Wayland alone (no X11), with one virtual 1280x800
+# monitor, in a private XDG_RUNTIME_DIR, HOME and XDG folders, on a D-Bus
+# session bus of its own (or, under with-keyring.sh, on that one, which is
+# the test's own too) and beside a second bus that stands in for the system
+# bus (without one the shell aborts at start). The shell sees an extension
+# only when it is in place and enabled before the shell starts: each
+# --extension folder (named by its uuid) and the tests' own input extension,
+# which $PALQUIN_TEST_GNOME_INPUT names (a virtual pointer and keyboard and a
+# view of the windows, on the bus as org.palquin.TestInput), are copied into
+# the user's extensions folder and enabled with gnome-extensions, as a user
+# enables one. Once the shell says it started, every such extension is
+# running and the overview the shell opens at start is closed, the command
+# runs with WAYLAND_DISPLAY, GDK_BACKEND=wayland, QT_QPA_PLATFORM=wayland and
+# PALQUIN_COMPOSITOR=gnome set, DISPLAY unset, and PALQUIN_GNOME_SHELL_LOG
+# naming the shell's log. Everything it started is stopped when it ends.
+#
+# GNOME Shell wants an unprivileged user: run this through as-test-user.sh.
+# Failures of the script itself (a missing tool, a shell that does not come
+# up within 30 s) end it with status 125.
+set -u
+
+fail() { echo "with-gnome.sh: $*" >&2; exit 125; }
+extensions=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --extension) [ $# -ge 2 ] || fail "--extension needs a folder"; extensions+=("$2"); shift 2 ;;
+        --) shift; break ;;
+        *) break ;;
+    esac
+done
+if [ $# -eq 0 ]; then
+    echo "usage: with-gnome.sh [--extension DIR]... [--] command [args...]" >&2
+    exit 125
+fi
+
+[ "$(id -u)" -ne 0 ] || fail "GNOME Shell is run as an unprivileged user; use as-test-user.sh"
+for tool in gnome-shell gnome-extensions gdbus gsettings dbus-daemon dbus-update-activation-environment; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+input_dir="${PALQUIN_TEST_GNOME_INPUT:-}"
+[ -f "$input_dir/metadata.json" ] || fail "PALQUIN_TEST_GNOME_INPUT names no extension folder"
+extensions+=("$input_dir")
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/with-gnome.XXXXXX")" || fail "no temporary folder"
+shell_pid=""
+cmd_pid=""
+bus_pids=()
+# Stops a process and waits for it, at most 5 s before it is killed.
+stop() {
+    local pid="$1" i
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+cleanup() {
+    local pid
+    for pid in $cmd_pid $shell_pid "${bus_pids[@]}"; do stop "$pid"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+mkdir -m 700 "$work/runtime" || fail "no runtime folder"
+mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_SHELL_SESSION_MODE
+
+# A bus daemon listening on a socket of ours, up once it answers.
+start_bus() {  # socket path
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$1" >>"$work/bus.log" 2>&1 &
+    bus_pids+=($!)
+    local i
+    for i in $(seq 50); do
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$1" gdbus call --session --dest org.freedesktop.DBus \
+            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetId >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    cat "$work/bus.log" >&2
+    fail "no bus at $1"
+}
+start_bus "$work/system_bus"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus"
+if [ "${PALQUIN_KEYRING_SESSION:-}" != 1 ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    start_bus "$XDG_RUNTIME_DIR/bus"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+fi
+
+# The settings the shell reads at start, through dconf on this session bus:
+# no animations (fewer frames to wait for), no welcome tour, no blanking.
+gsettings set org.gnome.desktop.interface enable-animations false &&
+gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' &&
+gsettings set org.gnome.desktop.session idle-delay 0 || fail "could not write the shell's settings"
+uuids=()
+for dir in "${extensions[@]}"; do
+    uuid="$(basename "$dir")"
+    grep -q "\"uuid\": *\"$uuid\"" "$dir/metadata.json" 2>/dev/null ||
+        fail "$dir is no extension folder named by its uuid"
+    mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
+    cp -R "$dir" "$XDG_DATA_HOME/gnome-shell/extensions/$uuid" || fail "could not copy $dir"
+    gnome-extensions enable "$uuid" >>"$work/enable.log" 2>&1 ||
+        { cat "$work/enable.log" >&2; fail "gnome-extensions could not enable $uuid"; }
+    uuids+=("$uuid")
+done
+
+gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
+    --wayland-display=palquin-gnome >"$work/shell.log" 2>&1 &
+shell_pid=$!
+for _ in $(seq 300); do
+    grep -q "GNOME Shell started" "$work/shell.log" && break
+    kill -0 "$shell_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "GNOME Shell started" "$work/shell.log" || { cat "$work/shell.log" >&2; fail "GNOME Shell did not start"; }
+export WAYLAND_DISPLAY=palquin-gnome
+
+shell_call() {  # method args... on org.gnome.Shell's own object
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 --method "$@"
+}
+# Every extension running, as its state (1, ENABLED) in the shell's list says.
+for uuid in "${uuids[@]}"; do
+    state=""
+    for _ in $(seq 50); do
+        info="$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --timeout 5 --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" 2>/dev/null)"
+        state="$(sed -n "s/.*'state': <\([0-9.]*\)>.*/\1/p" <<<"$info")"
+        [ "${state%.*}" = 1 ] && break
+        sleep 0.1
+    done
+    if [ "${state%.*}" != 1 ]; then
+        echo "$info" >&2
+        cat "$work/shell.log" >&2
+        fail "the extension $uuid is not running (state ${state:-unknown})"
+    fi
+done
+shell_call org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null ||
+    fail "could not close the overview"
+for _ in $(seq 50); do
+    shell_call org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null |
+        grep -q false && break
+    sleep 0.1
+done
+shell_call org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive | grep -q false ||
+    fail "the overview stayed open"
+# For the services the bus starts later (a portal, a clipboard tool's helper).
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_RUNTIME_DIR >/dev/null 2>&1 ||
+    fail "could not pass the display to the bus"
+
+export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland
+export XDG_CURRENT_DESKTOP=GNOME PALQUIN_COMPOSITOR=gnome
+# What the shell and its extensions log, for a test to show when it fails.
+export PALQUIN_GNOME_SHELL_LOG="$work/shell.log"
+"$@" <&0 &
+cmd_pid=$!
+wait "$cmd_pid"
+status=$?
+cmd_pid=""
+exit "$status"
