@@ -105,13 +105,18 @@ cd "$work/home"
 prefix="$work/home/apps/Pal quin's \$HOME %f \"1\" (x);&"
 cd "$work"
 
+extensions="share/gnome-shell/extensions"
+uuids="palquin-gnome43@palquin.org palquin-gnome45@palquin.org"
 expected="palquin
 share/applications/palquin.desktop"
 for s in $sizes; do expected+=$'\n'"share/icons/hicolor/${s}x${s}/apps/palquin.png"; done
+for u in $uuids; do
+    for f in core.js extension.js metadata.json program; do expected+=$'\n'"$extensions/$u/$f"; done
+done
 expected="$(sort <<<"$expected")"
 actual="$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)"
 if [ "$actual" = "$expected" ]; then
-    ok "the install holds the program at its top, the entry and the icons, nothing else"
+    ok "the install holds the program at its top, the entry, the icons and the GNOME Shell extensions, nothing else"
 else
     fail "installed files:"$'\n'"$actual"
 fi
@@ -140,6 +145,16 @@ if [ "$icon" = "$prefix/share/icons/hicolor/256x256/apps/palquin.png" ]; then
 else
     fail "Icon is '$icon'"
 fi
+
+# --- 2b. The GNOME Shell extensions answer the installed program -----------
+for u in $uuids; do
+    named="$(cat "$prefix/$extensions/$u/program" 2>/dev/null || true)"
+    if [ "$named" = "$prefix/palquin" ]; then
+        ok "$u names the installed program by its absolute path"
+    else
+        fail "$u names '$named' as its program"
+    fi
+done
 
 # --- 3. Only the system's libraries, no path into the build -----------------
 if readelf -d "$prefix/palquin" | grep -Eq '\((RPATH|RUNPATH)\)'; then
@@ -214,6 +229,10 @@ if [ -f "$staged" ] && [ "$(entry_program "$staged")" = /opt/palquin/palquin ] &
 else
     fail "DESTDIR: the entry reads Exec=$(entry_value "$staged" Exec 2>/dev/null) Icon=$(entry_value "$staged" Icon 2>/dev/null)"
 fi
+for u in $uuids; do
+    named="$(cat "$work/stage/opt/palquin/$extensions/$u/program" 2>/dev/null || true)"
+    [ "$named" = /opt/palquin/palquin ] || fail "DESTDIR: $u names '$named' as its program"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2

@@ -15,7 +15,8 @@
 # view of the windows, on the bus as org.palquin.TestInput), are copied into
 # the user's extensions folder and enabled with gnome-extensions, as a user
 # enables one. Once the shell says it started, every such extension is
-# running and the overview the shell opens at start is closed, the command
+# running (or, made for other versions of the shell, left out), and the
+# overview the shell opens at start is closed, the command
 # runs with WAYLAND_DISPLAY, GDK_BACKEND=wayland, QT_QPA_PLATFORM=wayland and
 # PALQUIN_COMPOSITOR=gnome set, DISPLAY unset, and PALQUIN_GNOME_SHELL_LOG
 # naming the shell's log. Everything it started is stopped when it ends.
@@ -128,17 +129,20 @@ export WAYLAND_DISPLAY=palquin-gnome
 shell_call() {  # method args... on org.gnome.Shell's own object
     gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 --method "$@"
 }
-# Every extension running, as its state (1, ENABLED) in the shell's list says.
+# Every extension running (state 1, ENABLED, in the shell's list), or left
+# alone as made for other versions of the shell, as its metadata says (4,
+# OUT_OF_DATE); one that failed (3, ERROR) ends the session.
 for uuid in "${uuids[@]}"; do
     state=""
     for _ in $(seq 50); do
         info="$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
             --timeout 5 --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" 2>/dev/null)"
         state="$(sed -n "s/.*'state': <\([0-9.]*\)>.*/\1/p" <<<"$info")"
-        [ "${state%.*}" = 1 ] && break
+        state="${state%.*}"
+        [ "$state" = 1 ] || [ "$state" = 4 ] && break
         sleep 0.1
     done
-    if [ "${state%.*}" != 1 ]; then
+    if [ "$state" != 1 ] && [ "$state" != 4 ]; then
         echo "$info" >&2
         cat "$work/shell.log" >&2
         fail "the extension $uuid is not running (state ${state:-unknown})"

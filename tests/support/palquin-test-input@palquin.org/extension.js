@@ -5,6 +5,7 @@
 // only ever runs in a test's private session.
 /* exported init */
 const {Gio, GLib, Clutter, Meta} = imports.gi;
+const Main = imports.ui.main;
 
 const BUS_NAME = 'org.palquin.TestInput';
 const OBJECT_PATH = '/org/palquin/TestInput';
@@ -21,6 +22,9 @@ const INTERFACE = `<node>
     <method name="Key">
       <arg type="u" name="keyval" direction="in"/>
       <arg type="b" name="pressed" direction="in"/>
+    </method>
+    <method name="Activate">
+      <arg type="u" name="window" direction="in"/>
     </method>
     <method name="Windows">
       <arg type="s" name="json" direction="out"/>
@@ -49,6 +53,14 @@ class TestInput {
             pressed ? Clutter.KeyState.PRESSED : Clutter.KeyState.RELEASED);
     }
 
+    // As a person picks a window (Alt+Tab, a click on its title).
+    Activate(id) {
+        const window = global.display.list_all_windows().find(w => w.get_stable_sequence() === id);
+        if (!window)
+            throw new Error(`no window ${id}`);
+        Main.activateWindow(window, global.display.get_current_time_roundtrip());
+    }
+
     // Every window, in the order the shell stacks them (lowest first).
     Windows() {
         const display = global.display;
@@ -61,6 +73,7 @@ class TestInput {
                 return {
                     id: w.get_stable_sequence(),
                     title: w.get_title(),
+                    app_id: w.get_wm_class(),
                     pid: w.get_pid(),
                     type: w.get_window_type(),
                     normal: w.get_window_type() === Meta.WindowType.NORMAL,

@@ -1,0 +1,69 @@
+# What the scripts that drive a GNOME Shell session share (with-gnome.sh sets
+# it up), with the same names as sway_lib.sh: the windows the shell knows and
+# the pointer, through the tests' own input extension (org.palquin.TestInput).
+# Needs python3 and gdbus.
+
+test_input() {  # method args...
+    gdbus call --session --dest org.palquin.TestInput --object-path /org/palquin/TestInput \
+        --timeout 5 --method "org.palquin.TestInput.$1" "${@:2}"
+}
+
+# What the shell knows of the window of an application id or a title: "X Y W
+# H FOCUSED FLOATING ABOVE ID LAYER", its frame on the stage, whether it has
+# the focus, 1 (every window floats), whether it is kept above, the shell's
+# number for it and its place in the stacking order (0 the lowest); nothing
+# when there is none.
+view() {
+    test_input Windows | python3 -c '
+import ast, json, sys
+want = sys.argv[1]
+windows = json.loads(ast.literal_eval(sys.stdin.read())[0])["windows"]
+for layer, w in enumerate(windows):
+    if want in (w["app_id"], w["title"]):
+        print(w["x"], w["y"], w["width"], w["height"], int(w["focused"]), 1,
+              int(w["above"]), w["id"], layer)
+        break
+' "$1"
+}
+
+wait_for_view() {  # app id or title -> 0 once the shell shows it
+    for _ in $(seq 100); do
+        [ -n "$(view "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+focused() {  # app id or title -> 0 when that window has the focus
+    [ "$(view "$1" | cut -d' ' -f5)" = 1 ]
+}
+
+# The modifiers the seat holds, as a Clutter mask.
+held_modifiers() {
+    test_input Windows | python3 -c '
+import ast, json, sys
+print(json.loads(ast.literal_eval(sys.stdin.read())[0])["modifiers"])'
+}
+
+cursor() {  # set X Y | press BUTTON | release BUTTON, as swaymsg takes them
+    local button=1
+    [ "${2:-}" = button3 ] && button=3
+    case "$1" in
+        set) test_input PointerMove "$2" "$3" >/dev/null ;;
+        press) test_input PointerButton "$button" true >/dev/null ;;
+        release) test_input PointerButton "$button" false >/dev/null ;;
+    esac
+}
+
+point_at() {  # app id or title, x, y: the pointer to that point of the window
+    local vx vy rest
+    read -r vx vy rest <<<"$(view "$1")"
+    cursor set $((vx + $2)) $((vy + $3))
+}
+
+click() { cursor press "${1:-button1}"; sleep 0.05; cursor release "${1:-button1}"; }
+double_click() { click; sleep 0.12; click; }
+activate() {  # app id or title: that window forward, as a person picks it
+    test_input Activate "$(view "$1" | cut -d' ' -f8)" >/dev/null
+}
+key() { test_input Key "$1" "$2" >/dev/null; }  # keysym, true (down) or false (up)
