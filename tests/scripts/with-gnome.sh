@@ -5,10 +5,10 @@
 #   with-gnome.sh [--extension DIR]... [--] command [args...]
 #
 # Starts GNOME Shell on Wayland alone (no X11), with one virtual 1280x800
-# monitor, in a private XDG_RUNTIME_DIR, HOME and XDG folders, on a D-Bus
-# session bus of its own (or, under with-keyring.sh, on that one, which is
-# the test's own too) and beside a second bus that stands in for the system
-# bus (without one the shell aborts at start). The shell sees an extension
+# monitor, in a private XDG_RUNTIME_DIR, on a D-Bus session bus of its own
+# with private HOME and XDG folders (or, under with-keyring.sh, on that
+# bus, with its folders, which are the test's own too), beside a second bus
+# that stands in for the system bus (without one the shell aborts at start). The shell sees an extension
 # only when it is in place and enabled before the shell starts: each
 # --extension folder (named by its uuid) and the tests' own input extension,
 # which $PALQUIN_TEST_GNOME_INPUT names (a virtual pointer and keyboard and a
@@ -73,10 +73,18 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 mkdir -m 700 "$work/runtime" || fail "no runtime folder"
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime"
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_SHELL_SESSION_MODE
+# The bus's services (dconf's, which keeps the settings) run with the
+# folders the bus was started with: a bus of with-keyring.sh's comes with
+# private folders of its own, which are kept; a bus of ours gets ours.
+own_bus=1
+[ "${PALQUIN_KEYRING_SESSION:-}" = 1 ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && own_bus=0
+if [ "$own_bus" = 1 ]; then
+    mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache"
+    export HOME="$work/home"
+    export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+fi
 
 # A bus daemon listening on a socket of ours, up once it answers.
 start_bus() {  # socket path
@@ -93,7 +101,7 @@ start_bus() {  # socket path
 }
 start_bus "$work/system_bus"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus"
-if [ "${PALQUIN_KEYRING_SESSION:-}" != 1 ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+if [ "$own_bus" = 1 ]; then
     start_bus "$XDG_RUNTIME_DIR/bus"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 fi
