@@ -38,6 +38,16 @@ focused() {  # app id or title -> 0 when that window has the focus
     [ "$(view "$1" | cut -d' ' -f5)" = 1 ]
 }
 
+# A new window is listed as soon as it is made, and takes the focus only
+# once it is shown.
+wait_for_focus() {  # app id or title -> 0 once it has the focus, within 5 s
+    for _ in $(seq 50); do
+        focused "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # The modifiers the seat holds, as a Clutter mask.
 held_modifiers() {
     test_input Windows | python3 -c '

@@ -79,7 +79,7 @@ start_caller program "$program" palquin-caller
 wait_for_view palquin-caller || { fail "the caller's window did not appear"; finish; }
 zenity_id="$(view palquin-zenity | cut -d' ' -f8)"
 caller_id="$(view palquin-caller | cut -d' ' -f8)"
-if focused palquin-caller; then
+if wait_for_focus palquin-caller; then
     check "the recent window is zenity's, not the caller's own in front" \
         "$(ask program RecentWindow)" "ok $zenity_id"
 else
@@ -136,7 +136,7 @@ check "the shell keeps it above" "$(view palquin-caller | cut -d' ' -f7)" 1
 GDK_BACKEND=wayland zenity --entry --title=palquin-later >/dev/null 2>>"$work/zenity.log" &
 pids+=($!)
 wait_for_view palquin-later || { fail "the later window did not appear"; finish; }
-focused palquin-later || fail "the later window did not take the focus"
+wait_for_focus palquin-later || fail "the later window did not take the focus"
 if [ "$(layer palquin-caller)" -gt "$(layer palquin-later)" ]; then
     pass "the window kept above stays over a later window in front"
 else
