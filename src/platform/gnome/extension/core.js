@@ -15,8 +15,8 @@
 //       Activates the window and, once Mutter reports it focused (at once
 //       when it already is, else within 500 ms), types Ctrl+V on a virtual
 //       keyboard of the shell's, after the user has let go of any modifier
-//       held (Shift, Ctrl, Alt, Super) in that same time. False when either
-//       did not happen within the 500 ms; nothing is typed then.
+//       held (Shift, Ctrl, Alt, AltGr, Super) within that same time. False
+//       when either did not happen within the 500 ms; nothing is typed then.
 //   MakeAbove(u window) -> ()
 //   UnmakeAbove(u window) -> ()
 //       Keeps one of the caller's windows above the others, or stops.
@@ -105,9 +105,10 @@ class CallError extends Error {
 
 function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
     // The modifiers whose keys a person may hold; Ctrl+V with any of them
-    // down is another shortcut (Shift: Ctrl+Shift+V) or none.
+    // down is another shortcut (Shift: Ctrl+Shift+V) or none, or another
+    // letter (AltGr, Mod5). Num Lock and Caps Lock are locks, no held key.
     const MODIFIERS = Clutter.ModifierType.SHIFT_MASK | Clutter.ModifierType.CONTROL_MASK |
-        Clutter.ModifierType.MOD1_MASK | Clutter.ModifierType.MOD4_MASK |
+        Clutter.ModifierType.MOD1_MASK | Clutter.ModifierType.MOD4_MASK | Clutter.ModifierType.MOD5_MASK |
         Clutter.ModifierType.SUPER_MASK | Clutter.ModifierType.HYPER_MASK |
         Clutter.ModifierType.META_MASK;
 
