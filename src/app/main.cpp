@@ -1,9 +1,7 @@
 // The program: the real platform, the key of the stored Passes, the main window.
 
 #include "app/windows.h"
-#include "platform/platform.h"
-#include "platform/x11/x11_platform.h"
-#include "platform/wayland/wayland_platform.h"
+#include "platform/desktop.h"
 
 #include <QApplication>
 
@@ -43,11 +41,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
 
-    std::unique_ptr<palquin::platform::Platform> platform =
-        palquin::platform::createWaylandPlatform();
-    if (!platform)
-        platform = palquin::platform::createX11Platform();
-    palquin::platform::setCurrent(platform.get());
+    palquin::platform::Desktop desktop;
+    palquin::platform::setCurrent(&desktop.services());
     forbidAttaching();
 
     palquin::app::installWindowSwitch();
@@ -56,7 +51,7 @@ int main(int argc, char* argv[])
     const int status = app.exec();
     // Before the window system's clipboard goes: at its end it hands what we
     // own over to a clipboard manager.
-    platform->clearPassFromClipboard();
+    palquin::platform::clipboard().clearPass();
     palquin::platform::setCurrent(nullptr);
     return status;
 }

@@ -1,4 +1,4 @@
-#include "platform/wayland/wayland_platform.h"
+#include "platform/wayland/wayland_window_system.h"
 
 #include "platform/wayland/session.h"
 
@@ -37,9 +37,9 @@ QString applicationId()
 // greatest size are equal when it maps it, and leaves it floating: so each
 // main window goes on screen fixed at its own size, and gets its own limits
 // back once the compositor lists it.
-class WaylandPlatform::Watch : public QObject {
+class WaylandWindowSystem::Watch : public QObject {
 public:
-    explicit Watch(const WaylandPlatform& platform) : platform_(platform)
+    explicit Watch(const WaylandWindowSystem& windows) : windows_(windows)
     {
         qApp->installEventFilter(this);
     }
@@ -57,7 +57,7 @@ public:
     {
         for (qsizetype i = fixed_.size(); i-- > 0;) {
             QWidget* widget = fixed_[i];
-            if (!widget || platform_.ownListed(widget->windowTitle())) {
+            if (!widget || windows_.ownListed(widget->windowTitle())) {
                 release(widget);
                 fixed_.removeAt(i);
             }
@@ -120,12 +120,12 @@ private:
     }
 
     static constexpr char kFloated[] = "palquinFloated";
-    const WaylandPlatform& platform_;
+    const WaylandWindowSystem& windows_;
     QPointer<QWindow> under_;
     QList<QPointer<QWidget>> fixed_;
 };
 
-WaylandPlatform::WaylandPlatform(std::unique_ptr<wayland::Session> session)
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Session> session)
     : session_(std::move(session)), watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
@@ -134,15 +134,15 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<wayland::Session> session)
                          [this] { watch_->releaseListed(); });
 }
 
-WaylandPlatform::~WaylandPlatform() = default;
+WaylandWindowSystem::~WaylandWindowSystem() = default;
 
-bool WaylandPlatform::isOwn(quint32 toplevel) const
+bool WaylandWindowSystem::isOwn(quint32 toplevel) const
 {
     const auto it = session_->toplevels().find(toplevel);
     return it != session_->toplevels().end() && it->second.appId == ownAppId_;
 }
 
-bool WaylandPlatform::ownListed(const QString& title) const
+bool WaylandWindowSystem::ownListed(const QString& title) const
 {
     if (!session_)
         return false;
@@ -153,7 +153,7 @@ bool WaylandPlatform::ownListed(const QString& title) const
     return false;
 }
 
-WindowHandle WaylandPlatform::foregroundWindow()
+WindowHandle WaylandWindowSystem::foregroundWindow()
 {
     if (!session_)
         return 0;
@@ -164,7 +164,7 @@ WindowHandle WaylandPlatform::foregroundWindow()
     return isOwn(active) ? kOwnWindow : active;
 }
 
-bool WaylandPlatform::bringToForeground(WindowHandle window)
+bool WaylandWindowSystem::bringToForeground(WindowHandle window)
 {
     if (!session_ || !window || window == kOwnWindow || isOwn(window))
         return false;
@@ -181,32 +181,22 @@ bool WaylandPlatform::bringToForeground(WindowHandle window)
     return session_->activate(window);
 }
 
-WindowHandle WaylandPlatform::windowAt(const QPoint&)
+WindowHandle WaylandWindowSystem::windowAt(const QPoint&)
 {
     return 0;
 }
 
-QPoint WaylandPlatform::pointerPosition()
+QPoint WaylandWindowSystem::pointerPosition()
 {
     return QCursor::pos();
 }
 
-bool WaylandPlatform::pointerOverOwnWindow(const QVector<WindowHandle>&)
+bool WaylandWindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>&)
 {
     return watch_->pointerOver();
 }
 
-bool WaylandPlatform::isWindow(WindowHandle window)
-{
-    if (window == kOwnWindow)
-        return true;
-    if (!session_ || !window)
-        return false;
-    session_->update();
-    return session_->toplevels().count(window) > 0;
-}
-
-WindowHandle WaylandPlatform::handleOf(const QWidget* widget)
+WindowHandle WaylandWindowSystem::handleOf(const QWidget* widget)
 {
     if (!widget)
         return 0;
@@ -214,26 +204,19 @@ WindowHandle WaylandPlatform::handleOf(const QWidget* widget)
     return window && window->handle() ? kOwnWindow : 0;
 }
 
-void WaylandPlatform::setTopmost(QWidget* window, bool topmost)
+void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
 {
     setStaysOnTopFlag(window, topmost);
 }
 
-bool WaylandPlatform::canPaste() const
+bool WaylandWindowSystem::canPaste() const
 {
     return session_ && session_->listsToplevels() && session_->takesKeys();
 }
 
-bool WaylandPlatform::sendPaste()
+bool WaylandWindowSystem::sendPaste()
 {
     return canPaste() && session_->sendCtrlV();
-}
-
-std::unique_ptr<Platform> createWaylandPlatform()
-{
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
-    return std::make_unique<WaylandPlatform>(wayland::Session::connect());
 }
 
 }  // namespace palquin::platform

@@ -1,0 +1,36 @@
+#pragma once
+// The program's services in a desktop session: the window system, chosen at
+// start by what the session offers, and the services every desktop gives
+// the same way.
+
+#include "platform/platform.h"
+
+#include <memory>
+
+namespace palquin::platform {
+
+// Natively on Wayland where Qt runs there, else X11 (XWayland too). Call
+// once the QApplication exists.
+std::unique_ptr<WindowSystem> createWindowSystem();
+
+class Desktop {
+public:
+    // Call once the QApplication exists.
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    const Services& services() const { return services_; }
+
+private:
+    std::unique_ptr<WindowSystem> windows_;
+    SystemClipboard clipboard_;
+    SystemClock clock_;
+    SystemBrowser browser_;
+    ExecutableFolder folder_;
+    std::unique_ptr<KeyStore> keys_;
+    Services services_;
+};
+
+}  // namespace palquin::platform
