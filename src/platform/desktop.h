@@ -9,9 +9,16 @@
 
 namespace palquin::platform {
 
-// Natively on Wayland where Qt runs there, else X11 (XWayland too). Call
-// once the QApplication exists.
+namespace wayland {
+class Compositor;
+}
+
+// Natively on Wayland where Qt runs there, by the compositor's family;
+// else X11 (XWayland too). Call once the QApplication exists.
 std::unique_ptr<WindowSystem> createWindowSystem();
+// A Wayland compositor's own services, by the family its globals show;
+// nullptr when it offers those of no family known here.
+std::unique_ptr<wayland::Compositor> connectCompositor();
 
 class Desktop {
 public:

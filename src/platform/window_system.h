@@ -2,7 +2,9 @@
 // What the windows need of the desktop's window system: the window the user
 // works in, bringing it forward, the paste keystroke, the pointer, and
 // keeping and framing our own windows. One back-end per desktop family,
-// chosen at start (desktop.h): x11/, wayland/.
+// chosen at start (desktop.h): x11/; on Wayland, wayland/ for our own
+// windows, with the compositor's family for the others' (wlroots/, kde/,
+// and a gnome/ beside them, through GNOME Shell, when it comes).
 
 #include <QMargins>
 #include <QPoint>

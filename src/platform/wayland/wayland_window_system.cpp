@@ -1,6 +1,6 @@
 #include "platform/wayland/wayland_window_system.h"
 
-#include "platform/wayland/session.h"
+#include "platform/wayland/compositor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCursor>
@@ -125,12 +125,12 @@ private:
     QList<QPointer<QWidget>> fixed_;
 };
 
-WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Session> session)
-    : session_(std::move(session)), watch_(std::make_unique<Watch>(*this)),
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor)
+    : compositor_(std::move(compositor)), watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
-    if (session_)
-        QObject::connect(session_.get(), &wayland::Session::toplevelsChanged, watch_.get(),
+    if (compositor_)
+        QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
                          [this] { watch_->releaseListed(); });
 }
 
@@ -138,15 +138,15 @@ WaylandWindowSystem::~WaylandWindowSystem() = default;
 
 bool WaylandWindowSystem::isOwn(quint32 toplevel) const
 {
-    const auto it = session_->toplevels().find(toplevel);
-    return it != session_->toplevels().end() && it->second.appId == ownAppId_;
+    const auto it = compositor_->toplevels().find(toplevel);
+    return it != compositor_->toplevels().end() && it->second.appId == ownAppId_;
 }
 
 bool WaylandWindowSystem::ownListed(const QString& title) const
 {
-    if (!session_)
+    if (!compositor_)
         return false;
-    for (const auto& [number, toplevel] : session_->toplevels()) {
+    for (const auto& [number, toplevel] : compositor_->toplevels()) {
         if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title))
             return true;
     }
@@ -155,10 +155,10 @@ bool WaylandWindowSystem::ownListed(const QString& title) const
 
 WindowHandle WaylandWindowSystem::foregroundWindow()
 {
-    if (!session_)
+    if (!compositor_)
         return 0;
-    session_->update();
-    const quint32 active = session_->activated();
+    compositor_->update();
+    const quint32 active = compositor_->activated();
     if (!active)
         return 0;
     return isOwn(active) ? kOwnWindow : active;
@@ -166,7 +166,7 @@ WindowHandle WaylandWindowSystem::foregroundWindow()
 
 bool WaylandWindowSystem::bringToForeground(WindowHandle window)
 {
-    if (!session_ || !window || window == kOwnWindow || isOwn(window))
+    if (!compositor_ || !window || window == kOwnWindow || isOwn(window))
         return false;
     // The clipboard was set through Qt's own connection a moment ago, and Qt
     // sends its requests only when its event loop is about to wait. A
@@ -177,8 +177,8 @@ bool WaylandWindowSystem::bringToForeground(WindowHandle window)
     // read them before our activation.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         emit dispatcher->aboutToBlock();
-    session_->sync();
-    return session_->activate(window);
+    compositor_->sync();
+    return compositor_->activate(window);
 }
 
 WindowHandle WaylandWindowSystem::windowAt(const QPoint&)
@@ -211,12 +211,12 @@ void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
 
 bool WaylandWindowSystem::canPaste() const
 {
-    return session_ && session_->listsToplevels() && session_->takesKeys();
+    return compositor_ && compositor_->listsToplevels() && compositor_->takesKeys();
 }
 
 bool WaylandWindowSystem::sendPaste()
 {
-    return canPaste() && session_->sendCtrlV();
+    return canPaste() && compositor_->sendCtrlV();
 }
 
 }  // namespace palquin::platform

@@ -1,8 +1,8 @@
 #pragma once
 // The window system where Qt runs on Wayland. Where the compositor lists the
-// toplevel windows and takes a virtual keyboard (the wlroots family), the
-// target is the window it reports activated, brought forward by asking the
-// compositor, and Ctrl+V goes through a keyboard of our own. Elsewhere the window
+// toplevel windows and takes keys (compositor.h, by its family), the target
+// is the window it reports activated, brought forward by asking the
+// compositor, and Ctrl+V goes through keys of our own. Elsewhere the window
 // calls answer 0 or false and canPaste() is false. Where the pointer is, no
 // Wayland client may ask: pointerOverOwnWindow() follows the pointer's
 // entering and leaving our windows.
@@ -16,7 +16,7 @@
 namespace palquin::platform {
 
 namespace wayland {
-class Session;
+class Compositor;
 }
 
 class WaylandWindowSystem final : public WindowSystem {
@@ -25,8 +25,8 @@ public:
     // our windows apart from others by our application id only.
     static constexpr WindowHandle kOwnWindow = 0xffffffffu;
 
-    // `session` may be null: no compositor services beyond Qt's own.
-    explicit WaylandWindowSystem(std::unique_ptr<wayland::Session> session);
+    // `compositor` may be null: no compositor services beyond Qt's own.
+    explicit WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor);
     ~WaylandWindowSystem() override;
 
     WindowHandle foregroundWindow() override;
@@ -48,7 +48,7 @@ private:
     bool ownListed(const QString& title) const;
 
     class Watch;
-    std::unique_ptr<wayland::Session> session_;
+    std::unique_ptr<wayland::Compositor> compositor_;
     std::unique_ptr<Watch> watch_;
     QString ownAppId_;
 };

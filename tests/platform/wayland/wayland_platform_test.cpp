@@ -1,7 +1,7 @@
 // The Wayland window system where the compositor offers none of its services
 // (as GNOME's does not), and what it keeps of our own windows.
 
-#include "platform/wayland/session.h"
+#include "platform/wayland/compositor.h"
 #include "platform/wayland/wayland_window_system.h"
 
 #include <QApplication>
