@@ -128,11 +128,18 @@ public:
         return std::nullopt;
     }
 
-    // Kills the child (it may be the test's point) and waits for its end.
-    std::optional<int> stop()
+    // Kills the child (it may be the test's point); its end is seen at the
+    // pipe and taken by wait().
+    void kill()
     {
         if (running())
             ::kill(pid_, SIGKILL);
+    }
+
+    // Kills the child and waits for its end.
+    std::optional<int> stop()
+    {
+        kill();
         return reap(QDeadlineTimer(kChildBoundMs));
     }
 
