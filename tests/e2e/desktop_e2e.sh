@@ -66,7 +66,7 @@ for n in $(seq 10); do
         ( sleep 1.5; kill -CONT "$PALQUIN_X11_WM_PID" ) &
         resumer=$!
         start_palquin
-        wait "$resumer"
+        wait_for_end "$resumer" 10 || true
         wm_paused=0
     else
         start_palquin

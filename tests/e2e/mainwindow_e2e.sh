@@ -42,7 +42,7 @@ cp "$ini" "$work/before.ini"
 second=$!
 pids+=("$second")
 if box="$(wait_for_window '^Palquin$')"; then
-    xdotool windowactivate --sync "$box" key Return
+    timeout 10 xdotool windowactivate --sync "$box" key Return
     for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$second" 2>/dev/null; then
         fail "the second copy did not end after its notice"
@@ -83,12 +83,12 @@ zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/n
 zenity_pid=$!
 pids+=("$zenity_pid")
 zenity_win="$(wait_for_window 'palquin-e2e-zenity')"
-xdotool windowactivate --sync "$zenity_win"
+timeout 10 xdotool windowactivate --sync "$zenity_win"
 sleep 0.6
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 2)" click --repeat 2 --delay 120 1
 sleep 0.8
-xdotool windowactivate --sync "$zenity_win" key Return
-wait "$zenity_pid" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$zenity_win" key Return
+wait_for_end "$zenity_pid" 10 || true
 if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
     pass "zenity --entry receives the pasted ID"
 else
@@ -166,7 +166,7 @@ close_palquin
 } | write_ini
 start_palquin
 start_target "$work/target2.txt"
-xdotool windowactivate --sync "$target_win"
+timeout 10 xdotool windowactivate --sync "$target_win"
 sleep 0.5
 stacking="$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')"
 top_index=-1; target_index=-1; i=0
@@ -220,7 +220,7 @@ else
 fi
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click 1
 sleep 0.3
-"$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
+timeout 20 "$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
 check "an ID is copied while the key read waits" "$(target_text "$work/clip.txt")" "taro@example.org"
 close_palquin  # also while the key read still waits
 check "the window stood at its stored place and size" \

@@ -33,8 +33,7 @@ start_palquin() {
 }
 
 close_palquin() {
-    kill "$palquin_pid" 2>/dev/null || true
-    wait "$palquin_pid" 2>/dev/null || true
+    stop_processes 10 "$palquin_pid"
 }
 
 start_target() {  # report file
@@ -138,8 +137,7 @@ fi
 
 # --- 3. A paste after the target closed pastes nothing ----------------------
 click_into_target
-kill "$target_pid"
-wait "$target_pid" 2>/dev/null || true
+stop_processes 5 "$target_pid"
 sleep 0.5
 point_at palquin "$list_x" "$(item_y 0)"
 double_click
