@@ -116,6 +116,9 @@ date2P=p3
 INI
 }
 
+# The strip, the main window hidden to its bar: 600 twips high, frame included.
+strip_height=40
+
 # Client-area layout of the main window at its least size (2900 twips wide):
 # the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.
 list_x=110

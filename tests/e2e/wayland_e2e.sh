@@ -159,8 +159,10 @@ read -r _ _ width height _ _ <<<"$(view palquin)"
 [ "$height" -gt 100 ] || fail "the window hid while the pointer was over it (${width}x${height})"
 cursor set 1200 760
 sleep 1.5
+# The compositor tells the program of no frame (sway draws its title bar
+# outside the window's content, KWin none here): the content is the strip.
 read -r _ _ width height _ _ <<<"$(view palquin)"
-if [ "$height" -le 45 ]; then
+if [ "$height" = "$strip_height" ]; then
     pass "auto-hide shrinks the window to the strip (${width}x${height})"
 else
     fail "the window is ${width}x${height} after the pointer left"
