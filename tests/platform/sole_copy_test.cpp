@@ -12,7 +12,6 @@
 
 #include <string>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
