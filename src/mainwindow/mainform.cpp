@@ -627,6 +627,26 @@ void mainform::EnterHiddenMode()
     Lab_->show();
     Lab_->setEnabled(true);
     Lab_->raise();
+    keepStripHeight(0);
+}
+
+// The strip's frame is the window manager's to change once the border is
+// fixed (openbox drops its bottom handle, late on a loaded machine): the
+// strip keeps the outer height it asked for. A short, bounded look.
+void mainform::keepStripHeight(int attempt)
+{
+    constexpr int kPollMs = 50;
+    constexpr int kAttempts = 40;
+    if (!hidden_)
+        return;
+    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setHeightTwips(D::kHiddenAskHeight);
+        setBorderSizable(false);
+    }
+    if (attempt < kAttempts)
+        QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
 }
 
 void mainform::Lab_MouseMove()
