@@ -4,6 +4,7 @@
 #            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
 #            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each); warnings are errors
 # make check the quick run while working: builds and runs the unit and widget tests
+# make format  applies .clang-format; make lint  checks the style and runs clang-tidy
 # make sanitize-test   only the sanitizer step; make fuzz-smoke  only the fuzzers' short run
 # make fuzz FUZZ_SECONDS=600   the long run: every fuzzer FUZZ_SECONDS long, one after
 #            the other; what it finds is kept in build-fuzz/artifacts/ (fuzz/README.md)
@@ -16,7 +17,7 @@ FUZZ_SECONDS ?= 600
 # The test command's builds: tests and benchmarks on, warnings as errors.
 TEST_BUILD = -DPALQUIN_BUILD_TESTS=ON -DPALQUIN_BUILD_BENCH=ON -DPALQUIN_WERROR=ON
 
-.PHONY: run test check deps test-deps build test-build bench clean sanitize-build sanitize-test fuzz-build fuzz-smoke fuzz
+.PHONY: format lint run test check deps test-deps build test-build bench clean sanitize-build sanitize-test fuzz-build fuzz-smoke fuzz
 
 run: build
 	./build/bin/palquin
@@ -28,6 +29,13 @@ test: test-build
 
 check: test-build
 	ctest --preset default -L 'unit|gui' -j $(JOBS)
+
+format:
+	bash scripts/lint.sh format
+
+lint: test-build
+	bash scripts/lint.sh check-format
+	bash scripts/lint.sh tidy build
 
 deps:
 	bash scripts/install-deps.sh

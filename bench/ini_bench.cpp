@@ -38,7 +38,7 @@ FakePlatform& platformFor(const QTemporaryDir& folder)
 {
     static FakePlatform fake;
     fake.folder = folder.path();
-    setCurrent(&fake);
+    setCurrent(&fake.services());
     return fake;
 }
 

@@ -4,7 +4,8 @@
 // paste's own 10 ms, and types Ctrl+V on a virtual keyboard. It does not wait
 // to see the window activated, reads no data file and opens no keyring.
 
-#include "platform/wayland/session.h"
+#include "platform/desktop.h"
+#include "platform/wayland/compositor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,18 +14,18 @@
 
 #include <cstdio>
 
-using palquin::platform::wayland::Session;
+using palquin::platform::wayland::Compositor;
 
 namespace {
 
 class Floor : public QWidget {
 public:
-    explicit Floor(Session& session) : session_(session)
+    explicit Floor(Compositor& compositor) : compositor_(compositor)
     {
-        connect(&session_, &Session::toplevelsChanged, this, [this] {
-            const quint32 active = session_.activated();
-            const auto it = session_.toplevels().find(active);
-            if (it != session_.toplevels().end() &&
+        connect(&compositor_, &Compositor::toplevelsChanged, this, [this] {
+            const quint32 active = compositor_.activated();
+            const auto it = compositor_.toplevels().find(active);
+            if (it != compositor_.toplevels().end() &&
                 it->second.appId != QLatin1String("paste_floor"))
                 target_ = active;
         });
@@ -34,17 +35,17 @@ protected:
     void mousePressEvent(QMouseEvent*) override
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("floor"));
-        if (!session_.activate(target_))
+        if (!compositor_.activate(target_))
             return;
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() <= 10) {
         }
-        session_.sendCtrlV();
+        compositor_.sendCtrlV();
     }
 
 private:
-    Session& session_;
+    Compositor& compositor_;
     quint32 target_ = 0;
 };
 
@@ -54,12 +55,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("paste_floor"));
-    std::unique_ptr<Session> session = Session::connect();
-    if (!session || !session->listsToplevels() || !session->takesKeys()) {
+    std::unique_ptr<Compositor> compositor = palquin::platform::connectCompositor();
+    if (!compositor || !compositor->listsToplevels() || !compositor->takesKeys()) {
         std::fprintf(stderr, "paste_floor: the compositor lists no windows or takes no keys\n");
         return 1;
     }
-    Floor window(*session);
+    Floor window(*compositor);
     window.setWindowTitle(QStringLiteral("paste floor"));
     window.resize(200, 300);
     window.show();

@@ -8,7 +8,7 @@
 #include "data/pass.h"
 #include "profile/cp932.h"
 #include "platform/platform.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/secret/keystore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,8 +31,11 @@ int main(int argc, char* argv[])
     const int entries = args.at(3).toInt();
     const QString jidou = args.value(4, QStringLiteral("0"));
 
-    auto platform = palquin::platform::createX11Platform();
-    palquin::platform::setCurrent(platform.get());
+    // The Passes are sealed with the keyring's key; nothing else is asked for.
+    const auto keys = palquin::platform::createKeychainKeyStore();
+    palquin::platform::Services services;
+    services.keyStore = keys.get();
+    palquin::platform::setCurrent(&services);
     palquin::pass::StartKeyRead();
     // A tool, not the program: it may wait for the keyring's answers.
     auto wait = [](const std::function<bool()>& done) {

@@ -322,7 +322,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     fake().folder = dataFolder().path();
-    platform::setCurrent(&fake());
+    platform::setCurrent(&fake().services());
 
     const auto time = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ struct Environment {
     QTemporaryDir root;
     platform::FakePlatform fake;
 
-    Environment() { platform::setCurrent(&fake); }
+    Environment() { platform::setCurrent(&fake.services()); }
 
     QString path(const char* name) const { return root.filePath(QLatin1String(name)); }
 };
@@ -45,7 +45,7 @@ struct Environment {
 Environment& environment()
 {
     static Environment env;
-    platform::setCurrent(&env.fake);
+    platform::setCurrent(&env.fake.services());
     return env;
 }
 

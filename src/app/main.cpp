@@ -2,9 +2,7 @@
 
 #include "app/windows.h"
 #include "log/log.h"
-#include "platform/platform.h"
-#include "platform/x11/x11_platform.h"
-#include "platform/wayland/wayland_platform.h"
+#include "platform/desktop.h"
 #include "widgets/look.h"
 
 #include <QApplication>
@@ -47,11 +45,8 @@ int main(int argc, char* argv[])
     if (!palquin::widgets::loadToolkitTranslation())
         qCInfo(palquin::logWindow, "Qt's Japanese translation (qt6-translations-l10n) is not installed");
 
-    std::unique_ptr<palquin::platform::Platform> platform =
-        palquin::platform::createWaylandPlatform();
-    if (!platform)
-        platform = palquin::platform::createX11Platform();
-    palquin::platform::setCurrent(platform.get());
+    palquin::platform::Desktop desktop;
+    palquin::platform::setCurrent(&desktop.services());
     forbidAttaching();
 
     palquin::app::installWindowSwitch();
@@ -60,7 +55,7 @@ int main(int argc, char* argv[])
     const int status = app.exec();
     // Before the window system's clipboard goes: at its end it hands what we
     // own over to a clipboard manager.
-    platform->clearPassFromClipboard();
+    palquin::platform::clipboard().clearPass();
     palquin::platform::setCurrent(nullptr);
     return status;
 }

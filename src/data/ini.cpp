@@ -53,7 +53,7 @@ QString keptWhole(const QString& value)
 
 QString IniFolder()
 {
-    QString folder = QDir::toNativeSeparators(platform::current().executableFolder());
+    QString folder = QDir::toNativeSeparators(platform::programFolder().path());
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     return folder;

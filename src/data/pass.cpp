@@ -145,8 +145,8 @@ void makeKeyThenProtect(const Plain& plain, const Entry& entry, const ProtectDon
     HeldKey& h = held();
     h.state = KeyState::Making;
     const int generation = h.generation;
-    platform::current().keyStore().createKey([generation, plain, entry,
-                                              done](platform::KeyResult made) {
+    platform::keyStore().createKey([generation, plain, entry,
+                                    done](platform::KeyResult made) {
         if (held().generation != generation)
             return done(refused(Problem::ProtectKeyringError));
         const KeyStatus status = made.status;
@@ -188,7 +188,7 @@ void StartKeyRead()
         return;
     h.state = KeyState::Reading;
     const int generation = h.generation;
-    platform::current().keyStore().readKey([generation](platform::KeyResult result) {
+    platform::keyStore().readKey([generation](platform::KeyResult result) {
         if (held().generation != generation)
             return;
         hold(std::move(result));

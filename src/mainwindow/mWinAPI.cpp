@@ -23,7 +23,7 @@ int itemFromPoint(widgets::ListBox* list, const QPoint& screenPos)
     if (p.x() < area.left() || p.x() > area.right())
         return -1;
     if (p.y() < area.top() || p.y() > area.bottom()) {
-        const quint32 now = platform::current().tickCount();
+        const quint32 now = platform::clock().tickCount();
         if (now - lastScroll >= kScrollPeriodMs) {
             lastScroll = now;
             QScrollBar* bar = list->verticalScrollBar();
@@ -39,10 +39,10 @@ int itemFromPoint(widgets::ListBox* list, const QPoint& screenPos)
 void SelectItemUnderCursor(widgets::ListBox* list, int delay)
 {
     if (delay > 0)
-        platform::current().sleepMs(delay);
+        platform::clock().sleepMs(delay);
     if (!list)
         return;
-    const int pos = itemFromPoint(list, platform::current().pointerPosition());
+    const int pos = itemFromPoint(list, platform::windows().pointerPosition());
     if (pos >= 0)
         list->setCursel(pos);
 }

@@ -224,7 +224,7 @@ void mainform::setViewColour(int n, const QColor& colour)
 
 bool mainform::Form_Load()
 {
-    const platform::SoleCopyClaim claim = platform::current().claimSoleCopy();
+    const platform::SoleCopyClaim claim = platform::programFolder().claimSoleCopy();
     if (claim.outcome != platform::SoleCopyClaim::Claimed) {
         widgets::showNotice(this, refusedStart(claim));
         soleCopy_ = false;
@@ -264,10 +264,10 @@ void mainform::buildOwnWindows()
     for (QObject* control : controls) {
         auto* widget = qobject_cast<QWidget*>(control);
         if (widget && !qobject_cast<QLabel*>(widget))
-            ownWindows_[k] = platform::current().handleOf(widget);
+            ownWindows_[k] = platform::windows().handleOf(widget);
         ++k;
     }
-    ownWindows_[k] = platform::current().handleOf(this);
+    ownWindows_[k] = platform::windows().handleOf(this);
     ownWindowLast_ = k;
 }
 
@@ -343,7 +343,7 @@ void mainform::ShowSelectedEntry()
     showPass(ReadIni(section, L::entryPassKey(i)),
              {ReadIni(section, L::entryNameKey(i)), shownId_});
     view_[0]->setText(shownId_);
-    platform::current().clearClipboard();
+    platform::clipboard().clear();
 }
 
 void mainform::showPass(const QString& stored, const pass::Entry& entry)
@@ -377,7 +377,7 @@ bool mainform::passHeldBack()
 {
     if (waitingPass_.isEmpty() && !passNotOpened_)
         return false;
-    platform::current().clearClipboard();
+    platform::clipboard().clear();
     setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
     return true;
 }
@@ -387,8 +387,8 @@ bool mainform::passHeldBack()
 void mainform::temae_Click()
 {
     const bool onTop = temae_->value() == 1;
-    platform::current().setTopmost(this, onTop);
-    if (onTop && !platform::current().keepsOnTop())
+    platform::windows().setTopmost(this, onTop);
+    if (onTop && !platform::windows().keepsOnTop())
         widgets::showNoticeOnce(this, kNotKeptOnTop);
 }
 
@@ -410,8 +410,8 @@ void mainform::jidou_Click()
 
 void mainform::Timer_Timer()
 {
-    const platform::WindowHandle h = platform::current().foregroundWindow();
-    if (h == 0 || h == platform::current().handleOf(this))
+    const platform::WindowHandle h = platform::windows().foregroundWindow();
+    if (h == 0 || h == platform::windows().handleOf(this))
         return;
     targetWindow_ = h;
 }
@@ -427,18 +427,18 @@ void mainform::Csettei_Click()
 
 void mainform::copyId(const QString& id)
 {
-    platform::current().clearClipboard();
-    platform::current().setClipboardText(id, platform::ClipboardKind::Plain);
-    setWindowTitle(kIdCopied + platform::current().clipboardText());
+    platform::clipboard().clear();
+    platform::clipboard().setText(id, platform::ClipboardKind::Plain);
+    setWindowTitle(kIdCopied + platform::clipboard().text());
 }
 
 void mainform::copyPass(const QString& pass)
 {
     if (passHeldBack())
         return;
-    platform::current().clearClipboard();
-    platform::current().setClipboardText(pass, platform::ClipboardKind::Secret);
-    setWindowTitle(kPassCopied + widgets::masked(platform::current().clipboardText()));
+    platform::clipboard().clear();
+    platform::clipboard().setText(pass, platform::ClipboardKind::Secret);
+    setWindowTitle(kPassCopied + widgets::masked(platform::clipboard().text()));
 }
 
 void mainform::list_MouseDown(int button)
@@ -507,17 +507,17 @@ void mainform::view_MouseUp(int n, int button)
 {
     if (button != 2 || (n == 1 && passHeldBack()))
         return;
-    platform::current().clearClipboard();
+    platform::clipboard().clear();
     if (n == 1)
-        platform::current().setClipboardText(passView_->text(), platform::ClipboardKind::Secret);
+        platform::clipboard().setText(passView_->text(), platform::ClipboardKind::Secret);
     else
-        platform::current().setClipboardText(view_[0]->text(), platform::ClipboardKind::Plain);
+        platform::clipboard().setText(view_[0]->text(), platform::ClipboardKind::Plain);
     PasteToTarget();
 }
 
 void mainform::PasteToTarget()
 {
-    platform::Platform& system = platform::current();
+    platform::WindowSystem& system = platform::windows();
     if (!system.canPaste()) {
         widgets::showNoticeOnce(this, kCannotPaste);
         return;
@@ -526,8 +526,8 @@ void mainform::PasteToTarget()
         qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
     }
-    const quint32 start = system.tickCount();
-    while (system.tickCount() - start <= kActivationWaitMs) {
+    const quint32 start = platform::clock().tickCount();
+    while (platform::clock().tickCount() - start <= kActivationWaitMs) {
     }
     if (!targetCameForward()) {
         qCWarning(logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
@@ -539,14 +539,14 @@ void mainform::PasteToTarget()
 
 bool mainform::targetCameForward()
 {
-    platform::Platform& system = platform::current();
-    const quint32 start = system.tickCount();
+    platform::Clock& clock = platform::clock();
+    const quint32 start = clock.tickCount();
     for (;;) {
-        if (system.foregroundWindow() == targetWindow_)
+        if (platform::windows().foregroundWindow() == targetWindow_)
             return true;
-        if (system.tickCount() - start > kForegroundConfirmMs)
+        if (clock.tickCount() - start > kForegroundConfirmMs)
             return false;
-        system.sleepMs(kForegroundPollMs);
+        clock.sleepMs(kForegroundPollMs);
     }
 }
 
@@ -589,8 +589,8 @@ void mainform::Timer1_Timer()
     // The window system gives the window a new handle when its stay-on-top
     // flag changes; the table holds the one it has now.
     if (ownWindowLast_ > 0)
-        ownWindows_[ownWindowLast_] = platform::current().handleOf(this);
-    if (platform::current().pointerOverOwnWindow(ownWindows_))
+        ownWindows_[ownWindowLast_] = platform::windows().handleOf(this);
+    if (platform::windows().pointerOverOwnWindow(ownWindows_))
         return;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;
@@ -627,6 +627,26 @@ void mainform::EnterHiddenMode()
     Lab_->show();
     Lab_->setEnabled(true);
     Lab_->raise();
+    keepStripHeight(0);
+}
+
+// The strip's frame is the window manager's to change once the border is
+// fixed (openbox drops its bottom handle, late on a loaded machine): the
+// strip keeps the outer height it asked for. A short, bounded look.
+void mainform::keepStripHeight(int attempt)
+{
+    constexpr int kPollMs = 50;
+    constexpr int kAttempts = 40;
+    if (!hidden_)
+        return;
+    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setHeightTwips(D::kHiddenAskHeight);
+        setBorderSizable(false);
+    }
+    if (attempt < kAttempts)
+        QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
 }
 
 void mainform::Lab_MouseMove()

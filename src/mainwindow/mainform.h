@@ -44,6 +44,7 @@ public:
     void ShowSelectedEntry();
     void PasteToTarget();
     void EnterHiddenMode();
+    void keepStripHeight(int attempt);
 
     // The window's place and size in twips; width and height are the outer
     // size, frame included.

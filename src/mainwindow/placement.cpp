@@ -95,14 +95,14 @@ QMargins Placement::frame() const
 {
     if (!hidden_() && sizableFrame_)
         return *sizableFrame_;
-    return platform::current().windowFrame(window_, false).value_or(sizableFrame_.value_or(QMargins()));
+    return platform::windows().windowFrame(window_, false).value_or(sizableFrame_.value_or(QMargins()));
 }
 
 void Placement::learnFrame(bool ask)
 {
     if (hidden_())
         return;
-    if (const auto known = platform::current().windowFrame(window_, ask))
+    if (const auto known = platform::windows().windowFrame(window_, ask))
         sizableFrame_ = known;
 }
 

@@ -1,40 +1,30 @@
 #include "platform/platform.h"
 
-#include <QWidget>
-#include <QWindow>
-
 namespace palquin::platform {
 
 namespace {
-Platform* g_current = nullptr;
-}
 
-Platform& current()
+Services g_current;
+
+template <typename Service>
+Service& served(Service* service)
 {
-    Q_ASSERT_X(g_current, "platform::current", "no platform has been set");
-    return *g_current;
+    Q_ASSERT_X(service, "platform", "no such service has been put in");
+    return *service;
 }
 
-void setCurrent(Platform* platform) { g_current = platform; }
+}  // namespace
 
-bool Platform::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
+void setCurrent(const Services* services)
 {
-    return ownWindows.contains(windowAt(pointerPosition()));
+    g_current = services ? *services : Services();
 }
 
-std::optional<QMargins> Platform::windowFrame(const QWidget* window, bool)
-{
-    const QWindow* handle = window ? window->windowHandle() : nullptr;
-    if (!handle || !handle->isVisible() || handle->frameMargins().isNull())
-        return std::nullopt;
-    return handle->frameMargins();
-}
-
-bool isWebPage(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+WindowSystem& windows() { return served(g_current.windows); }
+Clipboard& clipboard() { return served(g_current.clipboard); }
+Clock& clock() { return served(g_current.clock); }
+Browser& browser() { return served(g_current.browser); }
+ProgramFolder& programFolder() { return served(g_current.programFolder); }
+KeyStore& keyStore() { return served(g_current.keyStore); }
 
 }  // namespace palquin::platform

@@ -501,7 +501,7 @@ void Jsettei::Command3_Click()
 {
     const QUrl url = webPageAddress();
     if (!url.isEmpty())
-        platform::current().openUrl(url);
+        platform::browser().openUrl(url);
 }
 
 // --- Keys --------------------------------------------------------------------

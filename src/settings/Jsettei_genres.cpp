@@ -71,14 +71,15 @@ void Jsettei::CLsakujo_Click()
     const int k = currentGenre_;
     if (n == 0 || k < 1 || k > n)
         return;
-    // A genre behind it without a whole count could not be renumbered: the
-    // deletion would stop half-way, so it does not start.
-    for (int h = k + 1; h <= n; ++h) {
-        if (!kazuIsWhole(h))
-            return;
-    }
 
     saveAction([&] {
+        // A genre behind it without a whole count could not be renumbered:
+        // the deletion would stop half-way, so it does not start. Asked of
+        // the file as the action finds it, every count in one copy of it.
+        for (int h = k + 1; h <= n; ++h) {
+            if (!kazuIsWhole(h))
+                return;
+        }
         LName_->removeItemAt(k - 1);
         if (k == n)
             --currentGenre_;
@@ -112,10 +113,10 @@ void Jsettei::CLup_Click()
     const int k = currentGenre_;
     if (pos == 0 || k < 2 || pos != k - 1)
         return;
-    // Either count damaged: the exchange would stop after its first copy.
-    if (!kazuIsWhole(k - 1) || !kazuIsWhole(k))
-        return;
     saveAction([&] {
+        // Either count damaged: the exchange would stop after its first copy.
+        if (!kazuIsWhole(k - 1) || !kazuIsWhole(k))
+            return;
         const QString text = LName_->itemText(k - 1);
         LName_->removeItemAt(k - 1);
         LName_->insertItemText(k - 2, text);
@@ -131,9 +132,9 @@ void Jsettei::CLdown_Click()
     const int k = currentGenre_;
     if (pos + 1 == LName_->listCount() || k < 1 || pos != k - 1)
         return;
-    if (!kazuIsWhole(k) || !kazuIsWhole(k + 1))
-        return;
     saveAction([&] {
+        if (!kazuIsWhole(k) || !kazuIsWhole(k + 1))
+            return;
         const QString text = LName_->itemText(k - 1);
         LName_->removeItemAt(k - 1);
         LName_->insertItemText(k, text);

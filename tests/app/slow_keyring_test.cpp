@@ -118,7 +118,8 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
 {
     data->underPointer = data->handleOf(form);  // keeps the window open from here on
     data->foreground = kBrowser;
-    QTest::qWait(250);  // the target timer notes the browser
+    // The target timer notes the browser; bounded, not timed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->targetWindow() == kBrowser; }, 10000));
     data->foreground = data->handleOf(form);
 
     // Before the key: the ID and a plain Pass at once.

@@ -113,12 +113,11 @@ snapshot
 click_at "$settings_win" 120 3360 975 465            # "設定終了"
 main_win="$(wait_for_window '^Palquin')" || fail "the main window did not come back"
 sleep 0.5
-xdotool windowactivate --sync "$main_win" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$main_win" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
 for _ in $(seq 50); do kill -0 "$palquin_pid" 2>/dev/null || break; sleep 0.1; done
 sleep 0.5
-kill "$listener_pid" 2>/dev/null || true
-wait "$listener_pid" 2>/dev/null || true
+stop_processes 5 "$listener_pid"
 
 # The boxes say what they are; the Pass boxes how many characters they hold
 # and nothing more; the IDs are heard, so the listener did hear the program.

@@ -28,7 +28,7 @@ start_palquin() {
     sleep 0.5
 }
 close_palquin() {
-    xdotool windowactivate --sync "$main_win" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$main_win" 2>/dev/null || true
     xdotool key --clearmodifiers alt+F4
     for _ in $(seq 100); do kill -0 "$palquin_pid" 2>/dev/null || return 0; sleep 0.1; done
     fail "the program did not end"
@@ -40,7 +40,7 @@ limits="$(grep 'Max core file size' "/proc/$palquin_pid/limits" | tr -s ' ' | se
 check "the program allows itself no core file" "$limits" "Max core file size 0 0 bytes"
 xdotool mousemove --window "$main_win" 110 "$(item_y 0)" click 1
 sleep 0.3
-check "the ID is on the clipboard" "$("$python" "$here/clipboard_tool.py" read | grep '^text')" \
+check "the ID is on the clipboard" "$(timeout 10 "$python" "$here/clipboard_tool.py" read | grep '^text')" \
     "text $(hex taro-id)"
 close_palquin
 sleep 0.3
@@ -53,7 +53,7 @@ check "the clipboard manager took the ID over at exit" "$(grep '^saved text' "$w
 start_palquin
 xdotool mousemove --window "$main_win" 110 "$(item_y 1)" mousedown 3 mouseup 3
 sleep 0.8
-now="$("$python" "$here/clipboard_tool.py" read)"
+now="$(timeout 10 "$python" "$here/clipboard_tool.py" read)"
 check "the Pass is on the clipboard" "$(grep '^text' <<<"$now")" "text $(hex J3rT9wQx)"
 case "$now" in
     *x-kde-passwordManagerHint*) pass "the Pass is marked for history managers" ;;
@@ -66,5 +66,5 @@ if grep -q "$(hex J3rT9wQx)" "$work/saved.txt"; then
 else
     pass "no clipboard manager gets the Pass at exit ($(tr '\n' ' ' < "$work/saved.txt"))"
 fi
-check "the clipboard is empty after the program" "$("$python" "$here/clipboard_tool.py" read)" "empty"
+check "the clipboard is empty after the program" "$(timeout 10 "$python" "$here/clipboard_tool.py" read)" "empty"
 finish

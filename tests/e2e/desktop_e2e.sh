@@ -30,13 +30,14 @@ wait_for_outer() {  # expected "x y w h" -> 0 once the frame has it, within 5 s
     return 1
 }
 
-wait_for_strip() {  # -> 0 once the window has shrunk to its strip
+wait_for_strip() {  # -> 0 once the window has shrunk to its strip, frame included
     local w h
     for _ in $(seq 30); do
         read -r _ _ w h < <(frame_place "$palquin_win")
-        [ "$h" -le 45 ] && return 0
+        [ "$h" = "$strip_height" ] && return 0
         sleep 0.1
     done
+    echo "the frame is $(frame_place "$palquin_win")" >&2
     return 1
 }
 
@@ -66,7 +67,7 @@ for n in $(seq 10); do
         ( sleep 1.5; kill -CONT "$PALQUIN_X11_WM_PID" ) &
         resumer=$!
         start_palquin
-        wait "$resumer"
+        wait_for_end "$resumer" 10 || true
         wm_paused=0
     else
         start_palquin

@@ -8,10 +8,10 @@ palquin_bin="$1"
 # $work/palquin.log, which log_keeps_secrets searches.
 export QT_LOGGING_RULES="palquin.*=true"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-e2e.XXXXXX")"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/processes.sh"
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_processes 5 "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,7 +61,7 @@ start_palquin() {
 }
 
 close_palquin() {
-    xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$palquin_win" 2>/dev/null || true
     xdotool key --clearmodifiers alt+F4
     for _ in $(seq 50); do
         kill -0 "$palquin_pid" 2>/dev/null || return 0
@@ -115,6 +115,9 @@ date2U=shopper
 date2P=p3
 INI
 }
+
+# The strip, the main window hidden to its bar: 600 twips high, frame included.
+strip_height=40
 
 # Client-area layout of the main window at its least size (2900 twips wide):
 # the entry list starts at 80,40 px, the Pass box at 115,18 px, 66 px wide.

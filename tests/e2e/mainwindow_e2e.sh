@@ -6,11 +6,14 @@ set -euo pipefail
 
 target_bin="$2"
 silent_bin="$3"
-source "$(dirname "$0")/e2e_lib.sh"
+here="$(dirname "$0")"
+source "$here/e2e_lib.sh"
+source "$here/frames.sh"
+python=/usr/bin/python3  # the system's, which has python3-xlib
 
 
-start_target() {  # report file -> window id in target_win
-    "$target_bin" window 600 400 >"$1" 2>/dev/null &
+start_target() {  # report file [refuse file] -> window id in target_win
+    "$target_bin" window 600 400 ${2:+"$2"} >"$1" 2>/dev/null &
     target_pid=$!
     pids+=("$target_pid")
     for _ in $(seq 100); do
@@ -46,7 +49,7 @@ cp "$ini" "$work/before.ini"
 second=$!
 pids+=("$second")
 if box="$(wait_for_window '^Palquin$')"; then
-    xdotool windowactivate --sync "$box" key Return
+    timeout 10 xdotool windowactivate --sync "$box" key Return
     for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$second" 2>/dev/null; then
         fail "the second copy did not end after its notice"
@@ -87,12 +90,12 @@ zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/n
 zenity_pid=$!
 pids+=("$zenity_pid")
 zenity_win="$(wait_for_window 'palquin-e2e-zenity')"
-xdotool windowactivate --sync "$zenity_win"
+timeout 10 xdotool windowactivate --sync "$zenity_win"
 sleep 0.6
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 2)" click --repeat 2 --delay 120 1
 sleep 0.8
-xdotool windowactivate --sync "$zenity_win" key Return
-wait "$zenity_pid" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$zenity_win" key Return
+wait_for_end "$zenity_pid" 10 || true
 if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
     pass "zenity --entry receives the pasted ID"
 else
@@ -112,7 +115,48 @@ else
     fail "the program ended after a paste to a closed target"
 fi
 
-# --- 4. The close writes the settings; the next start restores them ---------
+# --- 4. A target whose activation the window manager declines: no paste ----
+# The target takes the focus, so that the main window notes it, and then
+# refuses it: openbox cannot activate it, and the Ctrl+V must not go out (it
+# would reach whatever window has the focus). A witness hears every key
+# pressed on the display; it hears the paste while the target still takes it.
+"$python" "$here/key_witness.py" "$work/witnessing" >"$work/keys.txt" 2>"$work/witness.log" &
+pids+=("$!")
+for _ in $(seq 100); do [ -e "$work/witnessing" ] && break; sleep 0.1; done
+pastes_heard() { grep -c '^press v$' "$work/keys.txt" || true; }
+refusals_logged() { grep -c 'not in front in time' "$work/palquin.log" || true; }
+if [ -e "$work/witnessing" ]; then
+    start_target "$work/target3.txt" "$work/refuse"
+    click_into_target
+    xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
+    if wait_for_target_text "$work/target3.txt" "taro@example.org" && [ "$(pastes_heard)" = 1 ]; then
+        pass "the witness hears the paste into a target that takes the activation"
+    else
+        fail "the target holds '$(target_text "$work/target3.txt")', the witness heard $(pastes_heard) paste(s)"
+    fi
+    touch "$work/refuse"
+    for _ in $(seq 50); do grep -q '^refusing' "$work/target3.txt" && break; sleep 0.1; done
+    grep -q '^refusing' "$work/target3.txt" || fail "the target did not start refusing the focus"
+    refusals="$(refusals_logged)"
+    xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 1)" click --repeat 2 --delay 120 1
+    sleep 1  # past the main window's bound for the target to come forward
+    active="$(xdotool getactivewindow 2>/dev/null || echo none)"
+    if [ "$active" = "$target_win" ]; then
+        fail "the window manager activated the refusing target: the case proves nothing"
+    elif [ "$(pastes_heard)" = 1 ] && [ "$(target_text "$work/target3.txt")" = "taro@example.org" ] &&
+            [ "$(refusals_logged)" -gt "$refusals" ]; then
+        pass "a target the window manager does not activate gets no paste, and none goes out"
+    else
+        fail "after a declined activation the witness heard $(pastes_heard) paste(s) in all," \
+            "the target holds '$(target_text "$work/target3.txt")'," \
+            "the log tells $(( $(refusals_logged) - refusals )) paste(s) dropped"
+    fi
+else
+    fail "the key witness did not start: $(cat "$work/witness.log")"
+fi
+stop_processes 5 "$target_pid"
+
+# --- 5. The close writes the settings; the next start restores them ---------
 xdotool windowmove "$palquin_win" 210 180
 sleep 0.5
 close_palquin
@@ -155,7 +199,7 @@ check "at scale 1.5 a moved window keeps its size and comes back where it was mo
 [ "${saved#* * }" = "4500 4500" ] || fail "moving at scale 1.5 changed the size: $saved"
 launch=()
 
-# --- 5. Auto-hide: the strip when the pointer leaves, back when it touches --
+# --- 6. Auto-hide: the strip when the pointer leaves, back when it touches --
 {
     printf '%s\n' '[settei]' 'jidou=1' 'user=1' 'user1=web' 'syoki=0' \
         'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=0'
@@ -168,11 +212,14 @@ eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
 [ "$HEIGHT" -gt 100 ] || fail "the window hid while the pointer was over it"
 xdotool mousemove 1100 900
 sleep 1.5
-eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
-if [ "$HEIGHT" -le 45 ]; then
-    pass "auto-hide shrinks the window to the strip"
+# The outer height, as the X server has the frame: the client area and what
+# the window manager adds around it.
+read -r _ _ WIDTH outer < <(frame_place "$palquin_win")
+read -r _ _ _ HEIGHT < <(geometry_of "$palquin_win")
+if [ "$outer" = "$strip_height" ]; then
+    pass "auto-hide shrinks the window to the strip ($HEIGHT pixels and $((outer - HEIGHT)) of frame)"
 else
-    fail "the window is $WIDTH x $HEIGHT after the pointer left"
+    fail "the window is $WIDTH x $outer, frame included ($HEIGHT without), after the pointer left"
 fi
 xdotool mousemove --window "$palquin_win" 1 1
 sleep 0.3
@@ -206,7 +253,7 @@ done
 check "back from minimised under the pointer the window is whole (strips in 6 rounds)" "$strips" 0
 close_palquin
 
-# --- 6. Always on top stays above a newly activated window ------------------
+# --- 7. Always on top stays above a newly activated window ------------------
 {
     printf '%s\n' '[settei]' 'jidou=0' 'user=1' 'user1=web' 'syoki=0' \
         'left=1500' 'top=1500' 'Width=4500' 'Height=4500' 'temae=1'
@@ -214,7 +261,7 @@ close_palquin
 } | write_ini
 start_palquin
 start_target "$work/target2.txt"
-xdotool windowactivate --sync "$target_win"
+timeout 10 xdotool windowactivate --sync "$target_win"
 sleep 0.5
 stacking="$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')"
 top_index=-1; target_index=-1; i=0
@@ -230,7 +277,7 @@ else
 fi
 close_palquin
 
-# --- 7. A keyring that takes calls and never answers -------------------------
+# --- 8. A keyring that takes calls and never answers -------------------------
 # On a bus of its own, whose keyring service owns its name and is silent. The
 # window comes up at once where it was, auto-hide on and the pointer over it
 # does not collapse it, and an ID is copied while the key read still waits.
@@ -268,7 +315,7 @@ else
 fi
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click 1
 sleep 0.3
-"$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
+timeout 20 "$target_bin" clipboard >"$work/clip.txt" 2>/dev/null || true
 check "an ID is copied while the key read waits" "$(target_text "$work/clip.txt")" "taro@example.org"
 close_palquin  # also while the key read still waits
 check "the window stood at its stored place and size" \

@@ -66,7 +66,7 @@ esac
 click_at "$settings_win" 3120 360 1695 240
 click_at "$settings_win" 4920 1320 670 255           # "削除"
 box_win="$(wait_for_window '^Palquin$')" || fail "no confirmation box"
-xdotool windowactivate --sync "$box_win" key Return
+timeout 10 xdotool windowactivate --sync "$box_win" key Return
 sleep 0.5
 check "delete: kazu" "$(value date1 kazu)" "1"
 check "delete: the next entry moved down" "$(value date1 date0)" "alpha"
@@ -106,7 +106,7 @@ else
 fi
 check "closing rewrote nothing but what the list holds" "$(value date1 date1)" "gamma"
 
-xdotool windowactivate --sync "$main_win" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$main_win" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
 for _ in $(seq 50); do
     kill -0 "$palquin_pid" 2>/dev/null || break

@@ -33,8 +33,7 @@ start_palquin() {
 }
 
 close_palquin() {
-    kill "$palquin_pid" 2>/dev/null || true
-    wait "$palquin_pid" 2>/dev/null || true
+    stop_processes 10 "$palquin_pid"
 }
 
 start_target() {  # report file
@@ -138,8 +137,7 @@ fi
 
 # --- 3. A paste after the target closed pastes nothing ----------------------
 click_into_target
-kill "$target_pid"
-wait "$target_pid" 2>/dev/null || true
+stop_processes 5 "$target_pid"
 sleep 0.5
 point_at palquin "$list_x" "$(item_y 0)"
 double_click
@@ -161,8 +159,10 @@ read -r _ _ width height _ _ <<<"$(view palquin)"
 [ "$height" -gt 100 ] || fail "the window hid while the pointer was over it (${width}x${height})"
 cursor set 1200 760
 sleep 1.5
+# The compositor tells the program of no frame (sway draws its title bar
+# outside the window's content, KWin none here): the content is the strip.
 read -r _ _ width height _ _ <<<"$(view palquin)"
-if [ "$height" -le 45 ]; then
+if [ "$height" = "$strip_height" ]; then
     pass "auto-hide shrinks the window to the strip (${width}x${height})"
 else
     fail "the window is ${width}x${height} after the pointer left"

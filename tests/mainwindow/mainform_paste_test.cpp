@@ -60,9 +60,9 @@ protected:
         form->show();
         // The user was typing in the browser: the target timer notes it.
         data->foreground = kBrowser;
-        QTest::qWait(250);
+        // Bounded, not timed: a loaded machine may run the timer late.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->targetWindow() == kBrowser; }, 10000));
         data->foreground = data->handleOf(form.get());
-        ASSERT_EQ(form->targetWindow(), kBrowser);
     }
 
     ListBox* list() const { return control<ListBox>(form, "list"); }
@@ -315,8 +315,7 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         data->underPointer = 0x7777;  // the desktop
-        QTest::qWait(600);
-        ASSERT_TRUE(form->hidden());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
         EXPECT_FLOAT_EQ(form->heightTwips(), 600);
         // As narrow as a captioned window may be, which still shows the
         // label whole: its full width, and its text within what is shown.
@@ -351,8 +350,7 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
     data->pointerOverOwn = false;
-    QTest::qWait(600);
-    EXPECT_TRUE(form->hidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
 }
 
 // The window manager minimises the window and puts it back, and the pointer
@@ -385,16 +383,14 @@ TEST_F(MainformPaste, AutoHideKeepsAWindowBackFromMinimisedWhole)
     }
     // Back, and left: it hides as ever.
     data->underPointer = kDesktop;
-    QTest::qWait(600);
-    EXPECT_TRUE(form->hidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
 }
 
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
 {
     control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
     data->underPointer = 0x7777;
-    QTest::qWait(600);
-    ASSERT_TRUE(form->hidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
     form->close();
     EXPECT_EQ(palquin::ini::ReadIni("settei", "Width"), "4500");
     EXPECT_EQ(palquin::ini::ReadIni("settei", "Height"), "4500");

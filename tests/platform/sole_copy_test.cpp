@@ -2,6 +2,7 @@
 // another user can neither turn the claim off nor hold it.
 
 #include "platform/sole_copy.h"
+#include "support/child.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +12,31 @@
 
 #include <string>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using palquin::platform::SoleCopyClaim;
+using palquin::testing::ChildProcess;
 
 // A user that is neither us nor anyone else here.
 constexpr uid_t kOtherUser = 54321;
 
-// Runs the claim in a child process, which writes its outcome to `readyPipe`
-// and, when it claimed, stays alive until killed.
-pid_t claimInChild(const QString& folder, int readyPipe)
+// Runs the claim in a child process, which tells its outcome and, when it
+// claimed, stays alive until killed.
+ChildProcess claimInChild(const QString& folder)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return ChildProcess([&folder](int out) {
         const SoleCopyClaim claim = palquin::platform::claimSoleCopy(folder);
         const char answer = char('0' + claim.outcome);
-        (void)::write(readyPipe, &answer, 1);
+        (void)!::write(out, &answer, 1);
         if (claim.outcome == SoleCopyClaim::Claimed)
             ::pause();
-        ::_exit(0);
-    }
-    return pid;
+        return 0;
+    });
 }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
@@ -59,12 +57,9 @@ TEST(SoleCopy, SecondCopyOfAFolderIsRefusedUntilTheFirstDies)
 {
     QTemporaryDir folderA, folderB;
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t first = claimInChild(folderA.path(), fds[1]);
-    char answer = 0;
-    ASSERT_EQ(::read(fds[0], &answer, 1), 1);
-    ASSERT_EQ(answer, '0' + SoleCopyClaim::Claimed);
+    ChildProcess first = claimInChild(folderA.path());
+    ASSERT_TRUE(first.started()) << first.problem();
+    ASSERT_EQ(first.readByte(), '0' + SoleCopyClaim::Claimed);
 
     EXPECT_EQ(palquin::platform::claimSoleCopy(folderA.path()).outcome,
               SoleCopyClaim::AnotherCopyRuns);
@@ -73,11 +68,8 @@ TEST(SoleCopy, SecondCopyOfAFolderIsRefusedUntilTheFirstDies)
     EXPECT_EQ(palquin::platform::claimSoleCopy(folderB.path()).outcome,
               SoleCopyClaim::Claimed);  // ours already
 
-    ::kill(first, SIGKILL);  // a crash: no clean-up runs
-    ::waitpid(first, nullptr, 0);
+    ASSERT_TRUE(first.stop());  // a crash: no clean-up runs
     EXPECT_EQ(palquin::platform::claimSoleCopy(folderA.path()).outcome, SoleCopyClaim::Claimed);
-    ::close(fds[0]);
-    ::close(fds[1]);
 }
 
 // Where another user may write the program's folder, they once turned the
@@ -155,25 +147,17 @@ TEST(SoleCopy, OnlyALockFileOfOurOwnInAFolderOfOurOwnIsTrusted)
 
         // A pipe must not hang the claim: it runs in a child that is killed
         // if it does not answer.
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::alarm(10);
+        ChildProcess child([&](int out) {
             const SoleCopyClaim claim = palquin::platform::claimSoleCopy(folder);
             const QByteArray place = native(claim.place);
             const char outcome = char('0' + claim.outcome);
-            (void)::write(fds[1], &outcome, 1);
-            (void)::write(fds[1], place.constData(), size_t(place.size()));
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        QByteArray answer;
-        char chunk[512];
-        for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
-            answer.append(chunk, n);
-        ::close(fds[0]);
-        ::waitpid(child, nullptr, 0);
+            (void)!::write(out, &outcome, 1);
+            (void)!::write(out, place.constData(), size_t(place.size()));
+            return 0;
+        });
+        ASSERT_TRUE(child.started()) << child.problem();
+        const QByteArray answer = child.readAll(10000).value_or(QByteArray());
+        child.stop();
         ASSERT_FALSE(answer.isEmpty()) << "no answer";
         EXPECT_EQ(answer.front(), '0' + s.outcome);
         const QString expected = s.place ? QDir::cleanPath(folder + '/' + s.place) : QString();
@@ -195,29 +179,22 @@ TEST(SoleCopy, AnotherUserCannotHoldTheClaim)
     // file exists.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "before any run of ours" : "after a run of ours");
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t theirs = ::fork();
-        if (theirs == 0) {
+        ChildProcess theirs([&lock](int out) {
             if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
-                ::_exit(99);
+                return 99;
             const int fd = ::open(lock.constData(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
             const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
-            (void)::write(fds[1], &held, 1);
+            (void)!::write(out, &held, 1);
             ::pause();
-            ::_exit(0);
-        }
-        char answer = 0;
-        ASSERT_EQ(::read(fds[0], &answer, 1), 1);
-        EXPECT_EQ(answer, 'x');
-        const pid_t ours = claimInChild(program.path(), fds[1]);
-        ASSERT_EQ(::read(fds[0], &answer, 1), 1);
-        EXPECT_EQ(answer, '0' + SoleCopyClaim::Claimed);
-        for (const pid_t pid : {theirs, ours}) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        ::close(fds[0]);
-        ::close(fds[1]);
+            return 0;
+        });
+        ASSERT_TRUE(theirs.started()) << theirs.problem();
+        EXPECT_EQ(theirs.readByte(), 'x');
+        ChildProcess ours = claimInChild(program.path());
+        ASSERT_TRUE(ours.started()) << ours.problem();
+        EXPECT_EQ(ours.readByte(), '0' + SoleCopyClaim::Claimed);
+        // Both end with this round: a lock still held would be the next one's.
+        EXPECT_TRUE(theirs.stop());
+        EXPECT_TRUE(ours.stop());
     }
 }

@@ -2,6 +2,7 @@
 // the new one, and the temporary file it leaves is removed by the next writer.
 
 #include "profile/profile.h"
+#include "support/child.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -9,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace palquin::profile::test {
 namespace {
+
+using palquin::testing::ChildProcess;
 
 int temporaryFiles(const ScratchFolder& folder)
 {
@@ -48,26 +49,25 @@ TEST(AtomicReplace, AKilledWriterLeavesTheOldOrTheNewFile)
     QRandomGenerator random(1234);
     int leftovers = 0;
     for (int round = 0; round < 300; ++round) {
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
-        const pid_t writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
+        // One thread here (the child checks), so the writer may run the
+        // program's own code. It tells when its first write is done.
+        ChildProcess writer([&](int started) {
             writeString(file, "date1", "date500U", b);
             // The first write is slower: the timing starts after it.
-            (void)!::write(started[1], "x", 1);
+            (void)!::write(started, "x", 1);
             for (;;) {
                 writeString(file, "date1", "date500U", a);
                 writeString(file, "date1", "date500U", b);
             }
-        }
-        char ready;
-        ASSERT_EQ(::read(started[0], &ready, 1), 1);
-        ::close(started[0]);
-        ::close(started[1]);
+            return 0;
+        });
+        ASSERT_TRUE(writer.started()) << "round " << round << ": " << writer.problem();
+        ASSERT_TRUE(writer.readByte())
+            << "round " << round << ": the writer did not start its writes ("
+            << ChildProcess::describe(writer.wait(0)) << ")";
         ::usleep(useconds_t(random.bounded(2 * twoWritesUs)));
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
+        const auto killed = writer.stop();
+        ASSERT_TRUE(killed) << "round " << round << ": the killed writer did not end";
 
         const QByteArray now = readBytes(file);
         ASSERT_TRUE(now == versionA || now == versionB)

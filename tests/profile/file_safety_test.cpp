@@ -5,6 +5,7 @@
 
 #include "profile/profile.h"
 #include "profile/replace_file.h"
+#include "support/child.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,15 +32,17 @@ struct stat statOf(const QString& path)
 mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
 
 // Runs `body` in a child process and returns its exit code: for what must
-// not touch this process (limits, a fresh once-per-process state).
+// not touch this process (limits, a fresh once-per-process state). A child
+// that does not end within its bound is killed and fails the test.
 int inChild(const std::function<int()>& body)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    palquin::testing::ChildProcess child([&](int) { return body(); });
+    EXPECT_TRUE(child.started()) << child.problem();
+    const std::optional<int> status = child.wait();
+    EXPECT_TRUE(status) << "the child did not end within its bound";
+    if (!status)
+        return -1;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 TEST(FileSafety, ANewFileIsReadableByItsOwnerOnly)
@@ -224,10 +226,10 @@ TEST(FileSafety, ATemporaryFileOfADeadWriterIsRemovedByTheNextWrite)
     ScratchFolder folder;
     const QString file = folder.path("date.ini");
     writeBytes(file, "[S]\r\nk=1\r\n");
-    const pid_t dead = ::fork();
-    if (dead == 0)
-        ::_exit(0);
-    ::waitpid(dead, nullptr, 0);
+    palquin::testing::ChildProcess writer([](int) { return 0; });
+    ASSERT_TRUE(writer.started()) << writer.problem();
+    ASSERT_TRUE(writer.wait());
+    const pid_t dead = writer.pid();
     const QString stale = folder.path(QStringLiteral(".date.ini.tmp-%1-1f").arg(dead));
     const QString live = folder.path(QStringLiteral(".date.ini.tmp-%1-2e").arg(::getpid()));
     const QString unrelated = folder.path(".other.ini.tmp-1-3d");

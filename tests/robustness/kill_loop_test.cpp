@@ -8,6 +8,7 @@
 
 #include "settings/settings_support.h"
 #include "support/await.h"
+#include "support/child.h"
 
 #include "data/ini.h"
 #include "data/pass.h"
@@ -33,7 +34,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/wait.h>
@@ -147,8 +147,10 @@ struct Child {
     const Operation* op = nullptr;
     qint64 killAfterNs = -1;  // after the operation started; -1 lets it end
     std::unique_ptr<QTemporaryDir> dir;
-    pid_t pid = -1;
-    int pipe = -1;
+    // Killed, if still running, when the run is dropped: also when the
+    // test fails in the middle.
+    std::unique_ptr<ChildProcess> process;
+    bool ended = false;  // its pipe closed
     qint64 startedNs = -1;
     qint64 finishedNs = -1;
     bool killed = false;
@@ -190,17 +192,12 @@ protected:
         ASSERT_EQ(file.write(fixture), fixture.size());
         file.close();
         fake->folder = run.dir->path();
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            runWindow(*run.op, fds[1]);
-        }
-        ::close(fds[1]);
-        run.pid = pid;
-        run.pipe = fds[0];
+        // The window runs only in the child: this process holds no
+        // QApplication, and ChildProcess checks that it has no other thread.
+        run.process = std::make_unique<ChildProcess>([&run](int out) -> int {
+            runWindow(*run.op, out);
+        });
+        ASSERT_TRUE(run.process->started()) << run.process->problem();
     }
 
     // Runs children `parallel` at a time, each to its end or its kill, until
@@ -231,42 +228,39 @@ protected:
             }
             std::vector<pollfd> fds;
             for (const auto& run : running)
-                fds.push_back({run->pipe, POLLIN, 0});
+                fds.push_back({run->process->output(), POLLIN, 0});
             const timespec timeout = {time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
             const int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
             ASSERT_GE(ready, 0) << std::strerror(errno);
-            if (ready == 0 && wait == kSilence) {
-                for (const auto& run : running)
-                    ::kill(run->pid, SIGKILL);
+            if (ready == 0 && wait == kSilence)
                 FAIL() << "a window went silent in the middle of its operation";
-            }
 
             for (size_t n = 0; n < fds.size(); ++n) {
                 Child& run = *running[n];
                 if (!(fds[n].revents & (POLLIN | POLLHUP)))
                     continue;
-                char c = 0;
-                const ssize_t got = ::read(run.pipe, &c, 1);
-                if (got == 1 && c == 'g') {
+                const std::optional<char> c = run.process->readByte(0);
+                if (c == 'g') {
                     run.startedNs = nowNs();
-                } else if (got == 1 && c == 'd') {
+                } else if (c == 'd') {
                     run.finishedNs = nowNs();
-                } else if (got == 0) {
-                    ::close(run.pipe);
-                    run.pipe = -1;
-                    ASSERT_EQ(::waitpid(run.pid, &run.status, 0), run.pid);
+                } else if (!c) {
+                    run.ended = true;
+                    const std::optional<int> status = run.process->wait();
+                    ASSERT_TRUE(status) << run.op->name << ": a window closed its pipe and went on";
+                    run.status = *status;
                 }
             }
             const qint64 later = nowNs();
             for (const auto& run : running) {
-                if (run->pipe >= 0 && run->startedNs >= 0 && run->killAfterNs >= 0 && !run->killed
+                if (!run->ended && run->startedNs >= 0 && run->killAfterNs >= 0 && !run->killed
                     && run->finishedNs < 0 && later >= run->startedNs + run->killAfterNs) {
-                    ::kill(run->pid, SIGKILL);
+                    run->process->kill();
                     run->killed = true;
                 }
             }
             for (auto it = running.begin(); it != running.end();) {
-                if ((*it)->pipe < 0) {
+                if ((*it)->ended) {
                     ended.push_back(std::move(*it));
                     it = running.erase(it);
                 } else {

@@ -29,7 +29,8 @@ export PALQUIN_KEYRING_PASSWORD="palquin-test-keyring"
 printf '%s' "$PALQUIN_KEYRING_PASSWORD" |
   gnome-keyring-daemon --foreground --unlock --components=secrets >"$XDG_RUNTIME_DIR/daemon.log" 2>&1 &
 daemon=$!
-stop_daemon() { kill "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true; }
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+stop_daemon() { stop_processes 5 "$daemon"; }
 trap stop_daemon EXIT
 
 has_owner() {

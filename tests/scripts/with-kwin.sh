@@ -27,6 +27,7 @@ if [ $# -eq 0 ]; then
     exit 125
 fi
 fail() { echo "with-kwin.sh: $*" >&2; exit 125; }
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 kwin="$(command -v kwin_wayland)" || fail "kwin_wayland is not installed"
 input_bin="${PALQUIN_TEST_KDE_INPUT:-}"
@@ -38,9 +39,7 @@ kwin_pid=""
 input_pid=""
 cmd_pid=""
 cleanup() {
-    local pid
-    for pid in $cmd_pid $input_pid $kwin_pid; do kill "$pid" 2>/dev/null; done
-    for pid in $cmd_pid $input_pid $kwin_pid; do wait "$pid" 2>/dev/null; done
+    stop_processes 10 $cmd_pid $input_pid $kwin_pid
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -23,6 +23,7 @@ if [ $# -eq 0 ]; then
     exit 125
 fi
 fail() { echo "with-sway.sh: $*" >&2; exit 125; }
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 [ "$(id -u)" -ne 0 ] || fail "sway does not run as root; use as-test-user.sh"
 for tool in sway swaymsg; do
@@ -36,9 +37,7 @@ sway_pid=""
 input_pid=""
 cmd_pid=""
 cleanup() {
-    local pid
-    for pid in $cmd_pid $input_pid $sway_pid; do kill "$pid" 2>/dev/null; done
-    for pid in $cmd_pid $input_pid $sway_pid; do wait "$pid" 2>/dev/null; done
+    stop_processes 10 $cmd_pid $input_pid $sway_pid
     rm -rf "$work"
 }
 trap cleanup EXIT

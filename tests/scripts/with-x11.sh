@@ -46,6 +46,7 @@ if [ $# -eq 0 ]; then
 fi
 
 fail() { echo "with-x11.sh: $*" >&2; exit 125; }
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 for tool in Xvfb xauth xdpyinfo; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -62,13 +63,8 @@ watchdog_pid=""
 cmd_pid=""
 
 cleanup() {
-    local pid
-    for pid in $cmd_pid $watchdog_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in $cmd_pid $wm_pid $xvfb_pid; do
-        wait "$pid" 2>/dev/null
-    done
+    [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
+    stop_processes 10 $cmd_pid $wm_pid $xvfb_pid
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -2,9 +2,15 @@
 // into, or a one-shot reader of the clipboard. It runs as a process of its
 // own, so that the clipboard crosses between programs as it does for the user.
 //
-//   target_window window X Y   shows the field at X,Y; reports "window ID"
+//   target_window window X Y [REFUSE]
+//                              shows the field at X,Y; reports "window ID"
 //                              once it is on screen and "text HEX" (UTF-8)
-//                              at every change of the field
+//                              at every change of the field. Once the file
+//                              REFUSE exists, the window refuses the focus
+//                              (its WM_HINTS say it takes no input, and Qt
+//                              ignores the WM_TAKE_FOCUS it is sent) and
+//                              reports "refusing": a window manager cannot
+//                              activate it then
 //   target_window clipboard    reports "formats A,B,...", "hint HEX" and
 //                              "text HEX" of the clipboard, then ends
 //
@@ -13,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
@@ -76,5 +83,16 @@ int main(int argc, char* argv[])
         }
     });
     poll->start(10);
+    if (const QString refuse = args.value(4); !refuse.isEmpty()) {
+        auto* watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, refuse] {
+            if (!QFile::exists(refuse) || !window.windowHandle())
+                return;
+            window.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+            report("refusing", QByteArray());
+            watch->stop();
+        });
+        watch->start(10);
+    }
     return app.exec();
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace palquin::platform;
 using namespace std::chrono_literals;
@@ -102,14 +103,27 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         EXPECT_TRUE(read.key.isNull());
         EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
 
-        // Later calls, from any store, end within their bound too, also while
-        // the hung call is still queued in front of them.
-        clock.start();
-        EXPECT_TRUE(gaveUp(createKeyNow(*store).status));
-        EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
-        clock.start();
-        EXPECT_TRUE(gaveUp(readKeyNow(*createKeychainKeyStore(bounded(kBound))).status));
-        EXPECT_LT(clock.elapsed(), kBoundMs + 10000);
+        // While that call hangs in qtkeychain's queue, later calls, from any
+        // store, would wait behind it: they give up at once instead (in well
+        // under a millisecond here; the limit is a tenth of the bound, which
+        // a call that queued would reach).
+        constexpr qint64 kAtOnceMs = kBoundMs / 10;
+        const std::function<KeyResult()> later[] = {
+            [&] { return createKeyNow(*store); },
+            [&] { return readKeyNow(*createKeychainKeyStore(bounded(kBound))); },
+        };
+        for (const auto& call : later) {
+            clock.start();
+            const KeyStatus status = call().status;
+            const qint64 tookMs = clock.elapsed();
+            if (read.status == KeyStatus::TimedOut) {
+                EXPECT_EQ(status, KeyStatus::TimedOut) << int(status);
+                EXPECT_LT(tookMs, kAtOnceMs) << "a later call waited behind the hung one";
+            } else {  // the bus library gave up: nothing hangs in front of it
+                EXPECT_TRUE(gaveUp(status)) << int(status);
+                EXPECT_LT(tookMs, kBoundMs + 10000);
+            }
+        }
     }
 }
 

@@ -57,10 +57,19 @@ namespace {
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login");
 
+// The fake services, with the keyring's store for the key store.
 class KeyringPlatform : public platform::FakePlatform {
 public:
-    std::unique_ptr<platform::KeyStore> store;
-    platform::KeyStore& keyStore() override { return *store; }
+    void useStore(std::unique_ptr<platform::KeyStore> next)
+    {
+        store_ = std::move(next);
+        platform::Services services = this->services();
+        services.keyStore = store_.get();
+        platform::setCurrent(&services);
+    }
+
+private:
+    std::unique_ptr<platform::KeyStore> store_;
 };
 
 platform::KeychainOptions options()
@@ -110,7 +119,7 @@ protected:
             << "run through tests/scripts/with-keyring.sh";
         ASSERT_TRUE(dir_.isValid());
         platform_.folder = dir_.path();
-        platform::setCurrent(&platform_);
+        platform_.useStore(nullptr);
     }
     void TearDown() override
     {
@@ -122,7 +131,7 @@ protected:
     bool restart()
     {
         pass::ForgetKey();
-        platform_.store = platform::createKeychainKeyStore(options());
+        platform_.useStore(platform::createKeychainKeyStore(options()));
         return palquin::testing::reloadKey();
     }
 

@@ -1,8 +1,8 @@
-// The Wayland platform where the compositor offers none of its services
+// The Wayland window system where the compositor offers none of its services
 // (as GNOME's does not), and what it keeps of our own windows.
 
-#include "platform/wayland/session.h"
-#include "platform/wayland/wayland_platform.h"
+#include "platform/wayland/compositor.h"
+#include "platform/wayland/wayland_window_system.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using palquin::platform::WaylandPlatform;
+using palquin::platform::WaylandWindowSystem;
 
 namespace {
 
@@ -29,41 +29,41 @@ void send(QWindow* window, QEvent::Type type)
 
 }  // namespace
 
-TEST(WaylandPlatform, WithoutCompositorServicesNothingIsPastedOrBroughtForward)
+TEST(WaylandWindowSystem, WithoutCompositorServicesNothingIsPastedOrBroughtForward)
 {
-    WaylandPlatform platform(nullptr);
-    EXPECT_FALSE(platform.canPaste());
-    EXPECT_FALSE(platform.sendPaste());
-    EXPECT_EQ(platform.foregroundWindow(), 0u);
-    EXPECT_FALSE(platform.bringToForeground(7));
-    EXPECT_FALSE(platform.bringToForeground(WaylandPlatform::kOwnWindow));
-    EXPECT_FALSE(platform.keepsOnTop());
-    EXPECT_EQ(platform.windowAt(QPoint(5, 5)), 0u);
+    WaylandWindowSystem windows(nullptr);
+    EXPECT_FALSE(windows.canPaste());
+    EXPECT_FALSE(windows.sendPaste());
+    EXPECT_EQ(windows.foregroundWindow(), 0u);
+    EXPECT_FALSE(windows.bringToForeground(7));
+    EXPECT_FALSE(windows.bringToForeground(WaylandWindowSystem::kOwnWindow));
+    EXPECT_FALSE(windows.keepsOnTop());
+    EXPECT_EQ(windows.windowAt(QPoint(5, 5)), 0u);
 }
 
-TEST(WaylandPlatform, OurWindowsShareOneHandleOnceShown)
+TEST(WaylandWindowSystem, OurWindowsShareOneHandleOnceShown)
 {
-    WaylandPlatform platform(nullptr);
+    WaylandWindowSystem windows(nullptr);
     QWidget window;
     auto* child = new QWidget(&window);
-    EXPECT_EQ(platform.handleOf(&window), 0u);
-    EXPECT_EQ(platform.handleOf(nullptr), 0u);
+    EXPECT_EQ(windows.handleOf(&window), 0u);
+    EXPECT_EQ(windows.handleOf(nullptr), 0u);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(platform.handleOf(&window), WaylandPlatform::kOwnWindow);
-    EXPECT_EQ(platform.handleOf(child), WaylandPlatform::kOwnWindow);
+    EXPECT_EQ(windows.handleOf(&window), WaylandWindowSystem::kOwnWindow);
+    EXPECT_EQ(windows.handleOf(child), WaylandWindowSystem::kOwnWindow);
 
     // Stay-on-top is kept on the window as a flag, though nothing honours it.
-    platform.setTopmost(child, true);
+    windows.setTopmost(child, true);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
-    platform.setTopmost(&window, false);
+    windows.setTopmost(&window, false);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-TEST(WaylandPlatform, PointerOverOurWindowsFollowsEnterAndLeave)
+TEST(WaylandWindowSystem, PointerOverOurWindowsFollowsEnterAndLeave)
 {
-    WaylandPlatform platform(nullptr);
+    WaylandWindowSystem windows(nullptr);
     QWidget first, second;
     first.show();
     second.show();
@@ -74,26 +74,26 @@ TEST(WaylandPlatform, PointerOverOurWindowsFollowsEnterAndLeave)
     // The offscreen platform may have put its pointer into one of them.
     send(a, QEvent::Leave);
     send(b, QEvent::Leave);
-    EXPECT_FALSE(platform.pointerOverOwnWindow({}));
+    EXPECT_FALSE(windows.pointerOverOwnWindow({}));
     send(a, QEvent::Enter);
-    EXPECT_TRUE(platform.pointerOverOwnWindow({}));
+    EXPECT_TRUE(windows.pointerOverOwnWindow({}));
     // From one of ours into another: the new one's enter may come first.
     send(b, QEvent::Enter);
     send(a, QEvent::Leave);
-    EXPECT_TRUE(platform.pointerOverOwnWindow({}));
+    EXPECT_TRUE(windows.pointerOverOwnWindow({}));
     send(b, QEvent::Leave);
-    EXPECT_FALSE(platform.pointerOverOwnWindow({}));
+    EXPECT_FALSE(windows.pointerOverOwnWindow({}));
 
     // A window hidden under the pointer tells no leave.
     send(a, QEvent::Enter);
     first.hide();
-    EXPECT_FALSE(platform.pointerOverOwnWindow({}));
+    EXPECT_FALSE(windows.pointerOverOwnWindow({}));
 }
 
 // A tiling compositor floats what maps with equal least and greatest sizes.
-TEST(WaylandPlatform, AWindowOfItsOwnMapsFixedInSizeThenGetsItsLimitsBack)
+TEST(WaylandWindowSystem, AWindowOfItsOwnMapsFixedInSizeThenGetsItsLimitsBack)
 {
-    WaylandPlatform platform(nullptr);
+    WaylandWindowSystem windows(nullptr);
     QWidget window;
     window.resize(210, 330);
     window.setMinimumSize(100, 120);

@@ -1,17 +1,15 @@
-// The system platform against a real X server (tests/scripts/with-x11.sh:
+// The X11 window system against a real X server (tests/scripts/with-x11.sh:
 // Xvfb, with or without openbox) and a window of another program; and, on
 // Qt's offscreen platform, that nothing answers where there is no X11.
 // The X11 state is read back through xprop, xwininfo and xdotool, so that
 // the checks do not go through the code under test.
 
-#include "platform/x11/x11_platform.h"
+#include "platform/clipboard.h"
+#include "platform/x11/x11_window_system.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -170,12 +168,12 @@ protected:
     {
         if (!onX11())
             GTEST_SKIP() << "needs an X11 session: run under tests/scripts/with-x11.sh";
-        platform = createX11Platform();
+        windows = createX11WindowSystem();
         ours.setWindowTitle("ours");
         ours.setGeometry(40, 60, 300, 200);
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-        own = platform->handleOf(&ours);
+        own = windows->handleOf(&ours);
         ASSERT_NE(own, 0u);
     }
 
@@ -183,11 +181,12 @@ protected:
     // window until it is the one asked for.
     bool activate(WindowHandle window)
     {
-        return platform->bringToForeground(window) &&
-               QTest::qWaitFor([&] { return platform->foregroundWindow() == window; }, kTimeoutMs);
+        return windows->bringToForeground(window) &&
+               QTest::qWaitFor([&] { return windows->foregroundWindow() == window; }, kTimeoutMs);
     }
 
-    std::unique_ptr<Platform> platform;
+    std::unique_ptr<WindowSystem> windows;
+    SystemClipboard clipboard;
     QWidget ours;
     WindowHandle own = 0;
 };
@@ -196,9 +195,6 @@ TEST_F(X11Platform, ForegroundFollowsTheActivatedWindow)
 {
     Target target;
     ASSERT_TRUE(target.waitUntilShown());
-    EXPECT_TRUE(platform->isWindow(target.id()));
-    EXPECT_TRUE(platform->isWindow(own));
-
     EXPECT_TRUE(activate(target.id()));
     EXPECT_TRUE(activate(own));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ours.isActiveWindow(); }, kTimeoutMs));
@@ -219,18 +215,18 @@ TEST_F(X11Platform, ForegroundIsTheTopLevelWindowWhenASubwindowHasTheFocus)
     ASSERT_TRUE(activate(own));
 
     xdotool({"windowfocus", "--sync", hexId(childWindow)});
-    EXPECT_EQ(platform->foregroundWindow(), own) << qPrintable(run("xwininfo", {"-root", "-tree"}));
+    EXPECT_EQ(windows->foregroundWindow(), own) << qPrintable(run("xwininfo", {"-root", "-tree"}));
 }
 
 TEST_F(X11Platform, HandleIsThatOfTheTopLevelWindowOnceItExists)
 {
     auto* field = new QLineEdit(&ours);
-    EXPECT_EQ(platform->handleOf(field), own);
+    EXPECT_EQ(windows->handleOf(field), own);
 
     QWidget notShown;
-    EXPECT_EQ(platform->handleOf(&notShown), 0u);
+    EXPECT_EQ(windows->handleOf(&notShown), 0u);
     EXPECT_EQ(notShown.internalWinId(), 0u) << "asking must not create a native window";
-    EXPECT_EQ(platform->handleOf(nullptr), 0u);
+    EXPECT_EQ(windows->handleOf(nullptr), 0u);
 }
 
 // Before a window is shown, so that it can map at its outer size.
@@ -238,7 +234,7 @@ TEST_F(X11Platform, WindowFrameIsAskedOfTheWindowManagerBeforeTheMap)
 {
     QWidget notShown;
     notShown.winId();
-    const auto frame = platform->windowFrame(&notShown, true);
+    const auto frame = windows->windowFrame(&notShown, true);
     if (!windowManagerRunning()) {
         EXPECT_FALSE(frame.has_value());
         return;
@@ -249,14 +245,14 @@ TEST_F(X11Platform, WindowFrameIsAskedOfTheWindowManagerBeforeTheMap)
 
     notShown.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notShown));
-    EXPECT_EQ(platform->windowFrame(&notShown, false), frame);
+    EXPECT_EQ(windows->windowFrame(&notShown, false), frame);
 }
 
 TEST_F(X11Platform, PasteTypesTheClipboardIntoTheTarget)
 {
     Target target;
     ASSERT_TRUE(target.waitUntilShown());
-    ASSERT_TRUE(platform->canPaste());
+    ASSERT_TRUE(windows->canPaste());
 
     const struct {
         const char* name;
@@ -271,14 +267,14 @@ TEST_F(X11Platform, PasteTypesTheClipboardIntoTheTarget)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(activate(own));  // the user is in our window when pasting
-        platform->clearClipboard();
-        platform->setClipboardText(c.text, c.kind);
+        clipboard.clear();
+        clipboard.setText(c.text, c.kind);
         ASSERT_TRUE(activate(target.id()));
-        ASSERT_TRUE(platform->sendPaste());
+        ASSERT_TRUE(windows->sendPaste());
         expected += c.text;
         EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == expected; }, kTimeoutMs))
             << qPrintable(target.text());
-        EXPECT_EQ(platform->clipboardText(), c.text) << "a paste leaves the clipboard as it was";
+        EXPECT_EQ(clipboard.text(), c.text) << "a paste leaves the clipboard as it was";
     }
 }
 
@@ -286,7 +282,7 @@ TEST_F(X11Platform, HeldShiftIsReleasedBeforeThePaste)
 {
     Target target;
     ASSERT_TRUE(target.waitUntilShown());
-    platform->setClipboardText("id-42", ClipboardKind::Plain);
+    clipboard.setText("id-42", ClipboardKind::Plain);
     ASSERT_TRUE(activate(target.id()));
 
     struct HeldShift {
@@ -298,7 +294,7 @@ TEST_F(X11Platform, HeldShiftIsReleasedBeforeThePaste)
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.text() == "A"; }, kTimeoutMs))
         << qPrintable(target.text());
 
-    EXPECT_TRUE(platform->sendPaste());
+    EXPECT_TRUE(windows->sendPaste());
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == "Aid-42"; }, kTimeoutMs))
         << qPrintable(target.text());
 }
@@ -310,12 +306,12 @@ TEST_F(X11Platform, ClosedAndBogusWindowsAreRefused)
     const WindowHandle closed = target.id();
     ASSERT_TRUE(activate(closed));
     target.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !platform->isWindow(closed); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return run("xwininfo", {"-id", hexId(closed)}).isEmpty(); }, kTimeoutMs));
 
     for (WindowHandle window : {closed, 0u, 0x1fffffffu, 0xffffffffu}) {
         SCOPED_TRACE(qPrintable(hexId(window)));
-        EXPECT_FALSE(platform->isWindow(window));
-        EXPECT_FALSE(platform->bringToForeground(window));
+        EXPECT_FALSE(windows->bringToForeground(window));
     }
     // Nothing went wrong with the connection: the next window still comes.
     EXPECT_TRUE(activate(own));
@@ -352,13 +348,13 @@ TEST_F(X11Platform, WindowAtGivesTheClientWindow)
                       target.id()});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform->windowAt(c.point), c.expected);
+        EXPECT_EQ(windows->windowAt(c.point), c.expected);
     }
 
     const QPoint over = area.topLeft() + QPoint(7, 9);
     xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
-    EXPECT_EQ(platform->pointerPosition(), over);
-    EXPECT_EQ(platform->windowAt(platform->pointerPosition()), target.id());
+    EXPECT_EQ(windows->pointerPosition(), over);
+    EXPECT_EQ(windows->windowAt(windows->pointerPosition()), target.id());
 }
 
 TEST_F(X11Platform, TopmostHoldsAboveANewlyActivatedWindow)
@@ -366,7 +362,7 @@ TEST_F(X11Platform, TopmostHoldsAboveANewlyActivatedWindow)
     if (!windowManagerRunning())
         GTEST_SKIP() << "without a window manager nothing keeps a window on top";
 
-    platform->setTopmost(&ours, true);
+    windows->setTopmost(&ours, true);
     EXPECT_TRUE(ours.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasAboveState(own); }, kTimeoutMs));
 
@@ -380,12 +376,12 @@ TEST_F(X11Platform, TopmostHoldsAboveANewlyActivatedWindow)
     ours.hide();
     ours.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    own = platform->handleOf(&ours);
+    own = windows->handleOf(&ours);
     ASSERT_TRUE(activate(target.id()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasAboveState(own); }, kTimeoutMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(own, target.id()); }, kTimeoutMs));
 
-    platform->setTopmost(&ours, false);
+    windows->setTopmost(&ours, false);
     EXPECT_TRUE(ours.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hasAboveState(own); }, kTimeoutMs));
     ASSERT_TRUE(activate(target.id()));
@@ -402,13 +398,13 @@ TEST_F(X11Platform, ClipboardReachesOtherProgramsWithThePassMarked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = "copied " + QLatin1String(c.name);
-        platform->setClipboardText(text, c.kind);
+        clipboard.setText(text, c.kind);
         const ForeignView seen = clipboardSeenByAnotherProgram();
         EXPECT_EQ(seen.text, text);
         EXPECT_EQ(seen.formats.contains(kHintType), c.marked) << qPrintable(seen.formats.join(' '));
         EXPECT_EQ(seen.hint, c.marked ? QByteArray("secret") : QByteArray());
     }
-    platform->clearClipboard();
+    clipboard.clear();
     EXPECT_EQ(clipboardSeenByAnotherProgram().text, QString());
 }
 
@@ -418,102 +414,44 @@ TEST(X11Coordinates, AgreeWithQtAtAnyScale)
 {
     if (!onX11())
         GTEST_SKIP() << "needs an X11 session";
-    auto platform = createX11Platform();
+    auto windows = createX11WindowSystem();
     QWidget ours;
     ours.setGeometry(40, 60, 300, 200);
     ours.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    const WindowHandle own = platform->handleOf(&ours);
+    const WindowHandle own = windows->handleOf(&ours);
 
     const QPoint nearTopLeft = ours.mapToGlobal(QPoint(4, 4));
     const QPoint pastRightEdge = ours.mapToGlobal(QPoint(ours.width() + 30, ours.height() / 2));
-    EXPECT_EQ(platform->windowAt(nearTopLeft), own);
-    EXPECT_NE(platform->windowAt(pastRightEdge), own);
+    EXPECT_EQ(windows->windowAt(nearTopLeft), own);
+    EXPECT_NE(windows->windowAt(pastRightEdge), own);
 
     QCursor::setPos(nearTopLeft);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return (platform->pointerPosition() - nearTopLeft).manhattanLength() <= 1; },
+        [&] { return (windows->pointerPosition() - nearTopLeft).manhattanLength() <= 1; },
         kTimeoutMs))
-        << platform->pointerPosition().x() << "," << platform->pointerPosition().y();
-    EXPECT_EQ(platform->windowAt(platform->pointerPosition()), own);
+        << windows->pointerPosition().x() << "," << windows->pointerPosition().y();
+    EXPECT_EQ(windows->windowAt(windows->pointerPosition()), own);
 }
 
-TEST(NoX11, WindowCallsAnswerNothingAndCopyingStillWorks)
+TEST(NoX11, WindowCallsAnswerNothing)
 {
     if (onX11())
         GTEST_SKIP() << "for Qt's offscreen platform";
-    auto platform = createX11Platform();
+    auto windows = createX11WindowSystem();
     QWidget window;
     window.show();
 
-    EXPECT_EQ(platform->foregroundWindow(), 0u);
-    EXPECT_FALSE(platform->bringToForeground(0x400001));
-    EXPECT_EQ(platform->windowAt(QPoint(10, 10)), 0u);
-    EXPECT_EQ(platform->pointerPosition(), QPoint());
-    EXPECT_FALSE(platform->isWindow(0x400001));
-    EXPECT_EQ(platform->handleOf(&window), 0u);
-    platform->setTopmost(&window, true);
-    platform->setTopmost(&window, false);
+    EXPECT_EQ(windows->foregroundWindow(), 0u);
+    EXPECT_FALSE(windows->bringToForeground(0x400001));
+    EXPECT_EQ(windows->windowAt(QPoint(10, 10)), 0u);
+    EXPECT_EQ(windows->pointerPosition(), QPoint());
+    EXPECT_EQ(windows->handleOf(&window), 0u);
+    windows->setTopmost(&window, true);
+    windows->setTopmost(&window, false);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(platform->canPaste());
-    EXPECT_FALSE(platform->sendPaste());
-
-    platform->setClipboardText("s3cret", ClipboardKind::Secret);
-    EXPECT_EQ(platform->clipboardText(), "s3cret");
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->data(kHintType), QByteArray("secret"));
-    platform->clearClipboard();
-    EXPECT_EQ(platform->clipboardText(), QString());
-}
-
-TEST(X11PlatformServices, ClockCountsMilliseconds)
-{
-    auto platform = createX11Platform();
-    const quint32 start = platform->tickCount();
-    platform->sleepMs(30);
-    const quint32 elapsed = platform->tickCount() - start;
-    EXPECT_GE(elapsed, 30u);
-    EXPECT_LT(elapsed, 1000u);
-}
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-TEST(X11PlatformServices, OpensOnlyWebAddresses)
-{
-    auto platform = createX11Platform();
-    // Stands in for the browser, so that nothing is launched.
-    UrlRecorder browser;
-    for (const char* scheme : {"http", "https"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
-
-    const struct {
-        const char* url;
-        bool opened;
-    } cases[] = {
-        {"https://palquin.example.org/", true},
-        {"http://example.org/login?a=1", true},
-        {"HTTPS://EXAMPLE.ORG/", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.org/", false},
-        {"https://", false},
-        {"", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
-        browser.opened.clear();
-        EXPECT_EQ(platform->openUrl(QUrl(QString::fromLatin1(c.url))), c.opened);
-        EXPECT_EQ(browser.opened.size(), c.opened ? 1 : 0);
-    }
-    for (const char* scheme : {"http", "https"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    EXPECT_FALSE(windows->canPaste());
+    EXPECT_FALSE(windows->sendPaste());
 }
 
 }  // namespace
@@ -526,4 +464,3 @@ int main(int argc, char* argv[])
     return RUN_ALL_TESTS();
 }
 
-#include "x11_platform_test.moc"

@@ -1,6 +1,6 @@
 #pragma once
-// The X11 requests behind the platform: the active window, activation, the
-// window under a point, stacking state and synthesised keys. Positions here
+// The X server as the X11 window system asks it: the active window,
+// activation, the window under a point, stacking state and synthesised keys. Positions here
 // are X11 pixels of the root window; the caller converts from Qt's.
 //
 // Xlib's headers stay out of here: their macros (None, Bool, KeyPress, ...)
@@ -20,17 +20,17 @@ using XWindow = unsigned long;  // Xlib's Window
 
 class ServerClock;
 
-class WindowSystem {
+class Server {
 public:
     // The display Qt itself runs on; nullptr when Qt's platform is not X11.
-    static std::unique_ptr<WindowSystem> forQtDisplay();
+    static std::unique_ptr<Server> forQtDisplay();
 
     // `connection` is the display's own XCB connection, when there is one:
     // reading the active window then takes one round trip instead of six.
-    explicit WindowSystem(_XDisplay* display, xcb_connection_t* connection = nullptr);
-    ~WindowSystem();
-    WindowSystem(const WindowSystem&) = delete;
-    WindowSystem& operator=(const WindowSystem&) = delete;
+    explicit Server(_XDisplay* display, xcb_connection_t* connection = nullptr);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
 
     // The client window (the one Qt and other toolkits create) that has the
     // focus; 0 when none.
@@ -43,7 +43,6 @@ public:
     // window over the bare desktop; 0 when the display fails.
     XWindow windowAt(QPoint rootPos);
     QPoint pointer();
-    bool exists(XWindow window);
     // Puts a top-level window into or out of the window manager's "above"
     // layer; without a window manager that keeps it, only raises it.
     void keepAbove(XWindow window, bool above);

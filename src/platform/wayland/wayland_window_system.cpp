@@ -1,6 +1,6 @@
-#include "platform/wayland/wayland_platform.h"
+#include "platform/wayland/wayland_window_system.h"
 
-#include "platform/wayland/session.h"
+#include "platform/wayland/compositor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCursor>
@@ -37,9 +37,9 @@ QString applicationId()
 // greatest size are equal when it maps it, and leaves it floating: so each
 // main window goes on screen fixed at its own size, and gets its own limits
 // back once the compositor lists it.
-class WaylandPlatform::Watch : public QObject {
+class WaylandWindowSystem::Watch : public QObject {
 public:
-    explicit Watch(const WaylandPlatform& platform) : platform_(platform)
+    explicit Watch(const WaylandWindowSystem& windows) : windows_(windows)
     {
         qApp->installEventFilter(this);
     }
@@ -57,7 +57,7 @@ public:
     {
         for (qsizetype i = fixed_.size(); i-- > 0;) {
             QWidget* widget = fixed_[i];
-            if (!widget || platform_.ownListed(widget->windowTitle())) {
+            if (!widget || windows_.ownListed(widget->windowTitle())) {
                 release(widget);
                 fixed_.removeAt(i);
             }
@@ -120,53 +120,53 @@ private:
     }
 
     static constexpr char kFloated[] = "palquinFloated";
-    const WaylandPlatform& platform_;
+    const WaylandWindowSystem& windows_;
     QPointer<QWindow> under_;
     QList<QPointer<QWidget>> fixed_;
 };
 
-WaylandPlatform::WaylandPlatform(std::unique_ptr<wayland::Session> session)
-    : session_(std::move(session)), watch_(std::make_unique<Watch>(*this)),
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor)
+    : compositor_(std::move(compositor)), watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
-    if (session_)
-        QObject::connect(session_.get(), &wayland::Session::toplevelsChanged, watch_.get(),
+    if (compositor_)
+        QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
                          [this] { watch_->releaseListed(); });
 }
 
-WaylandPlatform::~WaylandPlatform() = default;
+WaylandWindowSystem::~WaylandWindowSystem() = default;
 
-bool WaylandPlatform::isOwn(quint32 toplevel) const
+bool WaylandWindowSystem::isOwn(quint32 toplevel) const
 {
-    const auto it = session_->toplevels().find(toplevel);
-    return it != session_->toplevels().end() && it->second.appId == ownAppId_;
+    const auto it = compositor_->toplevels().find(toplevel);
+    return it != compositor_->toplevels().end() && it->second.appId == ownAppId_;
 }
 
-bool WaylandPlatform::ownListed(const QString& title) const
+bool WaylandWindowSystem::ownListed(const QString& title) const
 {
-    if (!session_)
+    if (!compositor_)
         return false;
-    for (const auto& [number, toplevel] : session_->toplevels()) {
+    for (const auto& [number, toplevel] : compositor_->toplevels()) {
         if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title))
             return true;
     }
     return false;
 }
 
-WindowHandle WaylandPlatform::foregroundWindow()
+WindowHandle WaylandWindowSystem::foregroundWindow()
 {
-    if (!session_)
+    if (!compositor_)
         return 0;
-    session_->update();
-    const quint32 active = session_->activated();
+    compositor_->update();
+    const quint32 active = compositor_->activated();
     if (!active)
         return 0;
     return isOwn(active) ? kOwnWindow : active;
 }
 
-bool WaylandPlatform::bringToForeground(WindowHandle window)
+bool WaylandWindowSystem::bringToForeground(WindowHandle window)
 {
-    if (!session_ || !window || window == kOwnWindow || isOwn(window))
+    if (!compositor_ || !window || window == kOwnWindow || isOwn(window))
         return false;
     // The clipboard was set through Qt's own connection a moment ago, and Qt
     // sends its requests only when its event loop is about to wait. A
@@ -177,36 +177,26 @@ bool WaylandPlatform::bringToForeground(WindowHandle window)
     // read them before our activation.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         emit dispatcher->aboutToBlock();
-    session_->sync();
-    return session_->activate(window);
+    compositor_->sync();
+    return compositor_->activate(window);
 }
 
-WindowHandle WaylandPlatform::windowAt(const QPoint&)
+WindowHandle WaylandWindowSystem::windowAt(const QPoint&)
 {
     return 0;
 }
 
-QPoint WaylandPlatform::pointerPosition()
+QPoint WaylandWindowSystem::pointerPosition()
 {
     return QCursor::pos();
 }
 
-bool WaylandPlatform::pointerOverOwnWindow(const QVector<WindowHandle>&)
+bool WaylandWindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>&)
 {
     return watch_->pointerOver();
 }
 
-bool WaylandPlatform::isWindow(WindowHandle window)
-{
-    if (window == kOwnWindow)
-        return true;
-    if (!session_ || !window)
-        return false;
-    session_->update();
-    return session_->toplevels().count(window) > 0;
-}
-
-WindowHandle WaylandPlatform::handleOf(const QWidget* widget)
+WindowHandle WaylandWindowSystem::handleOf(const QWidget* widget)
 {
     if (!widget)
         return 0;
@@ -214,26 +204,19 @@ WindowHandle WaylandPlatform::handleOf(const QWidget* widget)
     return window && window->handle() ? kOwnWindow : 0;
 }
 
-void WaylandPlatform::setTopmost(QWidget* window, bool topmost)
+void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
 {
     setStaysOnTopFlag(window, topmost);
 }
 
-bool WaylandPlatform::canPaste() const
+bool WaylandWindowSystem::canPaste() const
 {
-    return session_ && session_->listsToplevels() && session_->takesKeys();
+    return compositor_ && compositor_->listsToplevels() && compositor_->takesKeys();
 }
 
-bool WaylandPlatform::sendPaste()
+bool WaylandWindowSystem::sendPaste()
 {
-    return canPaste() && session_->sendCtrlV();
-}
-
-std::unique_ptr<Platform> createWaylandPlatform()
-{
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
-    return std::make_unique<WaylandPlatform>(wayland::Session::connect());
+    return canPaste() && compositor_->sendCtrlV();
 }
 
 }  // namespace palquin::platform

@@ -1,46 +1,46 @@
 #pragma once
-// The platform in a Wayland session. Where the compositor lists the toplevel
-// windows and takes a virtual keyboard (the wlroots family), the target is
-// the window it reports activated, brought forward by asking the compositor,
-// and Ctrl+V goes through a keyboard of our own. Elsewhere the window calls
-// answer 0 or false and canPaste() is false. Where the pointer is, no
+// The window system where Qt runs on Wayland. Where the compositor lists the
+// toplevel windows and takes keys (compositor.h, by its family), the target
+// is the window it reports activated, brought forward by asking the
+// compositor, and Ctrl+V goes through keys of our own. Elsewhere the window
+// calls answer 0 or false and canPaste() is false. Where the pointer is, no
 // Wayland client may ask: pointerOverOwnWindow() follows the pointer's
 // entering and leaving our windows.
 
-#include "platform/desktop_platform.h"
+#include "platform/window_system.h"
+
+#include <QString>
 
 #include <memory>
 
 namespace palquin::platform {
 
 namespace wayland {
-class Session;
+class Compositor;
 }
 
-class WaylandPlatform final : public DesktopPlatform {
+class WaylandWindowSystem final : public WindowSystem {
 public:
     // Every window of ours is known by this one handle: the compositor tells
     // our windows apart from others by our application id only.
     static constexpr WindowHandle kOwnWindow = 0xffffffffu;
 
-    // `session` may be null: no compositor services beyond Qt's own.
-    explicit WaylandPlatform(std::unique_ptr<wayland::Session> session);
-    ~WaylandPlatform() override;
+    // `compositor` may be null: no compositor services beyond Qt's own.
+    explicit WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor);
+    ~WaylandWindowSystem() override;
 
     WindowHandle foregroundWindow() override;
     bool bringToForeground(WindowHandle window) override;
-    WindowHandle windowAt(const QPoint& screenPos) override;
+    bool canPaste() const override;
+    bool sendPaste() override;
     // The last place the pointer had over one of our windows, in the
     // coordinates QWidget::mapFromGlobal takes.
     QPoint pointerPosition() override;
+    WindowHandle windowAt(const QPoint& screenPos) override;
     bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows) override;
-    bool isWindow(WindowHandle window) override;
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
     bool keepsOnTop() const override { return false; }
-
-    bool canPaste() const override;
-    bool sendPaste() override;
 
 private:
     bool isOwn(quint32 toplevel) const;
@@ -48,13 +48,9 @@ private:
     bool ownListed(const QString& title) const;
 
     class Watch;
-    std::unique_ptr<wayland::Session> session_;
+    std::unique_ptr<wayland::Compositor> compositor_;
     std::unique_ptr<Watch> watch_;
     QString ownAppId_;
 };
-
-// The platform for a process whose Qt runs on Wayland; nullptr when Qt runs
-// on another platform. Call once the QApplication exists.
-std::unique_ptr<Platform> createWaylandPlatform();
 
 }  // namespace palquin::platform

@@ -1,7 +1,6 @@
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_window_system.h"
 
-#include "platform/x11/x11_platform.h"
-#include "platform/x11/window_system.h"
+#include "platform/x11/server.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,60 +55,55 @@ WId nativeWindowOf(const QWidget* widget)
 
 }  // namespace
 
-X11Platform::X11Platform() : x11_(x11::WindowSystem::forQtDisplay()) {}
+X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay()) {}
 
-X11Platform::~X11Platform() = default;
+X11WindowSystem::~X11WindowSystem() = default;
 
-WindowHandle X11Platform::foregroundWindow()
+WindowHandle X11WindowSystem::foregroundWindow()
 {
-    return x11_ ? static_cast<WindowHandle>(x11_->activeWindow()) : 0;
+    return server_ ? static_cast<WindowHandle>(server_->activeWindow()) : 0;
 }
 
-bool X11Platform::bringToForeground(WindowHandle window)
+bool X11WindowSystem::bringToForeground(WindowHandle window)
 {
-    return x11_ && window && x11_->activate(window);
+    return server_ && window && server_->activate(window);
 }
 
-WindowHandle X11Platform::windowAt(const QPoint& screenPos)
+WindowHandle X11WindowSystem::windowAt(const QPoint& screenPos)
 {
-    return x11_ ? static_cast<WindowHandle>(x11_->windowAt(toNative(screenPos))) : 0;
+    return server_ ? static_cast<WindowHandle>(server_->windowAt(toNative(screenPos))) : 0;
 }
 
-QPoint X11Platform::pointerPosition()
+QPoint X11WindowSystem::pointerPosition()
 {
-    return x11_ ? toGlobal(x11_->pointer()) : QPoint();
+    return server_ ? toGlobal(server_->pointer()) : QPoint();
 }
 
-bool X11Platform::isWindow(WindowHandle window)
+WindowHandle X11WindowSystem::handleOf(const QWidget* widget)
 {
-    return x11_ && x11_->exists(window);
-}
-
-WindowHandle X11Platform::handleOf(const QWidget* widget)
-{
-    if (!x11_ || !widget)
+    if (!server_ || !widget)
         return 0;
     return static_cast<WindowHandle>(nativeWindowOf(widget));
 }
 
-void X11Platform::setTopmost(QWidget* window, bool topmost)
+void X11WindowSystem::setTopmost(QWidget* window, bool topmost)
 {
     QWidget* top = setStaysOnTopFlag(window, topmost);
-    if (top && x11_)
-        x11_->keepAbove(nativeWindowOf(top), topmost);
+    if (top && server_)
+        server_->keepAbove(nativeWindowOf(top), topmost);
 }
 
-std::optional<QMargins> X11Platform::windowFrame(const QWidget* window, bool ask)
+std::optional<QMargins> X11WindowSystem::windowFrame(const QWidget* window, bool ask)
 {
     // A window manager answers within a few milliseconds; one that does not
     // leaves the frame to be learnt once the window is shown.
     constexpr int kFrameAnswerMs = 250;
-    if (!x11_)
-        return Platform::windowFrame(window, ask);
+    if (!server_)
+        return WindowSystem::windowFrame(window, ask);
     const WId native = window ? nativeWindowOf(window) : 0;
     if (!native)
         return std::nullopt;
-    const auto extents = x11_->frameExtents(native, ask ? kFrameAnswerMs : 0);
+    const auto extents = server_->frameExtents(native, ask ? kFrameAnswerMs : 0);
     if (!extents)
         return std::nullopt;
     const qreal ratio = window->devicePixelRatioF();
@@ -118,19 +112,19 @@ std::optional<QMargins> X11Platform::windowFrame(const QWidget* window, bool ask
                     scaled(extents->bottom));
 }
 
-bool X11Platform::canPaste() const
+bool X11WindowSystem::canPaste() const
 {
-    return x11_ && x11_->canSendKeys();
+    return server_ && server_->canSendKeys();
 }
 
-bool X11Platform::sendPaste()
+bool X11WindowSystem::sendPaste()
 {
-    return x11_ && x11_->sendCtrlV();
+    return server_ && server_->sendCtrlV();
 }
 
-std::unique_ptr<Platform> createX11Platform()
+std::unique_ptr<WindowSystem> createX11WindowSystem()
 {
-    return std::make_unique<X11Platform>();
+    return std::make_unique<X11WindowSystem>();
 }
 
 }  // namespace palquin::platform

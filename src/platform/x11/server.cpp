@@ -1,4 +1,4 @@
-#include "platform/x11/window_system.h"
+#include "platform/x11/server.h"
 
 #include "log/log.h"
 
@@ -179,7 +179,7 @@ private:
     Atom property_ = None;
 };
 
-struct WindowSystem::Atoms {
+struct Server::Atoms {
     Atom netSupported;
     Atom netSupportingWmCheck;
     Atom netActiveWindow;
@@ -190,7 +190,7 @@ struct WindowSystem::Atoms {
     Atom netRequestFrameExtents;
 };
 
-std::unique_ptr<WindowSystem> WindowSystem::forQtDisplay()
+std::unique_ptr<Server> Server::forQtDisplay()
 {
     // Qt's offscreen platform has the X11 interface too, without a display.
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -198,10 +198,10 @@ std::unique_ptr<WindowSystem> WindowSystem::forQtDisplay()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->display())
         return nullptr;
-    return std::make_unique<WindowSystem>(x11->display(), x11->connection());
+    return std::make_unique<Server>(x11->display(), x11->connection());
 }
 
-WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
+Server::Server(Display* display, xcb_connection_t* connection)
     : display_(display),
       connection_(connection),
       root_(DefaultRootWindow(display)),
@@ -223,10 +223,10 @@ WindowSystem::WindowSystem(Display* display, xcb_connection_t* connection)
     *atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 }
 
-WindowSystem::~WindowSystem() = default;
+Server::~Server() = default;
 
 // Callers hold an ErrorTrap.
-bool WindowSystem::wmSupports(unsigned long atom)
+bool Server::wmSupports(unsigned long atom)
 {
     const auto check = readProperty(display_, root_, atoms_->netSupportingWmCheck, XA_WINDOW, 1);
     if (check.empty() || check[0] == None)
@@ -241,7 +241,7 @@ bool WindowSystem::wmSupports(unsigned long atom)
 }
 
 // The window manager marks every client window it manages with WM_STATE.
-bool WindowSystem::hasWmState(XWindow window)
+bool Server::hasWmState(XWindow window)
 {
     Atom type = None;
     int format = 0;
@@ -257,7 +257,7 @@ bool WindowSystem::hasWmState(XWindow window)
 
 // The client window inside a window manager's frame; 0 when there is none
 // (no window manager, or a window it does not manage).
-XWindow WindowSystem::clientBelow(XWindow topLevel, int depth)
+XWindow Server::clientBelow(XWindow topLevel, int depth)
 {
     if (hasWmState(topLevel))
         return topLevel;
@@ -278,7 +278,7 @@ XWindow WindowSystem::clientBelow(XWindow topLevel, int depth)
 
 // The client window holding `window`, or the child of the root holding it
 // when nothing carries WM_STATE; 0 for the root itself or a gone window.
-XWindow WindowSystem::topLevelOf(XWindow window)
+XWindow Server::topLevelOf(XWindow window)
 {
     for (int i = 0; i < kMaxAncestors && window && window != root_; ++i) {
         if (hasWmState(window))
@@ -305,7 +305,7 @@ XWindow WindowSystem::topLevelOf(XWindow window)
 // and everything again when the root names another. Nothing when this does
 // not show a window manager that keeps the hint: the caller then reads it all
 // as before. Errors come back with the replies, so no trap is needed.
-std::optional<XWindow> WindowSystem::activeWindowFromWm()
+std::optional<XWindow> Server::activeWindowFromWm()
 {
     xcb_connection_t* c = connection_;
     const auto ask = [&](XWindow window, Atom property, Atom type, uint32_t max) {
@@ -342,7 +342,7 @@ std::optional<XWindow> WindowSystem::activeWindowFromWm()
     return std::nullopt;
 }
 
-XWindow WindowSystem::activeWindow()
+XWindow Server::activeWindow()
 {
     if (connection_) {
         if (const std::optional<XWindow> active = activeWindowFromWm())
@@ -362,7 +362,7 @@ XWindow WindowSystem::activeWindow()
     return trap.failed() ? 0 : window;
 }
 
-bool WindowSystem::activate(XWindow window)
+bool Server::activate(XWindow window)
 {
     if (!window)
         return false;
@@ -409,7 +409,7 @@ bool WindowSystem::activate(XWindow window)
     return !trap.failed();
 }
 
-XWindow WindowSystem::windowAt(QPoint rootPos)
+XWindow Server::windowAt(QPoint rootPos)
 {
     ErrorTrap trap(display_);
     int x = 0, y = 0;
@@ -439,7 +439,7 @@ XWindow WindowSystem::windowAt(QPoint rootPos)
     return client ? client : top;
 }
 
-QPoint WindowSystem::pointer()
+QPoint Server::pointer()
 {
     ErrorTrap trap(display_);
     Window rootReturn = None, child = None;
@@ -449,16 +449,7 @@ QPoint WindowSystem::pointer()
     return {rootX, rootY};
 }
 
-bool WindowSystem::exists(XWindow window)
-{
-    if (!window)
-        return false;
-    ErrorTrap trap(display_);
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display_, window, &attributes) && !trap.failed();
-}
-
-void WindowSystem::keepAbove(XWindow window, bool above)
+void Server::keepAbove(XWindow window, bool above)
 {
     if (!window)
         return;
@@ -482,7 +473,7 @@ void WindowSystem::keepAbove(XWindow window, bool above)
     }
 }
 
-std::optional<WindowSystem::FrameExtents> WindowSystem::frameExtents(XWindow window, int waitMs)
+std::optional<Server::FrameExtents> Server::frameExtents(XWindow window, int waitMs)
 {
     if (!window)
         return std::nullopt;
@@ -516,7 +507,7 @@ std::optional<WindowSystem::FrameExtents> WindowSystem::frameExtents(XWindow win
 // Read from the server each time: Qt takes the mapping notifications from
 // Xlib's queue, so Xlib's own keysym tables would go stale when the user
 // switches keyboard layouts.
-unsigned char WindowSystem::keycodeOf(unsigned long keysym)
+unsigned char Server::keycodeOf(unsigned long keysym)
 {
     int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
     XDisplayKeycodes(display_, &minKeycode, &maxKeycode);
@@ -538,7 +529,7 @@ unsigned char WindowSystem::keycodeOf(unsigned long keysym)
     return found;
 }
 
-bool WindowSystem::sendCtrlV()
+bool Server::sendCtrlV()
 {
     if (!hasXTest_)
         return false;

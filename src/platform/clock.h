@@ -1,0 +1,24 @@
+#pragma once
+// The clock the windows time their waits by.
+
+#include <QtGlobal>
+
+namespace palquin::platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Milliseconds on a monotonic counter.
+    virtual quint32 tickCount() = 0;
+    virtual void sleepMs(int milliseconds) = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    // Wraps like a 32-bit millisecond counter; callers compare differences.
+    quint32 tickCount() override;
+    void sleepMs(int milliseconds) override;
+};
+
+}  // namespace palquin::platform

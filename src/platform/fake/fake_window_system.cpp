@@ -1,0 +1,57 @@
+#include "platform/fake/fake_window_system.h"
+
+namespace palquin::platform {
+
+FakeWindowSystem::FakeWindowSystem(const quint32& tick) : tick_(tick) {}
+
+FakeWindowSystem::~FakeWindowSystem() = default;
+
+WindowHandle FakeWindowSystem::foregroundWindow() { return foreground; }
+
+bool FakeWindowSystem::bringToForeground(WindowHandle window)
+{
+    if (window == 0 || !existingWindows.contains(window))
+        return false;
+    broughtForward.append(window);
+    tickAtLastBring = tick_;
+    if (foregroundFollowsActivation)
+        foreground = window;
+    return true;
+}
+
+bool FakeWindowSystem::canPaste() const { return pasteSupported; }
+
+bool FakeWindowSystem::sendPaste()
+{
+    if (!pasteSupported)
+        return false;
+    ++pastesSent;
+    tickAtLastPaste = tick_;
+    return true;
+}
+
+QPoint FakeWindowSystem::pointerPosition() { return pointer; }
+
+WindowHandle FakeWindowSystem::windowAt(const QPoint&) { return underPointer; }
+
+bool FakeWindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
+{
+    return pointerOverOwn ? *pointerOverOwn : WindowSystem::pointerOverOwnWindow(ownWindows);
+}
+
+WindowHandle FakeWindowSystem::handleOf(const QWidget* widget)
+{
+    if (!widget)
+        return 0;
+    auto it = handles_.find(widget);
+    if (it == handles_.end())
+        it = handles_.insert(widget, nextHandle_++);
+    return *it;
+}
+
+void FakeWindowSystem::setTopmost(QWidget* window, bool topmost)
+{
+    topmostRequests.append({window, topmost});
+}
+
+}  // namespace palquin::platform

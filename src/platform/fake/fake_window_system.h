@@ -1,0 +1,60 @@
+#pragma once
+// A window system for tests: it records what the windows asked of it and
+// answers what the test scripted.
+
+#include "platform/window_system.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+
+#include <optional>
+
+namespace palquin::platform {
+
+class FakeWindowSystem : public WindowSystem {
+public:
+    // `tick` is the fake clock's count, which the requests are recorded at.
+    explicit FakeWindowSystem(const quint32& tick);
+    ~FakeWindowSystem() override;
+
+    // --- Scripted by the test ---
+    WindowHandle foreground = 0;           // what foregroundWindow() answers
+    WindowHandle underPointer = 0;         // what windowAt() answers
+    QPoint pointer;                        // what pointerPosition() answers
+    // What pointerOverOwnWindow() answers, as a Wayland session tells it
+    // from enter and leave events; unset: whether underPointer is ours.
+    std::optional<bool> pointerOverOwn;
+    bool keepsWindowsOnTop = true;         // what keepsOnTop() answers
+    QSet<WindowHandle> existingWindows;    // what bringToForeground() accepts
+    bool pasteSupported = true;
+    // Whether a window brought forward becomes the foreground window.
+    bool foregroundFollowsActivation = true;
+
+    // --- Recorded ---
+    QList<WindowHandle> broughtForward;
+    int pastesSent = 0;
+    quint32 tickAtLastBring = 0;
+    quint32 tickAtLastPaste = 0;
+    QList<QPair<const QWidget*, bool>> topmostRequests;
+
+    // --- WindowSystem ---
+    WindowHandle foregroundWindow() override;
+    bool bringToForeground(WindowHandle window) override;
+    bool canPaste() const override;
+    bool sendPaste() override;
+    QPoint pointerPosition() override;
+    WindowHandle windowAt(const QPoint& screenPos) override;
+    bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows) override;
+    WindowHandle handleOf(const QWidget* widget) override;
+    void setTopmost(QWidget* window, bool topmost) override;
+    bool keepsOnTop() const override { return keepsWindowsOnTop; }
+
+private:
+    const quint32& tick_;
+    QHash<const QWidget*, WindowHandle> handles_;
+    WindowHandle nextHandle_ = 0x1000;
+};
+
+}  // namespace palquin::platform

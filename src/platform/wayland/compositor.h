@@ -1,0 +1,64 @@
+#pragma once
+// What a Wayland compositor tells and does for us beyond Qt's own
+// connection: the toplevel windows of every program with their state,
+// activating one of them, and keys. Each family gives them its own way:
+// wlroots/ through its foreign-toplevel list and a virtual keyboard, kde/
+// (to a program its desktop file authorises) through Plasma's window
+// management and fake input.
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+
+namespace palquin::platform::wayland {
+
+// What the compositor reports of one toplevel window, as of its last change.
+struct Toplevel {
+    QString appId;
+    QString title;
+    bool activated = false;
+};
+
+class Compositor : public QObject {
+    Q_OBJECT
+public:
+    // Whether the compositor lists toplevel windows and can activate them,
+    // and whether it takes our keys.
+    virtual bool listsToplevels() const = 0;
+    virtual bool takesKeys() const = 0;
+
+    // Reads what the compositor has sent so far, without waiting.
+    virtual void update() = 0;
+    // Returns once the compositor has handled every request sent before.
+    virtual bool sync() = 0;
+    // Every toplevel window on screen, by the number this session gave it
+    // (numbers are never reused).
+    const std::map<quint32, Toplevel>& toplevels() const { return toplevels_; }
+    // The number of the activated toplevel window; 0 when none is.
+    quint32 activated() const;
+
+    // Asks for a toplevel window to be activated for our seat. False when it
+    // is gone or the compositor cannot; whether it was is seen in activated().
+    virtual bool activate(quint32 toplevel) = 0;
+    // Types Ctrl+V, no other modifier held, and returns once the compositor
+    // has taken the keys.
+    virtual bool sendCtrlV() = 0;
+
+signals:
+    // A toplevel window appeared, changed or closed.
+    void toplevelsChanged();
+
+protected:
+    // The families' record of the list.
+    quint32 newNumber() { return nextNumber_++; }
+    void change(quint32 number, const Toplevel& toplevel);
+    void remove(quint32 number);
+
+private:
+    std::map<quint32, Toplevel> toplevels_;
+    quint32 nextNumber_ = 1;
+};
+
+}  // namespace palquin::platform::wayland

@@ -1,0 +1,113 @@
+#include "platform/wayland/connection.h"
+
+#include "log/log.h"
+
+#include <QSocketNotifier>
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace palquin::platform::wayland {
+
+struct RegistryListener {
+    static void global(void* data, wl_registry*, uint32_t name, const char* interface,
+                       uint32_t version)
+    {
+        static_cast<Connection*>(data)->globals_.push_back({name, interface, version});
+    }
+    static void globalRemove(void*, wl_registry*, uint32_t) {}
+
+    static constexpr wl_registry_listener listener {global, globalRemove};
+};
+
+std::unique_ptr<Connection> Connection::open()
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        qCWarning(logWindow, "Wayland: no connection to the compositor: %s", strerror(errno));
+        return nullptr;
+    }
+    std::unique_ptr<Connection> connection(new Connection(display));
+    connection->registry_ = wl_display_get_registry(display);
+    wl_registry_add_listener(connection->registry_, &RegistryListener::listener, connection.get());
+    if (wl_display_roundtrip(display) < 0) {
+        qCWarning(logWindow, "Wayland: the compositor's globals did not come");
+        return nullptr;
+    }
+    return connection;
+}
+
+Connection::Connection(wl_display* display) : display_(display) {}
+
+Connection::~Connection()
+{
+    notifier_.reset();
+    if (registry_)
+        wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+    wl_display_disconnect(display_);
+}
+
+const Connection::Global* Connection::find(const wl_interface& interface) const
+{
+    const auto it = std::find_if(globals_.begin(), globals_.end(), [&](const Global& global) {
+        return global.interface == interface.name;
+    });
+    return it == globals_.end() ? nullptr : &*it;
+}
+
+bool Connection::offers(const wl_interface& interface, uint32_t least) const
+{
+    const Global* global = find(interface);
+    return global && global->version >= least;
+}
+
+void* Connection::bind(const wl_interface& interface, uint32_t version, uint32_t least)
+{
+    const Global* global = find(interface);
+    if (!global || global->version < least)
+        return nullptr;
+    return wl_registry_bind(registry_, global->name, &interface, std::min(global->version, version));
+}
+
+bool Connection::failed() const
+{
+    return wl_display_get_error(display_) != 0;
+}
+
+void Connection::update()
+{
+    if (const int error = wl_display_get_error(display_)) {
+        if (notifier_ && notifier_->isEnabled()) {
+            qCWarning(logWindow, "Wayland: the connection failed: %s", strerror(error));
+            notifier_->setEnabled(false);
+        }
+        return;
+    }
+    while (wl_display_prepare_read(display_) != 0)
+        wl_display_dispatch_pending(display_);
+    wl_display_flush(display_);
+    pollfd ready {wl_display_get_fd(display_), POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0)
+        wl_display_read_events(display_);
+    else
+        wl_display_cancel_read(display_);
+    wl_display_dispatch_pending(display_);
+}
+
+bool Connection::sync()
+{
+    return !failed() && wl_display_roundtrip(display_) >= 0;
+}
+
+void Connection::readAsTheyCome()
+{
+    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { update(); });
+}
+
+}  // namespace palquin::platform::wayland

@@ -1,0 +1,74 @@
+#pragma once
+// What the windows need of the desktop's window system: the window the user
+// works in, bringing it forward, the paste keystroke, the pointer, and
+// keeping and framing our own windows. One back-end per desktop family,
+// chosen at start (desktop.h): x11/; on Wayland, wayland/ for our own
+// windows, with the compositor's family for the others' (wlroots/, kde/,
+// and a gnome/ beside them, through GNOME Shell, when it comes).
+
+#include <QMargins>
+#include <QPoint>
+#include <QVector>
+#include <QtGlobal>
+
+#include <optional>
+
+class QWidget;
+
+namespace palquin::platform {
+
+// A top-level window of the window system; 0 is "no window".
+using WindowHandle = quint32;
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The window the user is working in; 0 when none is known.
+    virtual WindowHandle foregroundWindow() = 0;
+    // Asks for `window` to come to the front with the input focus. False
+    // when it is 0, gone, or the request failed; whether it came forward is
+    // seen through foregroundWindow().
+    virtual bool bringToForeground(WindowHandle window) = 0;
+
+    // False where synthesised keystrokes cannot reach other programs (no
+    // X11 session, or a Wayland compositor without the protocols for it);
+    // copying still works there.
+    virtual bool canPaste() const = 0;
+    // Sends Ctrl+V to the foreground window and returns once the window
+    // system has taken it. False when nothing was sent.
+    virtual bool sendPaste() = 0;
+
+    // The mouse pointer in screen pixels.
+    virtual QPoint pointerPosition() = 0;
+    // The top-level window under a point in screen pixels; the desktop's
+    // window over the bare desktop; 0 for none.
+    virtual WindowHandle windowAt(const QPoint& screenPos) = 0;
+    // Whether the pointer is over one of the program's own windows, whose
+    // handles are `ownWindows`. Where the window system can say what lies
+    // under the pointer, one of them lies there; on Wayland, which cannot,
+    // the answer comes from the pointer's enter and leave events.
+    virtual bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows);
+
+    // The handle by which the window system knows one of our widgets
+    // (0 when it has none, as a widget not yet shown).
+    virtual WindowHandle handleOf(const QWidget* widget) = 0;
+    // Keeps a top-level window of ours above all others, or releases it.
+    virtual void setTopmost(QWidget* window, bool topmost) = 0;
+    // False where the window system keeps no window of a client above the
+    // others (Wayland): setTopmost() then only marks the window.
+    virtual bool keepsOnTop() const { return true; }
+    // The frame the window manager draws around a top-level window of ours,
+    // in the widget's pixels; nullopt while it is not known. With `ask`, for
+    // a window not yet shown: asks the window manager for the frame it will
+    // draw, and waits a bounded moment for the answer. By default, the frame
+    // Qt knows of a shown window.
+    virtual std::optional<QMargins> windowFrame(const QWidget* window, bool ask);
+
+protected:
+    // Puts Qt's stay-on-top flag on the window holding `window`, or takes it
+    // off, without hiding it; returns that window (nullptr for none).
+    static QWidget* setStaysOnTopFlag(QWidget* window, bool topmost);
+};
+
+}  // namespace palquin::platform
