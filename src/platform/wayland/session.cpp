@@ -306,9 +306,13 @@ std::unique_ptr<Session> Session::connect()
         return nullptr;
     }
     if (!session->listsToplevels() || !session->takesKeys())
-        qCWarning(logWindow, "Wayland: the compositor offers %s%s",
-                  session->listsToplevels() ? "" : "no window list ",
-                  session->takesKeys() ? "" : "no keys");
+        qCWarning(logWindow,
+                  "Wayland: the compositor offers %s, so the program copies but cannot paste "
+                  "(KWin offers both to a program whose menu entry is installed: "
+                  "palquin --install-desktop)",
+                  !session->listsToplevels() && !session->takesKeys() ? "neither a window list nor keys"
+                  : session->listsToplevels()                         ? "no keys"
+                                                                      : "no window list");
 
     session->notifier_ =
         new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, session.get());
