@@ -86,18 +86,23 @@ sizes="16 32 48 64 128 256"
 # Every file of an installed folder, relative to it, sorted. The GNOME Shell
 # extension's files join them under share/gnome-shell/extensions/ once there
 # is one.
-expected_layout() {
+expected_layout() {  # appstream id
     local files="palquin
-share/applications/palquin.desktop" s
+README.md
+LICENSE
+share/applications/palquin.desktop
+share/metainfo/$1.metainfo.xml
+share/man/man1/palquin.1
+share/man/ja/man1/palquin.1" s
     for s in $sizes; do files+=$'\n'"share/icons/hicolor/${s}x${s}/apps/palquin.png"; done
     sort <<<"$files"
 }
 
-check_layout() {  # folder
+check_layout() {  # folder appstream-id
     local actual
     actual="$(cd "$1" && find . ! -type d | sed 's|^\./||' | sort)"
-    if [ "$actual" = "$(expected_layout)" ]; then
-        ok "the folder holds the program at its top, the entry and the icons, nothing else"
+    if [ "$actual" = "$(expected_layout "$2")" ]; then
+        ok "the folder holds the program at its top, the entry, the icons, the metainfo, the manual pages, README.md and LICENSE, nothing else"
     else
         fail "files in the folder:"$'\n'"$actual"
     fi

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The install of a build, checked as a user would meet it:
-#   install_test.sh CMAKE BUILD_DIR
+#   install_test.sh CMAKE BUILD_DIR APPSTREAM_ID
 # Runs inside with-x11.sh (a window manager up, for the start and the close).
 set -euo pipefail
 
 cmake_bin="$1"
 build="$2"
+appstream_id="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-install.XXXXXX")"
 source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
 cleanup() {
@@ -23,7 +24,7 @@ cd "$work/home"
     { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 prefix="$work/home/apps/Pal quin's \$HOME %f \"1\" (x);&"
 cd "$work"
-check_layout "$prefix"
+check_layout "$prefix" "$appstream_id"
 
 # --- 2. The entry starts the installed program and shows its icon -----------
 desktop="$prefix/share/applications/palquin.desktop"
