@@ -25,11 +25,11 @@ struct ToolkitOption {
     const char* value;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"session", "id"},       {"platform", "name"},     {"platformpluginpath", "path"},
-    {"platformtheme", "name"}, {"plugin", "name"},     {"display", "name"},
-    {"name", "name"},        {"geometry", "geometry"}, {"qwindowgeometry", "geometry"},
-    {"qwindowtitle", "title"}, {"qwindowicon", "icon"}, {"style", "style"},
-    {"stylesheet", "file"},  {"reverse", nullptr},     {"widgetcount", nullptr},
+    {"session", "id"},          {"platform", "name"},        {"platformpluginpath", "path"},
+    {"platformtheme", "name"},  {"plugin", "name"},          {"display", "name"},
+    {"name", "name"},           {"geometry", "geometry"},    {"qwindowgeometry", "geometry"},
+    {"qwindowtitle", "title"},  {"qwindowicon", "icon"},     {"style", "style"},
+    {"stylesheet", "file"},     {"reverse", nullptr},        {"widgetcount", nullptr},
 };
 
 const char kHelpEnglish[] = R"(Usage: palquin [OPTION]
