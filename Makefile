@@ -75,8 +75,10 @@ clean:
 	rm -rf build build-sanitize build-fuzz
 
 # make install PREFIX=folder  builds and installs the program into a folder of
-# its own: the program at its top (date.ini is made beside it), the launcher
-# entry in share/applications and the icons in share/icons/hicolor.
+# its own: the program at its top (date.ini is made beside it), README.md and
+# LICENSE, the launcher entry in share/applications, the icons in
+# share/icons/hicolor, the metainfo in share/metainfo and the manual pages
+# in share/man. `palquin --install-desktop` then puts it into the menu.
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 ifeq ($(strip $(PREFIX)),)
 $(error usage: make install PREFIX=folder, for example PREFIX=$$HOME/.local/share/palquin)

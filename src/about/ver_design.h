@@ -2,7 +2,10 @@
 // The about window's design: places and sizes in twips (15 to a
 // device-independent pixel), texts and the label's face.
 
+#include "about/version.h"
+
 #include <QChar>
+#include <QLatin1String>
 #include <QRectF>
 #include <QString>
 
@@ -14,7 +17,7 @@ inline const QString kTitle = QStringLiteral("バージョン情報");
 // credit and the version after one ideographic space.
 inline const QString kLabel1Text = QStringLiteral("Palquin") + QString(21, QLatin1Char(' ')) +
                                    QStringLiteral("（Pass管理）") + QChar(0x3000) +
-                                   QStringLiteral("ver.2.01");
+                                   QStringLiteral("ver.") + QLatin1String(kVersion);
 inline constexpr double kLabel1PointSize = 12;
 
 // Client area.

@@ -1,5 +1,6 @@
-// The program: the real platform, the key of the stored Passes, the main window.
+// The program: its command line, the real platform, the key of the stored Passes, the main window.
 
+#include "app/command_line.h"
 #include "app/windows.h"
 #include "log/log.h"
 #include "platform/desktop.h"
@@ -33,6 +34,8 @@ void forbidAttaching()
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = palquin::app::answerCommandLine(argc, argv))
+        return *answered;
     forbidCoreFiles();
     // The session decides: natively on Wayland where it is one and Qt's
     // Wayland platform is installed, else on X11 (XWayland too). Qt on its

@@ -1,6 +1,5 @@
 #include "data/pass.h"
 
-#include "log/log.h"
 #include "platform/platform.h"
 
 #include <QList>
@@ -51,8 +50,6 @@ void hold(platform::KeyResult&& result)
     h.status = result.status;
     h.key = std::move(result.key);
     h.id = result.status == KeyStatus::Ok ? result.id : QByteArray();
-    if (result.status != KeyStatus::Ok && result.status != KeyStatus::NotFound)
-        qCWarning(logKeyring) << "keyring:" << result.detail;
 }
 
 // The key's reading or making has ended: run what waited for it, then tell
@@ -154,7 +151,6 @@ void makeKeyThenProtect(const Plain& plain, const Entry& entry, const ProtectDon
             hold(std::move(made));
             done(sealWithHeldKey(*plain, entry));
         } else {
-            qCWarning(logKeyring) << "keyring, making the key:" << made.detail;
             done(refused(protectProblemOf(status)));
         }
         settle();

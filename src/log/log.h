@@ -3,6 +3,10 @@
 // program otherwise handles quietly. Silent unless turned on by the standard
 // QT_LOGGING_RULES, e.g. QT_LOGGING_RULES="palquin.*=true"; it goes to stderr.
 //
+// One line for each failure, logged where it is met; what is normal (a first
+// start: no date.ini yet, no key in the keyring yet) logs at debug level and
+// says so.
+//
 // No Pass, key or ID ever goes into a line: name the file, the call and the
 // system's reason (errno's text, the X error, the keyring's words), never a
 // value read or written.

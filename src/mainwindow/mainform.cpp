@@ -82,6 +82,14 @@ constexpr quint32 kActivationWaitMs = 10;
 constexpr quint32 kForegroundConfirmMs = 500;
 constexpr int kForegroundPollMs = 10;
 
+// A paste of the Pass refused at its gesture, as the title says.
+void logPassHeldBack(bool notOpened)
+{
+    qCWarning(logWindow, "no paste: %s",
+              notOpened ? "the entry's Pass could not be opened"
+                        : "the Pass waits for its key from the keyring");
+}
+
 int buttonValue(Qt::MouseButton button)
 {
     switch (button) {
@@ -273,11 +281,13 @@ void mainform::buildOwnWindows()
 
 bool mainform::loadSettings()
 {
-    // A first start stops at the first key too: the line says where, not that
-    // anything is wrong.
-    const auto stopAt = [](const L::StoredSetting& setting) {
-        qCInfo(logFile, "start-up read the settings up to %s, which is missing or damaged",
-               qPrintable(setting.key));
+    // A first start, with no file yet, stops at the first key too.
+    const auto stopAt = [this](const L::StoredSetting& setting) {
+        if (shown_.exists)
+            qCInfo(logFile, "date.ini has no usable %s: the window keeps its defaults from there on",
+                   qPrintable(setting.key));
+        else
+            qCDebug(logFile, "no date.ini yet, as at a first start: the window starts with its defaults");
         return false;
     };
     currentGenre_ = 0;
@@ -479,8 +489,12 @@ void mainform::list_MouseMove(int button)
 void mainform::list_MouseUp(int button)
 {
     if (button == 2) {
-        if (!rightPressed_ && list_->listIndex() == pressIndex_ && !passHeldBack())
-            PasteToTarget();
+        if (!rightPressed_ && list_->listIndex() == pressIndex_) {
+            if (passHeldBack())
+                logPassHeldBack(passNotOpened_);
+            else
+                PasteToTarget();
+        }
         rightPressed_ = false;
     }
     setViewColour(0, D::kPaleYellow);
@@ -505,8 +519,10 @@ void mainform::view_MouseMove(int n)
 
 void mainform::view_MouseUp(int n, int button)
 {
-    if (button != 2 || (n == 1 && passHeldBack()))
+    if (button != 2)
         return;
+    if (n == 1 && passHeldBack())
+        return logPassHeldBack(passNotOpened_);
     platform::clipboard().clear();
     if (n == 1)
         platform::clipboard().setText(passView_->text(), platform::ClipboardKind::Secret);
@@ -519,11 +535,15 @@ void mainform::PasteToTarget()
 {
     platform::WindowSystem& system = platform::windows();
     if (!system.canPaste()) {
+        qCWarning(logWindow, "no paste: this desktop lets the program type into no other window");
         widgets::showNoticeOnce(this, kCannotPaste);
         return;
     }
     if (!system.bringToForeground(targetWindow_)) {
-        qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
+        if (targetWindow_ == 0)
+            qCWarning(logWindow, "no paste: no other window was in front to paste into");
+        else
+            qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
         return;
     }
     const quint32 start = platform::clock().tickCount();

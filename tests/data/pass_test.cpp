@@ -4,6 +4,7 @@
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
 #include "support/await.h"
+#include "support/log_lines.h"
 #include "support/unbound_passes.h"
 
 #include <QCoreApplication>
@@ -312,6 +313,48 @@ TEST_F(PassTest, StoresNothingWhenTheKeyringCannotTakeTheKey)
             EXPECT_EQ(sealed.problem, c.expected);
         }
         EXPECT_TRUE(keys().entries.isEmpty());
+    }
+}
+
+// Each keyring failure is one warning, from the layer that met it; no key
+// yet is what every first start finds, and logs as such at debug level.
+TEST_F(PassTest, LogsEachKeyringFailureOnceAndNoKeyYetAsNormal)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool refuseWrites;
+        bool protecting;  // else the start-up read
+        int warnings;
+        const char* debugLine;
+    };
+    const Case cases[] = {
+        {"a first start", Answer::Open, false, false, 0, "no key in the keyring yet"},
+        {"a first Pass", Answer::Open, false, true, 0, "making the key"},
+        {"start-up, no keyring service", Answer::Unreachable, false, false, 1, nullptr},
+        {"start-up, locked", Answer::LockedRefusing, false, false, 1, nullptr},
+        {"storing, no keyring service", Answer::Unreachable, false, true, 1, nullptr},
+        {"storing, writes refused", Answer::Open, true, true, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys().clear();
+        keys().answer = c.answer;
+        keys().refuseWrites = c.refuseWrites;
+        pass::ForgetKey();
+        const palquin::testing::LogLines log;
+        if (c.protecting)
+            palquin::testing::protectNow(QStringLiteral("secret-pass"), kEntry);
+        else
+            restart();
+        const QStringList all = log.all();
+        EXPECT_EQ(log.of("palquin.keyring", QtWarningMsg).size(), c.warnings)
+            << all.join('\n').toStdString();
+        if (c.debugLine) {
+            EXPECT_TRUE(log.of("palquin.keyring", QtDebugMsg).join('\n').contains(c.debugLine))
+                << all.join('\n').toStdString();
+        }
+        EXPECT_FALSE(all.join('\n').contains(QStringLiteral("secret-pass")));
     }
 }
 

@@ -12,9 +12,12 @@ source "$(dirname "$0")/e2e_lib.sh"
 if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
     source "$(dirname "$0")/kwin_lib.sh"
     # KWin lists windows and takes keys only for a program its desktop file
-    # names by its path, as the installed one does.
-    sed -e "s|@PALQUIN_DESKTOP_EXEC@|$work/app/palquin|" -e 's|@PALQUIN_DESKTOP_ICON@|palquin|' \
-        "$(dirname "$0")/../../data/palquin.desktop.in" >"$PALQUIN_KDE_APPLICATIONS/palquin.desktop"
+    # names by its path: the one the desktop set-up writes, into
+    # $XDG_DATA_HOME/applications (with-kwin.sh's).
+    "$work/app/palquin" --install-desktop >"$work/setup.log" 2>&1 ||
+        { cat "$work/setup.log" >&2; fail "palquin --install-desktop"; }
+    [ -f "$PALQUIN_KDE_APPLICATIONS/palquin.desktop" ] ||
+        fail "palquin --install-desktop wrote no entry where KWin reads it"
 else
     source "$(dirname "$0")/sway_lib.sh"
 fi
@@ -205,6 +208,8 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
     else
         fail "copied '$copied', target '$(target_text "$work/target3.txt")', $notices window(s) of ours"
     fi
+    refusals="$(grep -c '^palquin.window: no paste: ' "$work/other.log" || true)"
+    check "the log's lines for the two refused pastes" "$refusals" 2
 fi
 
 log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper

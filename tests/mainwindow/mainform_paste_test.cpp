@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
+#include "support/log_lines.h"
 #include "support/notices.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
@@ -295,6 +296,58 @@ TEST_F(MainformPaste, WhereNothingCanPasteTheUserIsToldOnceARun)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownNotices().isEmpty());
     EXPECT_EQ(data->clipboard, "id-a");
+}
+
+// A paste that does not happen says why in the log, once for each gesture.
+TEST_F(MainformPaste, EachRefusedPasteIsLoggedOnceWithItsReason)
+{
+    palquin::pass::ForgetKey();
+    palquin::ini::WriteIni(
+        "date1", "date3P",
+        palquin::testing::protectNow("secret-a", {"a", "id-a"}).stored.value());  // not d's
+    QLineEdit* passBox = control<QLineEdit>(form, "view(1)");
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;  // sets the fake up to refuse
+        std::function<void()> gesture;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no paste on this desktop", [&] { data->pasteSupported = false; },
+         [&] { doubleClick(Qt::LeftButton, 0); }, "type into no other window"},
+        {"the target is gone", [&] { data->existingWindows.remove(kBrowser); },
+         [&] { doubleClick(Qt::LeftButton, 1); }, "not brought forward"},
+        {"the target stays behind", [&] { data->foregroundFollowsActivation = false; },
+         [&] { doubleClick(Qt::LeftButton, 2); }, "not in front in time"},
+        {"a Pass that did not open, from the list", [] {},
+         [&] { doubleClick(Qt::RightButton, 3); }, "the entry's Pass could not be opened"},
+        {"a Pass that did not open, from its box", [] {}, [&] {
+             press(Qt::LeftButton, 3), release(Qt::LeftButton, 3);
+             QTest::mouseClick(passBox, Qt::LeftButton, {}, QPoint(3, 3));
+             QTest::mouseRelease(passBox, Qt::RightButton, {}, QPoint(3, 3));
+         }, "the entry's Pass could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->pasteSupported = true;
+        data->existingWindows.insert(kBrowser);
+        data->foregroundFollowsActivation = true;
+        data->foreground = data->handleOf(form.get());
+        c.refuse();
+        for (int gesture = 1; gesture <= 2; ++gesture) {
+            const palquin::testing::LogLines log;
+            c.gesture();
+            const QStringList lines = log.of("palquin.window", QtWarningMsg);
+            ASSERT_EQ(lines.size(), 1) << log.all().join('\n').toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("palquin.window: no paste: ")) &&
+                        lines[0].contains(c.reason))
+                << lines[0].toStdString();
+            EXPECT_FALSE(lines[0].contains(QStringLiteral("secret-a")));
+        }
+        EXPECT_EQ(data->pastesSent, 0);
+    }
+    palquin::testing::closeNotices();
+    palquin::pass::ForgetKey();
 }
 
 TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)

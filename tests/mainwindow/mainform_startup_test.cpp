@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
+#include "support/log_lines.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
@@ -84,7 +85,13 @@ protected:
 
 TEST_F(MainformStartup, FirstStartWithoutFileOpensEmptyAtDesignSizeAndWritesNothing)
 {
+    const palquin::testing::LogLines log;
     auto form = load();
+    // Normal, and logged as such: at debug level only.
+    EXPECT_TRUE(log.of("palquin.file", QtDebugMsg).join(' ').contains("no date.ini yet"))
+        << log.all().join('\n').toStdString();
+    EXPECT_TRUE(log.of("palquin.file", QtInfoMsg).isEmpty());
+    EXPECT_TRUE(log.of("palquin.file", QtWarningMsg).isEmpty());
     EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), 0);
     EXPECT_EQ(control<ListBox>(form, "list")->listCount(), 0);
     EXPECT_EQ(control<CheckBox>(form, "temae")->checkState(), Qt::Unchecked);
@@ -92,6 +99,17 @@ TEST_F(MainformStartup, FirstStartWithoutFileOpensEmptyAtDesignSizeAndWritesNoth
     EXPECT_EQ(form->currentGenre(), 0);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Palquin（Pass管理）"));
     EXPECT_FALSE(data.exists());
+}
+
+// A file that is there but lacks a setting is not a first start.
+TEST_F(MainformStartup, ASettingMissingFromTheFileIsLoggedByName)
+{
+    data.write(without(kTwoGenres, "jidou"));
+    const palquin::testing::LogLines log;
+    auto form = load();
+    const QStringList lines = log.of("palquin.file", QtInfoMsg);
+    ASSERT_EQ(lines.size(), 1) << log.all().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("date.ini has no usable jidou")) << lines[0].toStdString();
 }
 
 TEST_F(MainformStartup, ListsGenresSelectsTheStoredOneAndRestoresPlace)

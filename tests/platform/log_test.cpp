@@ -3,9 +3,7 @@
 
 #include "log/log.h"
 #include "profile/profile.h"
-
-#include <QLoggingCategory>
-#include <QStringList>
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +11,7 @@
 #include <cstring>
 
 using namespace palquin;
-
-namespace {
-
-QStringList g_lines;
-
-void collect(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
-}
-
-}  // namespace
+using palquin::testing::LogLines;
 
 TEST(Log, SilentUntilTurnedOnThenNamesTheFileAndTheReasonButNoValue)
 {
@@ -33,17 +21,16 @@ TEST(Log, SilentUntilTurnedOnThenNamesTheFileAndTheReasonButNoValue)
     }
 
     const QString file = QStringLiteral("/nonexistent-palquin-folder/date.ini");
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    {
+        const LogLines silent(LogLines::AsConfigured);
+        EXPECT_FALSE(profile::writeString(file, "S", "k", "secret-value"));
+        EXPECT_TRUE(silent.lines.isEmpty()) << silent.all().join('\n').toStdString();
+    }
+    const LogLines log;
     EXPECT_FALSE(profile::writeString(file, "S", "k", "secret-value"));
-    const QStringList silent = g_lines;
-    QLoggingCategory::setFilterRules(QStringLiteral("palquin.*=true"));
-    EXPECT_FALSE(profile::writeString(file, "S", "k", "secret-value"));
-    QLoggingCategory::setFilterRules(QString());
-    qInstallMessageHandler(previous);
 
-    EXPECT_TRUE(silent.isEmpty()) << silent.join('\n').toStdString();
-    ASSERT_EQ(g_lines.size(), 1) << g_lines.join('\n').toStdString();
-    const QString line = g_lines[0];
+    ASSERT_EQ(log.lines.size(), 1) << log.all().join('\n').toStdString();
+    const QString line = log.all()[0];
     EXPECT_TRUE(line.startsWith(QStringLiteral("palquin.file: "))) << line.toStdString();
     EXPECT_TRUE(line.contains(file)) << line.toStdString();
     EXPECT_TRUE(line.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << line.toStdString();

@@ -159,9 +159,14 @@ std::unique_ptr<KdeCompositor> KdeCompositor::attach(std::unique_ptr<Connection>
         return nullptr;
     }
     if (!compositor->listsToplevels() || !compositor->takesKeys())
-        qCWarning(logWindow, "Wayland: the compositor offers %s%s",
-                  compositor->listsToplevels() ? "" : "no window list ",
-                  compositor->takesKeys() ? "" : "no keys");
+        qCWarning(logWindow,
+                  "Wayland: the compositor offers %s, so the program copies but cannot paste "
+                  "(KWin offers both to a program whose menu entry is installed: "
+                  "palquin --install-desktop)",
+                  !compositor->listsToplevels() && !compositor->takesKeys()
+                      ? "neither a window list nor keys"
+                  : compositor->listsToplevels() ? "no keys"
+                                                 : "no window list");
     c.readAsTheyCome();
     return compositor;
 }

@@ -19,9 +19,11 @@ const char* statusName(KeyStatus status)
     return "failed";
 }
 
-KeyResult failure(KeyStatus status, const QString& detail)
+// The one line of a failure, logged where it happens: the key's users log
+// none of their own. It names the step, never the key's id.
+KeyResult failure(const char* step, KeyStatus status, const QString& detail)
 {
-    qCWarning(logKeyring, "%s: %s", statusName(status), qUtf8Printable(detail));
+    qCWarning(logKeyring, "%s: %s: %s", step, statusName(status), qUtf8Printable(detail));
     KeyResult result;
     result.status = status;
     result.detail = detail;
@@ -42,8 +44,15 @@ QString KeyStore::keyEntryName(const QByteArray& id)
 void KeyStore::readKey(KeyDone done)
 {
     readEntry(pointerEntryName(), [this, done](Reply pointer) {
+        if (pointer.status == KeyStatus::NotFound) {
+            qCDebug(logKeyring, "no key in the keyring yet, as before the first Pass is stored");
+            KeyResult none;
+            none.status = KeyStatus::NotFound;
+            none.detail = pointer.detail;
+            return done(std::move(none));
+        }
         if (pointer.status != KeyStatus::Ok)
-            return done(failure(pointer.status, pointer.detail));
+            return done(failure("reading current-key", pointer.status, pointer.detail));
         readKeyNamedBy(pointer, done);
     });
 }
@@ -53,13 +62,15 @@ void KeyStore::readKeyNamedBy(const Reply& pointer, KeyDone done)
     const QByteArray hex = pointer.value.view().toByteArray();
     const QByteArray id = QByteArray::fromHex(hex);
     if (id.size() != kKeyIdBytes || id.toHex() != hex.toLower())
-        return done(failure(KeyStatus::Failed, QStringLiteral("the keyring's pointer to the key is malformed")));
+        return done(failure("reading current-key", KeyStatus::Failed,
+                            QStringLiteral("the keyring's pointer to the key is malformed")));
 
     readEntry(keyEntryName(id), [id, done](Reply key) {
         if (key.status != KeyStatus::Ok)
-            return done(failure(key.status, key.detail));
+            return done(failure("reading the key that current-key names", key.status, key.detail));
         if (key.value.size() != seal::kKeyBytes)
-            return done(failure(KeyStatus::Failed, QStringLiteral("the key in the keyring is malformed")));
+            return done(failure("reading the key that current-key names", KeyStatus::Failed,
+                                QStringLiteral("the key in the keyring is malformed")));
         KeyResult result;
         result.status = KeyStatus::Ok;
         result.key = std::move(key.value);
@@ -78,7 +89,8 @@ void KeyStore::createKey(KeyDone done)
         // Locked may hide a pointer: the write below asks for the unlock,
         // and the pointer is read again once it went through.
         if (pointer.status != KeyStatus::NotFound && pointer.status != KeyStatus::Locked)
-            return done(failure(pointer.status, pointer.detail));
+            return done(failure("reading current-key", pointer.status, pointer.detail));
+        qCDebug(logKeyring, "making the key, as the keyring holds none yet");
         makeKey(done);
     });
 }
@@ -87,14 +99,15 @@ void KeyStore::makeKey(KeyDone done)
 {
     auto key = std::make_shared<seal::LockedBytes>(seal::randomKey());
     if (key->isNull())
-        return done(failure(KeyStatus::Failed, QStringLiteral("no locked memory for the key")));
+        return done(failure("making the key", KeyStatus::Failed,
+                            QStringLiteral("no locked memory for the key")));
     const QByteArray id = seal::randomBytes(kKeyIdBytes);
     const QString name = keyEntryName(id);
 
     // A name no entry has: this write cannot land on an existing key.
     writeEntry(name, *key, [this, done, key, id, name](Reply stored) {
         if (stored.status != KeyStatus::Ok)
-            return done(failure(stored.status, stored.detail));
+            return done(failure("writing the new key", stored.status, stored.detail));
 
         // The write went through, so the keyring is open now. A "not found"
         // read earlier may have come from it being locked: ask again before
@@ -106,7 +119,8 @@ void KeyStore::makeKey(KeyDone done)
             }
             if (pointer.status != KeyStatus::NotFound) {
                 dropUnused(name);
-                return done(failure(pointer.status, pointer.detail));
+                return done(failure("reading current-key after writing the new key",
+                                    pointer.status, pointer.detail));
             }
             writeEntry(pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()),
                        [this, done, key, id, name](Reply pointed) {
@@ -115,7 +129,8 @@ void KeyStore::makeKey(KeyDone done)
                                // and name the key: keep it then.
                                if (pointed.status != KeyStatus::TimedOut)
                                    dropUnused(name);
-                               return done(failure(pointed.status, pointed.detail));
+                               return done(failure("writing current-key", pointed.status,
+                                                   pointed.detail));
                            }
                            KeyResult result;
                            result.status = KeyStatus::Ok;
