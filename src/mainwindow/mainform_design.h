@@ -46,7 +46,7 @@ inline const QString kLabPassText = QStringLiteral("Pass");
 inline const QString kLabText = QStringLiteral("マウスをおいてね");
 
 // The background: the colour the system gives scroll bars.
-inline constexpr QColor kBackground{200, 200, 200};
+inline constexpr QColor kBackground = widgets::kScrollBarGrey;
 inline constexpr QColor kCheckBoxGrey{192, 192, 192};
 inline constexpr QColor kLightCyan{192, 255, 255};
 inline constexpr QColor kPaleYellow{255, 255, 192};
