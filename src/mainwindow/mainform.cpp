@@ -69,7 +69,7 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
 // A Pass gesture while the key is still on its way copies and pastes nothing,
-// and so does one on a Pass that could not be opened (the reason was told).
+// and so does one on a Pass that could not be read out (the reason was told).
 const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
 const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした");
 
