@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -115,6 +116,12 @@ protected:
         data->foreground = data->handleOf(form.get());
     }
     QMenu* listMenu() const { return control<QMenu>(form, "listMenu"); }
+    // Until the target timer has looked at the foreground window once more.
+    void waitForTargetLook()
+    {
+        QSignalSpy looked(control<QTimer>(form, "Timer"), &QTimer::timeout);
+        ASSERT_TRUE(looked.wait(5000));
+    }
     QColor colour(int n) const
     {
         const char* view = n == 0 ? "view(0)" : "view(1)";
@@ -396,7 +403,7 @@ TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
     type("Down, Menu");
     ASSERT_TRUE(listMenu()->isVisible());
     data->foreground = data->handleOf(listMenu());
-    QTest::qWait(250);
+    waitForTargetLook();
     EXPECT_EQ(form->targetWindow(), kBrowser);
     listMenu()->close();
 
@@ -409,7 +416,7 @@ TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
     }
     ASSERT_NE(notice, nullptr);
     data->foreground = data->handleOf(notice);
-    QTest::qWait(250);
+    waitForTargetLook();
     EXPECT_EQ(form->targetWindow(), kBrowser);
     palquin::testing::closeNotices();
 
@@ -421,7 +428,7 @@ TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
     // Another program's window is.
     constexpr WindowHandle kEditor = 0x5002;
     data->foreground = kEditor;
-    QTest::qWait(250);
+    waitForTargetLook();
     EXPECT_EQ(form->targetWindow(), kEditor);
 }
 
