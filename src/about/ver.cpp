@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,6 +76,11 @@ ver::ver(QWidget* parent)
     widgets::placeTwips(Picture1_, D::kPicture1);
     Picture1_->installEventFilter(this);
 
+    // What a screen reader says of the two that have no text of their own.
+    Label2_->setAccessibleName(D::kLabel2Name);
+    Label2_->setAccessibleDescription(D::kLabel2Description);
+    Picture1_->setAccessibleName(D::kPicture1Name);
+
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame = geometry();
@@ -118,6 +124,19 @@ bool ver::eventFilter(QObject* watched, QEvent* event)
     }
     default:
         return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ver::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The about window `ver`: the name, the version and the credit over the
-// program's artwork. A click anywhere on it closes it.
+// program's artwork. A click anywhere on it closes it, and so do Escape and
+// Return.
 
 #include <QWidget>
 
@@ -18,6 +19,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

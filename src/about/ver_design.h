@@ -20,6 +20,12 @@ inline const QString kLabel1Text = QStringLiteral("Palquin") + QString(21, QLati
                                    QStringLiteral("ver.") + QLatin1String(kVersion);
 inline constexpr double kLabel1PointSize = 12;
 
+// What a screen reader says of the label over the window and of the icon.
+inline const QString kLabel2Name = QStringLiteral("バージョン情報を閉じる");
+inline const QString kLabel2Description =
+    QStringLiteral("クリックするか、Esc キーか Enter キーを押すと閉じます");
+inline const QString kPicture1Name = QStringLiteral("Palquin のアイコン");
+
 // Client area.
 inline constexpr float kClientWidth = 3840;
 inline constexpr float kClientHeight = 1200;

@@ -262,35 +262,35 @@ QString problemMessage(Problem problem)
     case Problem::OpenKeyPending:
         return QStringLiteral("キーリングから Pass の鍵を読み込んでいるところです。");
     case Problem::OpenNoKeyring:
-        return QStringLiteral("キーリングのサービスに接続できないため、保存されている Pass を開けませんでした。");
+        return QStringLiteral("キーリングのサービスに接続できないため、保存されている Pass を読み出せませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、このプログラムを起動し直してください。");
     case Problem::OpenNoAnswer:
-        return QStringLiteral("キーリングが時間内に応答しなかったため、保存されている Pass を開けませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプログラムを起動し直してください。");
+        return QStringLiteral("キーリングが時間内に応答しなかったため、保存されている Pass を読み出せませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプログラムを起動し直してください。それでも応答しないときは、ログインし直してください。");
     case Problem::OpenLocked:
-        return QStringLiteral("キーリングがロックされているため、保存されている Pass を開けませんでした。キーリングのロックを解除してから、このプログラムを起動し直してください。");
+        return QStringLiteral("キーリングがロックされているため、保存されている Pass を読み出せませんでした。キーリングのロックを解除してから、このプログラムを起動し直してください。");
     case Problem::OpenNoKey:
-        return QStringLiteral("このユーザーのキーリングに Pass の鍵が見つからないため、Pass を開けませんでした。");
+        return QStringLiteral("このユーザーのキーリングに Pass の鍵が見つからないため、Pass を読み出せませんでした。別のユーザーか別のマシンで保存した date.ini なら、その鍵をこのキーリングに移してください。鍵が失われたときは、設定でエントリーの Pass を入力し直し、「変更」を押してください。");
     case Problem::OpenKeyringError:
-        return QStringLiteral("キーリングがエラーを返したため、保存されている Pass を開けませんでした。");
+        return QStringLiteral("キーリングがエラーを返したため、保存されている Pass を読み出せませんでした。ログインし直してから、このプログラムを起動し直してください。");
     case Problem::OpenOtherKey:
-        return QStringLiteral("この Pass はこのユーザーのキーリングにない別の鍵で保護されているため、開けませんでした。");
+        return QStringLiteral("この Pass はこのユーザーのキーリングにない別の鍵で保護されているため、復号できませんでした。その鍵をこのキーリングに移すか、設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
     case Problem::OpenOtherEntry:
-        return QStringLiteral("この Pass はこのエントリーのものではないか、壊れているため、開けませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
+        return QStringLiteral("この Pass はこのエントリーのものではないか、壊れているため、復号できませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
     case Problem::OpenDamaged:
-        return QStringLiteral("保存されている Pass が壊れているため、開けませんでした。");
+        return QStringLiteral("保存されている Pass が壊れているため、復号できませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
     case Problem::ProtectTooLong:
         return QStringLiteral("Pass が長すぎるため保存できません（半角 %1 文字、全角 %2 文字までです）。")
             .arg(kMaxPassBytes)
             .arg(kMaxPassBytes / 3);
     case Problem::ProtectNoKeyring:
-        return QStringLiteral("キーリングのサービスに接続できないため、Pass を保存できませんでした。");
+        return QStringLiteral("キーリングのサービスに接続できないため、Pass を保存できませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、もう一度保存してください。");
     case Problem::ProtectNoAnswer:
-        return QStringLiteral("キーリングが時間内に応答しなかったため、Pass を保存できませんでした。");
+        return QStringLiteral("キーリングが時間内に応答しなかったため、Pass を保存できませんでした。キーリングがロック解除の入力を待っていないか確かめ、もう一度保存してください。それでも応答しないときは、ログインし直してください。");
     case Problem::ProtectLocked:
         return QStringLiteral("キーリングがロックされている（またはロックの解除が取り消された）ため、Pass を保存できませんでした。キーリングのロックを解除してから、もう一度保存してください。");
     case Problem::ProtectKeyNotFound:
-        return QStringLiteral("キーリングにあるはずの Pass の鍵が見つからないため、新しい鍵は作らず、Pass を保存しませんでした。");
+        return QStringLiteral("キーリングにあるはずの Pass の鍵が見つからないため、新しい鍵は作らず、Pass を保存しませんでした。新しい鍵を作ると、なくなった鍵で保護した Pass は二度と読み出せなくなります。その鍵をキーリングに戻してから、もう一度保存してください。");
     case Problem::ProtectKeyringError:
-        return QStringLiteral("キーリングが鍵の書き込みを受け付けなかったため、Pass を保存できませんでした。");
+        return QStringLiteral("キーリングが鍵の書き込みを受け付けなかったため、Pass を保存できませんでした。もう一度保存してください。繰り返すときは、ログインし直してから保存してください。");
     }
     return QString();
 }

@@ -15,11 +15,15 @@
 #include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -65,14 +69,14 @@ void setBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole ro
 const QString kIdCopied = QStringLiteral("ＩＤコピー＞");
 const QString kPassCopied = QStringLiteral("Passコピー＞");
 // A Pass gesture while the key is still on its way copies and pastes nothing,
-// and so does one on a Pass that could not be opened (the reason was told).
+// and so does one on a Pass that could not be read out (the reason was told).
 const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリングの鍵を待っています");
-const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は開けませんでした");
+const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした");
 
 const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
-    "このデスクトップは窓を常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
+    "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
 
 // The paste waits until the system's tick counter has moved on more than
 // this, so the target has taken the activation before the keystroke comes.
@@ -184,6 +188,21 @@ void mainform::buildControls()
                                 if (b == 1)
                                     list_DblClick();
                             });
+    list_->setKeyChoiceHandler([this] { list_KeyChoice(); });
+    list_->installEventFilter(this);
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName(QStringLiteral("listMenu"));
+    const struct {
+        const QString& text;
+        bool pass, paste;
+    } menuItems[] = {{D::kMenuPasteId, false, true},
+                     {D::kMenuPastePass, true, true},
+                     {D::kMenuCopyId, false, false},
+                     {D::kMenuCopyPass, true, false}};
+    for (const auto& item : menuItems) {
+        connect(listMenu_->addAction(item.text), &QAction::triggered, this,
+                [this, pass = item.pass, paste = item.paste] { copyChosen(pass, paste); });
+    }
     for (QLineEdit* box : view_) {
         box->setMouseTracking(true);
         box->setContextMenuPolicy(Qt::NoContextMenu);
@@ -209,6 +228,13 @@ void mainform::buildControls()
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
+    // What a screen reader says each control is; the captions stay as they are.
+    Fra_Settei_->setAccessibleName(D::kFraSetteiName);
+    LName_->setAccessibleName(D::kLNameName);
+    list_->setAccessibleName(D::kListName);
+    list_->setAccessibleDescription(D::kListKeys);
+    view_[0]->setAccessibleDescription(D::kViewIdDescription);
+
     connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
     connect(temae_, &widgets::CheckBox::clicked_, this, &mainform::temae_Click);
     connect(jidou_, &widgets::CheckBox::clicked_, this, &mainform::jidou_Click);
@@ -219,6 +245,8 @@ void mainform::buildControls()
     setTabOrder(view_[0], view_[1]);
     setTabOrder(view_[1], LName_);
     setTabOrder(LName_, list_);
+    // The keys of the entry list work from the start.
+    list_->setFocus();
 
     resize(toPixels(D::kClientWidth), toPixels(D::kClientHeight));
 }
@@ -421,9 +449,20 @@ void mainform::jidou_Click()
 void mainform::Timer_Timer()
 {
     const platform::WindowHandle h = platform::windows().foregroundWindow();
-    if (h == 0 || h == platform::windows().handleOf(this))
+    if (h == 0 || isOwnWindow(h))
         return;
     targetWindow_ = h;
+}
+
+bool mainform::isOwnWindow(platform::WindowHandle window)
+{
+    platform::WindowSystem& system = platform::windows();
+    if (window == system.handleOf(this))
+        return true;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWidget* w) {
+        return w->isVisible() && system.handleOf(w) == window;
+    });
 }
 
 void mainform::Csettei_Click()
@@ -502,6 +541,73 @@ void mainform::list_MouseUp(int button)
 }
 
 void mainform::list_DblClick() { PasteToTarget(); }
+
+void mainform::list_KeyChoice()
+{
+    ShowSelectedEntry();
+    copyId(shownId_);
+}
+
+bool mainform::list_KeyDown(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods == Qt::NoModifier || shift)) {
+        // A key held down pastes once.
+        if (!event->isAutoRepeat())
+            copyChosen(shift, true);
+        return true;
+    }
+    if (key == Qt::Key_C && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        copyChosen(true, false);
+        return true;
+    }
+    // Ctrl+C, and the other keys of the desktop's own copy: the list's own
+    // would copy the display name.
+    if (event->matches(QKeySequence::Copy)) {
+        copyChosen(false, false);
+        return true;
+    }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && shift)) {
+        openListMenu();
+        return true;
+    }
+    return false;
+}
+
+void mainform::openListMenu()
+{
+    // X11 reports the menu key twice: as a menu request, then as the key.
+    if (listMenu_->isVisible())
+        return;
+    const int i = list_->listIndex();
+    for (QAction* action : listMenu_->actions())
+        action->setEnabled(i >= 0);
+    // Over the chosen entry where it is in sight, else at the list's corner.
+    QPoint at;
+    if (i >= 0) {
+        const QPoint centre = list_->visualItemRect(list_->item(i)).center();
+        if (list_->viewport()->rect().contains(centre))
+            at = centre;
+    }
+    listMenu_->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void mainform::copyChosen(bool pass, bool paste)
+{
+    if (list_->listIndex() < 0)
+        return;
+    ShowSelectedEntry();
+    if (!pass)
+        copyId(shownId_);
+    else if (passHeldBack())
+        return;
+    else
+        copyPass(shownPass_);
+    if (paste)
+        PasteToTarget();
+}
 
 void mainform::view_Click(int n)
 {
@@ -593,6 +699,17 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (watched == list_) {
+        if (event->type() == QEvent::KeyPress)
+            return list_KeyDown(static_cast<const QKeyEvent*>(event));
+        // The menu key as the window system reports it; the right button
+        // keeps the gestures of its own.
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            openListMenu();
+            return true;
+        }
+    }
     // Entering the label is the pointer's first move over it.
     if (watched == Lab_ && hidden_ &&
         (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
@@ -611,6 +728,9 @@ void mainform::Timer1_Timer()
     if (ownWindowLast_ > 0)
         ownWindows_[ownWindowLast_] = platform::windows().handleOf(this);
     if (platform::windows().pointerOverOwnWindow(ownWindows_))
+        return;
+    // The entry list's menu is ours too: the window stays while it is open.
+    if (listMenu_->isVisible())
         return;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         return;

@@ -16,8 +16,10 @@
 #include <functional>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -95,6 +97,20 @@ private:
     void view_MouseUp(int n, int button);
     void Lab_MouseMove();
 
+    // The keyboard's way to the same gestures, beside the mouse's: a key
+    // that chooses an entry shows it and copies its ID, as a left press
+    // does; Return pastes the ID and Shift+Return the Pass, Ctrl+C and
+    // Ctrl+Shift+C copy them; the menu key and Shift+F10 open a menu of the
+    // four. list_KeyDown is true for a key it took.
+    void list_KeyChoice();
+    bool list_KeyDown(const QKeyEvent* event);
+    void openListMenu();
+    // The chosen entry shown again, its ID or Pass copied, and pasted.
+    void copyChosen(bool pass, bool paste);
+    // Whether the foreground window is one of the program's own: the main
+    // window, its menu, a notice. None is ever the target.
+    bool isOwnWindow(platform::WindowHandle window);
+
     // The Pass box filled from a stored value of `entry`; while the key is on
     // its way it shows that it waits, and gets the Pass when the key comes.
     void showPass(const QString& stored, const pass::Entry& entry);
@@ -160,6 +176,7 @@ private:
     QLabel* Lab_ = nullptr;
     QTimer* Timer_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    QMenu* listMenu_ = nullptr;
 };
 
 }  // namespace palquin::mainwindow

@@ -45,8 +45,24 @@ inline const QString kLabelIdText = QStringLiteral("ID");
 inline const QString kLabPassText = QStringLiteral("Pass");
 inline const QString kLabText = QStringLiteral("マウスをおいてね");
 
+// What a screen reader says of the controls whose caption does not say it;
+// the captions stay as they are.
+inline const QString kFraSetteiName = QStringLiteral("ウィンドウの設定");
+inline const QString kLNameName = QStringLiteral("ジャンル");
+inline const QString kListName = QStringLiteral("認証Pass");
+inline const QString kListKeys = QStringLiteral(
+    "Enter で ID を、Shift+Enter で Pass を貼り付け、Ctrl+C で ID を、Ctrl+Shift+C で Pass をコピー");
+inline const QString kViewIdDescription = QStringLiteral("選んだ認証Pass の ID");
+
+// The entry list's menu (the menu key, Shift+F10); after the tab, the key
+// that does the same.
+inline const QString kMenuPasteId = QStringLiteral("ID を貼り付け\tEnter");
+inline const QString kMenuPastePass = QStringLiteral("Pass を貼り付け\tShift+Enter");
+inline const QString kMenuCopyId = QStringLiteral("ID をコピー\tCtrl+C");
+inline const QString kMenuCopyPass = QStringLiteral("Pass をコピー\tCtrl+Shift+C");
+
 // The background: the colour the system gives scroll bars.
-inline constexpr QColor kBackground{200, 200, 200};
+inline constexpr QColor kBackground = widgets::kScrollBarGrey;
 inline constexpr QColor kCheckBoxGrey{192, 192, 192};
 inline constexpr QColor kLightCyan{192, 255, 255};
 inline constexpr QColor kPaleYellow{255, 255, 192};

@@ -173,11 +173,40 @@ void Jsettei::buildControls()
     for (int n = 0; n < 3; ++n)
         Label2_[n]->adjustSize();
 
-    // What a screen reader says each box is.
-    Ttuika_->setAccessibleName(D::kTtuikaName);
-    Tuika_Name_->setAccessibleName(D::kTuikaNameName);
-    Tuika_ID_->setAccessibleName(D::kLabel2_1Text);
-    Tuika_Pass_->setAccessibleName(D::kLabel2_2Text);
+    // What a screen reader says each control is; the others say their caption.
+    const struct {
+        QWidget* control;
+        QString name, description;
+    } spoken[] = {
+        {LName_, D::kLNameName, {}},
+        {list_, D::kListName, {}},
+        {Ttuika_, D::kTtuikaName, D::kTtuikaDescription},
+        {Tuika_Name_, D::kTuikaNameName, D::kTuikaNameDescription},
+        {Tuika_ID_, D::kLabel2_1Text, D::kTuikaIdDescription},
+        {Tuika_Pass_, D::kLabel2_2Text, {}},  // described by its length
+        {CLtuika_, D::kCLtuikaName, {}},
+        {CNamehenkou_, D::kCNamehenkouName, {}},
+        {CLsakujo_, D::kCLsakujoName, {}},
+        {CLup_, D::kCLupName, {}},
+        {CLdown_, D::kCLdownName, {}},
+        {Cup_, D::kCupName, {}},
+        {Cdown_, D::kCdownName, {}},
+        {Callup_, D::kCallupName, {}},
+        {Calldown_, D::kCalldownName, {}},
+        {Csakujo_, D::kCsakujoName, {}},
+        {Csclear_, D::kCsclearName, {}},
+        {Ctuika_, D::kCtuikaName, {}},
+        {Chenkou_, D::kChenkouName, {}},
+        {Command1_, {}, D::kCommand1Description},
+        {Cver_, {}, D::kCverDescription},
+        {Command3_, {}, D::kCommand3Description},
+    };
+    for (const auto& say : spoken) {
+        if (!say.name.isEmpty())
+            say.control->setAccessibleName(say.name);
+        if (!say.description.isEmpty())
+            say.control->setAccessibleDescription(say.description);
+    }
 
     // Nothing typed may be changed or cut on its way to the file.
     limitToDataFile(Ttuika_);

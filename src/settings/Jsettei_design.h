@@ -71,11 +71,36 @@ inline const QString kLabel2_0Text = QStringLiteral("表示名（サイト名等
 inline const QString kLabel2_1Text = QStringLiteral("ID");
 inline const QString kCtuikaText = QStringLiteral("追加");
 inline const QString kLabel2_2Text = QStringLiteral("Pass");
-// The names a screen reader gives the genre name box and the display name box.
-inline const QString kTtuikaName = QStringLiteral("ジャンル名");
-inline const QString kTuikaNameName = QStringLiteral("表示名");
 inline const QString kChenkouText = QStringLiteral("変更");
 inline const QString kCommand2Text = QStringLiteral("入力ボックスを空にする");
+
+// What a screen reader says of the controls (the captions stay as they
+// are): the lists, the boxes, and each button by what it acts on, so that
+// the captions both sides share (変更, 削除, １つ上, １つ下) are told apart.
+// A name holds its caption, as the user sees it.
+inline const QString kLNameName = QStringLiteral("ジャンル");
+inline const QString kListName = QStringLiteral("認証Pass");
+inline const QString kTtuikaName = QStringLiteral("ジャンル名");
+inline const QString kTtuikaDescription = QStringLiteral("新規と変更で使うジャンルの名前");
+inline const QString kTuikaNameName = QStringLiteral("表示名");
+inline const QString kTuikaNameDescription = QStringLiteral("サイト名など、一覧に出る名前");
+inline const QString kTuikaIdDescription = QStringLiteral("ログインに使う ID");
+inline const QString kCLtuikaName = QStringLiteral("ジャンルを新規作成");
+inline const QString kCNamehenkouName = QStringLiteral("ジャンル名を変更");
+inline const QString kCLsakujoName = QStringLiteral("ジャンルを削除");
+inline const QString kCLupName = QStringLiteral("ジャンルを１つ上へ");
+inline const QString kCLdownName = QStringLiteral("ジャンルを１つ下へ");
+inline const QString kCupName = QStringLiteral("認証Pass を１つ上へ");
+inline const QString kCdownName = QStringLiteral("認証Pass を１つ下へ");
+inline const QString kCallupName = QStringLiteral("認証Pass を１番上へ");
+inline const QString kCalldownName = QStringLiteral("認証Pass を１番下へ");
+inline const QString kCsakujoName = QStringLiteral("認証Pass を削除");
+inline const QString kCsclearName = QStringLiteral("ジャンルの認証Pass をすべてクリア");
+inline const QString kCtuikaName = QStringLiteral("認証Pass を追加");
+inline const QString kChenkouName = QStringLiteral("認証Pass を変更");
+inline const QString kCommand1Description = QStringLiteral("設定ウィンドウを閉じ、メインウィンドウに戻ります");
+inline const QString kCverDescription = QStringLiteral("バージョン情報を表示します");
+inline const QString kCommand3Description = QStringLiteral("Palquin の Web ページをブラウザーで開きます");
 
 using widgets::kPink;
 inline constexpr QColor kHeadingGrey{128, 128, 128};

@@ -1,6 +1,10 @@
 #include "widgets/listbox.h"
 
+#include "widgets/look.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace palquin::widgets {
 
@@ -19,6 +23,9 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent)
     // Every item is one line in the list's font, and nothing scrolls
     // sideways: the view need not lay out a thousand texts to place one.
     setUniformItemSizes(true);
+    // The toolkit's own look draws the bar nearly white beside the white
+    // items, so that a list that scrolls reads as one that does not.
+    setColour(verticalScrollBar(), QPalette::Button, kScrollBarGrey);
     // After the selection, not the current row: a click makes the row current
     // first and selects it after, and the handling reads the selection.
     connect(this, &QListWidget::itemSelectionChanged, this, [this] { userChangedRow(); });
@@ -93,6 +100,9 @@ void ListBox::clearItems()
 {
     Quiet quiet(quiet_);
     clear();
+    // The view lays the items out later: without this, the items filled in
+    // next keep the scroll position of those cleared.
+    scrollToTop();
 }
 
 QString ListBox::itemText(int pos) const
@@ -170,6 +180,19 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
         QListWidget::mousePressEvent(event);
     if (onDoubleClick_)
         onDoubleClick_(buttonValue(event->button()));
+}
+
+void ListBox::setKeyChoiceHandler(std::function<void()> handler)
+{
+    onKeyChoice_ = std::move(handler);
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = listIndex();
+    QListWidget::keyPressEvent(event);
+    if (onKeyChoice_ && listIndex() >= 0 && listIndex() != before)
+        onKeyChoice_();
 }
 
 // A list box here never loses its selection to the user: Ctrl+click on the

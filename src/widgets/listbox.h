@@ -4,6 +4,9 @@
 //   the click handling at once (nested in the code that selected);
 // - select(-1), adding, inserting, removing and clearing items run none,
 //   and neither does setCursel(), which only moves the selection.
+// Filled afresh (cleared, then filled), a list shows its first item; one
+// that holds more than it shows has a vertical scroll bar, drawn in the
+// system's scroll bar grey.
 
 #include <QListWidget>
 
@@ -25,6 +28,12 @@ public:
     using MouseHandler = std::function<void(int button)>;
     void setMouseHandlers(MouseHandler press, MouseHandler move, MouseHandler release,
                           MouseHandler doubleClick);
+
+    // Runs after a key of the list's own (an arrow, Home, End, a page key, a
+    // letter that finds an item) has moved the selection to another item,
+    // after the click handling: the keyboard's way to choose, beside the
+    // mouse's.
+    void setKeyChoiceHandler(std::function<void()> handler);
 
     // The item position under a point of the list's own coordinates, -1 for none.
     int itemAt(const QPoint& point) const;
@@ -55,12 +64,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void userChangedRow();
 
     std::function<void()> clickHandler_;
     MouseHandler onPress_, onMove_, onRelease_, onDoubleClick_;
+    std::function<void()> onKeyChoice_;
     int quiet_ = 0;  // > 0 while code changes the list
 };
 

@@ -17,6 +17,8 @@ inline const QString kProgramTitle = QStringLiteral("Palquin");
 // Colours both windows use.
 inline constexpr QColor kPink{255, 192, 192};
 inline constexpr QColor kWhite{255, 255, 255};
+// The colour the system gives scroll bars.
+inline constexpr QColor kScrollBarGrey{200, 200, 200};
 
 // Gives a widget one colour of its palette.
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);

@@ -140,9 +140,27 @@ TEST_F(AboutWindow, OtherGesturesLeaveItOpen)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(200, 70));
     EXPECT_TRUE(about::isVisible()) << "dragged off the icon";
 
-    QTest::keyClick(handle, Qt::Key_Escape);
-    QTest::keyClick(handle, Qt::Key_Return);
-    EXPECT_TRUE(about::isVisible()) << "keys";
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_A, Qt::Key_Tab, Qt::Key_Down})
+        QTest::keyClick(handle, key);
+    EXPECT_TRUE(about::isVisible()) << "other keys";
+}
+
+// The keyboard's way to the click that closes it.
+TEST_F(AboutWindow, EscapeAndReturnCloseIt)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } cases[] = {{"Escape", Qt::Key_Escape}, {"Return", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ver> window = openWindow();
+        ASSERT_TRUE(window);
+        QTest::keyClick(window->windowHandle(), c.key);
+        EXPECT_FALSE(about::isVisible());
+        deleteClosedWindows();
+        EXPECT_TRUE(window.isNull());
+    }
 }
 
 TEST_F(AboutWindow, CloseWhenNoneIsOpenDoesNothing)

@@ -4,8 +4,9 @@
 #   accessibility_e2e.sh PALQUIN
 # Runs inside with-x11.sh (a window manager up) and with-keyring.sh. Starts
 # the accessibility bus, listens to every event on it while the main window
-# shows Passes and the settings window shows, takes and adds one, and then
-# checks that no event or property held any part of a Pass.
+# shows Passes, the settings window shows, takes and adds one, and the about
+# window shows; then checks that no event or property held any part of a
+# Pass, and that every control of the three windows was named and told apart.
 set -euo pipefail
 
 here="$(dirname "$0")"
@@ -97,6 +98,23 @@ click_at "$settings_win" 3120 360 1695 240           # the first entry
 xdotool key Down
 sleep 0.3
 snapshot
+
+# --- The about window, read, then closed from the keyboard.
+click_at "$settings_win" 1080 3360 1815 225          # "バージョン"
+if about_win="$(wait_for_window '^バージョン情報$')"; then
+    sleep 0.5
+    snapshot
+    xdotool windowactivate --sync "$about_win" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+    if xdotool search --onlyvisible --name '^バージョン情報$' >/dev/null 2>&1; then
+        fail "Escape left the about window open"
+    else
+        pass "Escape closes the about window"
+    fi
+else
+    fail "no about window"
+fi
 click_at "$settings_win" 3120 3640 2475 255          # "入力ボックスを空にする"
 click_at "$settings_win" 3120 2715 2415 270          # the display name box
 xdotool type --delay 40 gamma
@@ -121,10 +139,15 @@ stop_processes 5 "$listener_pid"
 
 # The boxes say what they are; the Pass boxes how many characters they hold
 # and nothing more; the IDs are heard, so the listener did hear the program.
+# Every control of the three windows is named, and told apart from the
+# others of its window.
 if "$python" "$here/atspi_check.py" "$work/heard.jsonl" "$pass0" "$pass1" "$pass2" "$typed" -- \
         "text/ID/-" "password text/Pass/4" "password text/Pass/8" "text/表示名/-" \
-        "text/ジャンル名/-" "insert:taro-id" "insert:ido"; then
-    pass "no event or property held a Pass; the boxes are named"
+        "text/ジャンル名/-" "list/ジャンル/-" "list/認証Pass/-" \
+        "push button/ジャンルを１つ上へ/-" "push button/認証Pass を１つ上へ/-" \
+        "label/バージョン情報を閉じる/-" "window:設定" "window:バージョン情報" \
+        "insert:taro-id" "insert:ido"; then
+    pass "no event or property held a Pass; every control is named and told apart"
 else
     fail "the accessibility bus heard a Pass (log above)"
 fi

@@ -8,9 +8,15 @@ secret in order: a text of an event or property, the texts inserted into one
 object joined in order (typed characters arrive one an event), and all event
 texts joined. Each EXPECT is ROLE/NAME/COUNT: some object in a snapshot must
 have that role and name and, unless COUNT is "-", that many characters (a
-password box must say its count in its description too); and
-"insert:TEXT" asks for an insertion of TEXT seen on the bus, so a listener
-that heard nothing cannot pass.
+password box must say its count in its description too); "window:NAME" asks
+for a window of the program of that name in a snapshot; and "insert:TEXT"
+asks for an insertion of TEXT seen on the bus, so a listener that heard
+nothing cannot pass.
+
+Fails too when, in a snapshot, a control of one of the program's windows
+has no role or no name, or two controls of a window share their name and
+description: a screen reader could not tell them apart. The items of a list
+are its data, not controls.
 """
 
 import json
@@ -67,7 +73,55 @@ for what, stream in streams.items():
 
 trees = [r["tree"] for r in records if "tree" in r and r["tree"]]
 events = sum(1 for r in records if "event" in r)
+# The program's windows of each snapshot, each with its controls in order.
+windows = []
+app = None
+for r in records:
+    if "snapshot" in r:
+        app = None
+        continue
+    tree = r.get("tree")
+    if not tree:
+        continue
+    if r["depth"] == 0:
+        app = tree.get("name")
+    elif app == "Palquin":
+        if r["depth"] == 1:
+            windows.append((tree.get("name"), []))
+        elif windows:
+            windows[-1][1].append(tree)
+
+
+def unread(value):  # what the listener could not read, or nothing
+    return not isinstance(value, str) or not value.strip() or (
+        value.startswith("<") and value.endswith(">"))
+
+
+told_apart = set()
+for window, controls in windows:
+    seen = {}
+    for c in controls:
+        if c.get("role") == "list item":
+            continue
+        what = "%s %r in the window %r" % (c.get("role"), c.get("name"), window)
+        if unread(c.get("role")):
+            told_apart.add("a control has no role: " + what)
+        if unread(c.get("name")):
+            told_apart.add("a control has no name: %s, described as %r" % (what, c.get("description")))
+            continue
+        key = (c.get("name"), c.get("description"))
+        if key in seen:
+            told_apart.add("%s is told as a %s of the window is (described as %r)" %
+                           (what, seen[key], c.get("description")))
+        seen[key] = c.get("role")
+failures.extend(sorted(told_apart))
+
 for e in expects:
+    if e.startswith("window:"):
+        if e[len("window:"):] not in [w for w, _ in windows]:
+            failures.append("no window named %r was read (%s)" %
+                            (e[len("window:"):], sorted({w for w, _ in windows})))
+        continue
     if e.startswith("insert:"):
         want = e[len("insert:"):]
         if not any(want in "".join(parts) for parts in inserted.values()):

@@ -63,6 +63,50 @@ else
 fi
 
 start_target "$work/target1.txt"
+
+# The same without the mouse: the window opens with the keys of its entry
+# list. Down chooses an entry, Return pastes its ID, Shift+Return its Pass;
+# the menu key opens a menu of the same (its second item pastes the Pass),
+# which closes on one Escape (X11 reports that key twice).
+keys_into_target() {  # keys -> typed into Palquin, having come from the empty target
+    xdotool windowactivate --sync "$target_win" key ctrl+a BackSpace
+    sleep 0.5  # the main window notes the target every 200 ms
+    xdotool windowactivate --sync "$palquin_win"
+    sleep 0.3
+    xdotool key "$@"
+}
+keys_into_target Down Return
+if wait_for_target_text "$work/target1.txt" "taro@example.org"; then
+    pass "Down and Return paste the ID into the target"
+else
+    fail "after Down and Return the target holds '$(target_text "$work/target1.txt")'"
+fi
+keys_into_target Down shift+Return
+if wait_for_target_text "$work/target1.txt" "Shift+Secret"; then
+    pass "Shift+Return pastes the Pass"
+else
+    fail "after Shift+Return the target holds '$(target_text "$work/target1.txt")'"
+fi
+keys_into_target Down Menu
+sleep 0.3
+xdotool key Down Down Return
+if wait_for_target_text "$work/target1.txt" "p3"; then
+    pass "the menu key's menu pastes the Pass"
+else
+    fail "after the menu's paste the target holds '$(target_text "$work/target1.txt")'"
+fi
+keys_into_target Menu
+sleep 0.3
+xdotool key Escape
+sleep 0.3
+xdotool key Return
+if wait_for_target_text "$work/target1.txt" "shopper"; then
+    pass "the menu closes on Escape, and Return pastes the ID"
+else
+    fail "after the menu's Escape the target holds '$(target_text "$work/target1.txt")'"
+fi
+xdotool windowactivate --sync "$target_win" key ctrl+a BackSpace
+
 click_into_target
 xdotool mousemove --window "$palquin_win" "$list_x" "$(item_y 0)" click --repeat 2 --delay 120 1
 if wait_for_target_text "$work/target1.txt" "taro@example.org"; then

@@ -13,9 +13,13 @@
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -98,6 +102,26 @@ protected:
         release(button, row);
         QTest::mouseDClick(listArea(), button, {}, itemCentre(row));
         release(button, row);
+    }
+    // Keys typed into the entry list, which has the focus as the window opens.
+    void type(const char* keys) { QTest::keySequence(list(), QKeySequence(QString::fromLatin1(keys))); }
+    // As before any gesture: nothing chosen, nothing copied or pasted, the
+    // main window in front.
+    void startAfresh()
+    {
+        list()->select(-1);
+        data->clipboard.clear();
+        data->clipboardKind = ClipboardKind::Plain;
+        data->pastesSent = 0;
+        data->broughtForward.clear();
+        data->foreground = data->handleOf(form.get());
+    }
+    QMenu* listMenu() const { return control<QMenu>(form, "listMenu"); }
+    // Until the target timer has looked at the foreground window once more.
+    void waitForTargetLook()
+    {
+        QSignalSpy looked(control<QTimer>(form, "Timer"), &QTimer::timeout);
+        ASSERT_TRUE(looked.wait(5000));
     }
     QColor colour(int n) const
     {
@@ -218,6 +242,12 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
              QTest::mouseClick(passBox, Qt::LeftButton, {}, QPoint(3, 3));
              QTest::mouseRelease(passBox, Qt::RightButton, {}, QPoint(3, 3));
          }},
+        {"Shift+Return", [&] { type("Home, Shift+Return"); }},
+        {"Ctrl+Shift+C", [&] { type("Home, Down, Ctrl+Shift+C"); }},
+        {"the menu's paste of the Pass", [&] {
+             type("Home, Menu");
+             listMenu()->actions().at(1)->trigger();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +257,7 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
         EXPECT_TRUE(passBox->text().isEmpty());
         EXPECT_TRUE(data->clipboard.isEmpty());
         EXPECT_EQ(data->pastesSent, 0);
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピーなし＞この Pass は開けませんでした"));
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした"));
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(shownNotices(), QStringList{palquin::pass::problemMessage(
@@ -249,6 +279,158 @@ TEST_F(MainformPaste, ViewBoxClickCopiesItsText)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pa"));
     QTest::mouseClick(control<QLineEdit>(form, "view(0)"), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ＩＤコピー＞id-a"));
+}
+
+// The keyboard's way to the mouse's gestures, each from nothing chosen with
+// the browser noted as the target: a key that chooses an entry shows it and
+// copies its ID, as a left press does.
+TEST_F(MainformPaste, KeysChooseCopyAndPaste)
+{
+    constexpr auto Plain = ClipboardKind::Plain;
+    constexpr auto Secret = ClipboardKind::Secret;
+    struct Case {
+        const char* keys;
+        int row;
+        const char* clipboard;
+        ClipboardKind kind;
+        int pastes;
+    };
+    const Case cases[] = {
+        {"Down", 0, "id-a", Plain, 0},
+        {"Down, Down", 1, "id-b", Plain, 0},
+        {"Down, Down, Down, Up", 1, "id-b", Plain, 0},
+        {"Down, End", 3, "id-d", Plain, 0},
+        {"Down, Down, Return", 1, "id-b", Plain, 1},
+        {"Down, End, Enter", 3, "id-d", Plain, 1},  // the keypad's
+        {"Down, Down, Shift+Return", 1, "pbb", Secret, 1},
+        {"Down, End, Up, Ctrl+Shift+C", 2, "pccc", Secret, 0},
+        {"Down, Ctrl+Shift+C, Ctrl+C", 0, "id-a", Plain, 0},
+        {"Down, Ctrl+Ins", 0, "id-a", Plain, 0},
+        {"Return", -1, "", Plain, 0},
+        {"Shift+Return", -1, "", Plain, 0},
+        {"Ctrl+C", -1, "", Plain, 0},
+    };
+    ASSERT_TRUE(list()->hasFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        startAfresh();
+        type(c.keys);
+        EXPECT_EQ(list()->listIndex(), c.row);
+        EXPECT_EQ(data->clipboard, c.clipboard);
+        EXPECT_EQ(data->clipboardKind, c.kind);
+        EXPECT_EQ(data->pastesSent, c.pastes);
+        EXPECT_EQ(data->broughtForward, QList<WindowHandle>(c.pastes, kBrowser));
+        if (c.row < 0)
+            continue;
+        EXPECT_EQ(form->windowTitle(), c.kind == Plain
+                                           ? QStringLiteral("ＩＤコピー＞") + c.clipboard
+                                           : QStringLiteral("Passコピー＞") + palquin::widgets::masked(c.clipboard));
+        EXPECT_EQ(control<QLineEdit>(form, "view(0)")->text(), form->shownId());
+        EXPECT_EQ(form->shownId(), QStringLiteral("id-") + QChar('a' + c.row));
+    }
+}
+
+// The menu key and Shift+F10 open the entry list's menu of the four
+// gestures, each doing what the key it names does; with nothing chosen it
+// offers none of them.
+TEST_F(MainformPaste, TheListMenuDoesWhatTheKeysItNamesDo)
+{
+    struct Outcome {
+        QString clipboard;
+        ClipboardKind kind;
+        int pastes;
+        bool operator==(const Outcome& o) const
+        {
+            return clipboard == o.clipboard && kind == o.kind && pastes == o.pastes;
+        }
+    };
+    const auto outcome = [this] { return Outcome{data->clipboard, data->clipboardKind, data->pastesSent}; };
+    const Outcome expected[] = {{"id-c", ClipboardKind::Plain, 1},
+                                {"pccc", ClipboardKind::Secret, 1},
+                                {"id-c", ClipboardKind::Plain, 0},
+                                {"pccc", ClipboardKind::Secret, 0}};
+    for (const char* opener : {"Menu", "Shift+F10"}) {
+        SCOPED_TRACE(opener);
+        startAfresh();
+        type(opener);
+        ASSERT_TRUE(listMenu()->isVisible());
+        ASSERT_EQ(listMenu()->actions().size(), 4);
+        for (QAction* action : listMenu()->actions())
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        listMenu()->close();
+
+        for (int i = 0; i < 4; ++i) {
+            QAction* action = listMenu()->actions().at(i);
+            SCOPED_TRACE(action->text().toStdString());
+            startAfresh();
+            type("Down, End, Up");
+            type(opener);
+            ASSERT_TRUE(listMenu()->isVisible());
+            EXPECT_TRUE(action->isEnabled());
+            action->trigger();
+            listMenu()->close();
+            const Outcome byMenu = outcome();
+            EXPECT_EQ(byMenu, expected[i]);
+
+            startAfresh();
+            type("Down, End, Up");
+            const QString key = action->text().section(QLatin1Char('\t'), 1);
+            ASSERT_FALSE(key.isEmpty());
+            QTest::keySequence(list(), QKeySequence(key));
+            EXPECT_EQ(outcome(), byMenu) << key.toStdString();
+        }
+    }
+}
+
+// X11 reports the menu key as a menu request from the keyboard too; the
+// right button's own request opens nothing, its gestures stay as they were.
+TEST_F(MainformPaste, AKeyboardsMenuRequestOpensTheListMenu)
+{
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list(), &byMouse);
+    EXPECT_FALSE(listMenu()->isVisible());
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list(), &byKey);
+    EXPECT_TRUE(listMenu()->isVisible());
+    type("Menu");  // the key itself, after the request
+    EXPECT_TRUE(listMenu()->isVisible());
+    listMenu()->close();
+}
+
+// Focus in the main window, its menu or a notice of its own is no change of
+// target: the paste goes to the window the user left.
+TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
+{
+    type("Down, Menu");
+    ASSERT_TRUE(listMenu()->isVisible());
+    data->foreground = data->handleOf(listMenu());
+    waitForTargetLook();
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    listMenu()->close();
+
+    palquin::widgets::showNoticeLater(form.get(), QStringLiteral("お知らせ"));
+    QCoreApplication::processEvents();
+    QWidget* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            notice = w;
+    }
+    ASSERT_NE(notice, nullptr);
+    data->foreground = data->handleOf(notice);
+    waitForTargetLook();
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    palquin::testing::closeNotices();
+
+    data->foreground = data->handleOf(form.get());
+    type("Return");
+    EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
+    EXPECT_EQ(data->pastesSent, 1);
+
+    // Another program's window is.
+    constexpr WindowHandle kEditor = 0x5002;
+    data->foreground = kEditor;
+    waitForTargetLook();
+    EXPECT_EQ(form->targetWindow(), kEditor);
 }
 
 // Pasting goes only where the user chose, and nowhere when it cannot be sure.

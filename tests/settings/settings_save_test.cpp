@@ -224,7 +224,7 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"write", QStringLiteral("ディスクがいっぱいです。"),
+    {"write", QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().write = [](int fd, const iovec* chunks, int count) -> ssize_t {
              if (!failNow())
@@ -233,25 +233,25 @@ const Fault kFaults[] = {
              return -1;
          };
      }},
-    {"file sync", QStringLiteral("ディスクがエラーを報告しました。"),
+    {"file sync", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().syncFile = [](int fd) {
              return failNow() ? (errno = EIO, -1) : ::fsync(fd);
          };
      }},
-    {"rename", QStringLiteral("ディスクがエラーを報告しました。"),
+    {"rename", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().rename = [](const char* from, const char* to) {
              return failNow() ? (errno = EIO, -1) : ::rename(from, to);
          };
      }},
-    {"folder sync", QStringLiteral("ディスクがエラーを報告しました。"),
+    {"folder sync", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().syncFolder = [](int fd) {
              return failNow() ? (errno = EIO, -1) : ::fsync(fd);
          };
      }},
-    {"a refused write", QStringLiteral("改行など、date.ini に書けない文字を含む値があります。"),
+    {"a refused write", QStringLiteral("改行など、date.ini に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。"),
      [] { g_refuseAWrite = true; }},
 };
 
@@ -450,7 +450,7 @@ TEST_F(SaveTest, AFullDiskIsToldAndChangesNothing)
     QFile file(mountPoint.filePath("date.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bytes);
-    expectToldOnce(boxes, QStringLiteral("ディスクがいっぱいです。"));
+    expectToldOnce(boxes, QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"));
     EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "新規");
     form.reset();
     ::umount2(where.constData(), MNT_DETACH);
