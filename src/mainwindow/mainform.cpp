@@ -8,6 +8,7 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
+#include "mainwindow/paste.h"
 #include "log/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
@@ -15,6 +16,7 @@
 #include "widgets/secret_edit.h"
 #include "widgets/twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -73,14 +75,6 @@ const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
     "このデスクトップは窓を常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
-
-// The paste waits until the system's tick counter has moved on more than
-// this, so the target has taken the activation before the keystroke comes.
-constexpr quint32 kActivationWaitMs = 10;
-// How long the target has to come to the front before the paste is dropped:
-// a paste must never reach a window the user did not choose.
-constexpr quint32 kForegroundConfirmMs = 500;
-constexpr int kForegroundPollMs = 10;
 
 int buttonValue(Qt::MouseButton button)
 {
@@ -199,6 +193,8 @@ void mainform::buildControls()
     connect(Timer_, &QTimer::timeout, this, &mainform::Timer_Timer);
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
+    paste_ = new Paste(this);
+    paste_->setObjectName(QStringLiteral("paste"));
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
     connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
@@ -411,9 +407,21 @@ void mainform::jidou_Click()
 void mainform::Timer_Timer()
 {
     const platform::WindowHandle h = platform::windows().foregroundWindow();
-    if (h == 0 || h == platform::windows().handleOf(this))
+    if (h == 0 || isOwnWindow(h))
         return;
     targetWindow_ = h;
+}
+
+// Each of the program's windows, the notices, the settings and the about
+// window as well as this one: none is ever where a paste goes.
+bool mainform::isOwnWindow(platform::WindowHandle window) const
+{
+    platform::WindowSystem& system = platform::windows();
+    if (window == system.handleOf(this))
+        return true;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(),
+                       [&](const QWidget* top) { return system.handleOf(top) == window; });
 }
 
 void mainform::Csettei_Click()
@@ -517,37 +525,11 @@ void mainform::view_MouseUp(int n, int button)
 
 void mainform::PasteToTarget()
 {
-    platform::WindowSystem& system = platform::windows();
-    if (!system.canPaste()) {
+    if (!platform::windows().canPaste()) {
         widgets::showNoticeOnce(this, kCannotPaste);
         return;
     }
-    if (!system.bringToForeground(targetWindow_)) {
-        qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
-        return;
-    }
-    const quint32 start = platform::clock().tickCount();
-    while (platform::clock().tickCount() - start <= kActivationWaitMs) {
-    }
-    if (!targetCameForward()) {
-        qCWarning(logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
-        return;
-    }
-    if (!system.sendPaste())
-        qCWarning(logWindow, "the paste keystroke could not be sent");
-}
-
-bool mainform::targetCameForward()
-{
-    platform::Clock& clock = platform::clock();
-    const quint32 start = clock.tickCount();
-    for (;;) {
-        if (platform::windows().foregroundWindow() == targetWindow_)
-            return true;
-        if (clock.tickCount() - start > kForegroundConfirmMs)
-            return false;
-        clock.sleepMs(kForegroundPollMs);
-    }
+    paste_->start(targetWindow_);
 }
 
 bool mainform::eventFilter(QObject* watched, QEvent* event)
@@ -747,6 +729,7 @@ void mainform::closeEvent(QCloseEvent* event)
     // under it, on a window that is closing.
     Timer_->stop();
     Timer1_->stop();
+    paste_->cancel();
     if (soleCopy_)
         writeSettings();
     event->accept();

@@ -28,6 +28,8 @@ class ListBox;
 
 namespace palquin::mainwindow {
 
+class Paste;
+
 class mainform : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ public:
     bool Form_Load();
 
     void ShowSelectedEntry();
+    // Starts the paste into the target (paste.h) and returns at once.
     void PasteToTarget();
     void EnterHiddenMode();
 
@@ -82,6 +85,7 @@ private:
     void temae_Click();
     void jidou_Click();
     void Timer_Timer();
+    bool isOwnWindow(platform::WindowHandle window) const;
     void Timer1_Timer();
     void Csettei_Click();
 
@@ -106,7 +110,6 @@ private:
 
     void copyId(const QString& id);
     void copyPass(const QString& pass);
-    bool targetCameForward();
     void setBorderSizable(bool sizable);
 
     void applyLayoutRules();
@@ -159,6 +162,7 @@ private:
     QLabel* Lab_ = nullptr;
     QTimer* Timer_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    Paste* paste_ = nullptr;
 };
 
 }  // namespace palquin::mainwindow

@@ -10,6 +10,11 @@ bool WindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
     return ownWindows.contains(windowAt(pointerPosition()));
 }
 
+bool WindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return window != 0 && foregroundWindow() == window;
+}
+
 std::optional<QMargins> WindowSystem::windowFrame(const QWidget* window, bool)
 {
     const QWindow* handle = window ? window->windowHandle() : nullptr;

@@ -30,6 +30,11 @@ public:
     // when it is 0, gone, or the request failed; whether it came forward is
     // seen through foregroundWindow().
     virtual bool bringToForeground(WindowHandle window) = 0;
+    // Whether keys typed now reach `window`: it holds the keyboard focus.
+    // By default, whether it is the foreground window; a window system that
+    // can tell the keyboard's holder apart from what the window manager
+    // names active (X11) asks for the holder.
+    virtual bool holdsKeyboard(WindowHandle window);
 
     // False where synthesised keystrokes cannot reach other programs (no
     // X11 session, or a Wayland compositor without the protocols for it);

@@ -4,6 +4,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/paste.h"
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
@@ -12,9 +13,11 @@
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -25,6 +28,7 @@
 #include <memory>
 
 using palquin::mainwindow::mainform;
+using palquin::mainwindow::Paste;
 using palquin::platform::ClipboardKind;
 using palquin::platform::WindowHandle;
 using palquin::testing::control;
@@ -90,14 +94,29 @@ protected:
         QApplication::sendEvent(listArea(), &move);
     }
     // What the window system delivers for a double-click: the second press
-    // arrives as a double-click event.
-    void doubleClick(Qt::MouseButton button, int row)
+    // arrives as a double-click event. It returns while the paste it started
+    // is under way.
+    void startDoubleClick(Qt::MouseButton button, int row)
     {
         press(button, row);
         release(button, row);
         QTest::mouseDClick(listArea(), button, {}, itemCentre(row));
         release(button, row);
     }
+    // Runs the event loop until no paste is under way; the time it took.
+    qint64 settle()
+    {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paste()->state() == Paste::State::Idle; }, 2000));
+        return took.elapsed();
+    }
+    void doubleClick(Qt::MouseButton button, int row)
+    {
+        startDoubleClick(button, row);
+        settle();
+    }
+    Paste* paste() const { return control<Paste>(form, "paste"); }
     QColor colour(int n) const
     {
         const char* view = n == 0 ? "view(0)" : "view(1)";
@@ -182,6 +201,7 @@ TEST_F(MainformPaste, PassBoxRightReleasePastesTheRealPassAndKeepsTheCaption)
     release(Qt::LeftButton, 3);
     const QString caption = form->windowTitle();
     QTest::mouseRelease(control<QLineEdit>(form, "view(1)"), Qt::RightButton, {}, QPoint(3, 3));
+    settle();
     EXPECT_EQ(data->clipboard, "pdddd");
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
     EXPECT_EQ(data->pastesSent, 1);
@@ -222,6 +242,7 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
         SCOPED_TRACE(c.name);
         data->clipboard = "before";
         c.gesture();
+        settle();
         EXPECT_TRUE(form->shownPass().isEmpty());
         EXPECT_TRUE(passBox->text().isEmpty());
         EXPECT_TRUE(data->clipboard.isEmpty());
@@ -250,22 +271,95 @@ TEST_F(MainformPaste, ViewBoxClickCopiesItsText)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ＩＤコピー＞id-a"));
 }
 
-// Pasting goes only where the user chose, and nowhere when it cannot be sure.
-TEST_F(MainformPaste, PastesOnlyOnceTheTargetIsInFront)
+// The paste's steps run on timers: the gesture returns with the target
+// asked forward and nothing typed, and the keystroke comes more than the
+// fixed moment later.
+TEST_F(MainformPaste, ThePasteTypesOnlyAfterTheFixedMomentWithoutHoldingTheWindow)
 {
-    doubleClick(Qt::LeftButton, 0);
+    startDoubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(paste()->state(), Paste::State::Settling);
+    EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
+    EXPECT_EQ(data->pastesSent, 0);
+    settle();
     ASSERT_EQ(data->pastesSent, 1);
-    EXPECT_GT(data->tickAtLastPaste - data->tickAtLastBring, 10u);
+    EXPECT_GT(data->msAtLastPaste - data->msAtLastBring, Paste::kActivationWaitMs);
+}
 
-    data->foreground = data->handleOf(form.get());
-    data->foregroundFollowsActivation = false;  // another window keeps the focus
-    doubleClick(Qt::LeftButton, 0);
-    EXPECT_EQ(data->pastesSent, 1);
+// A target slow to take the keyboard is looked at again and again, with the
+// window's own timers going on meanwhile, and gets the paste once it has it.
+TEST_F(MainformPaste, ATargetSlowToComeForwardGetsThePasteOnceItHoldsTheKeyboard)
+{
+    data->foregroundFollowsActivation = false;
+    QTimer::singleShot(150, [&] { data->foreground = kBrowser; });
+    startDoubleClick(Qt::LeftButton, 0);
+    QTest::qWait(80);
+    EXPECT_EQ(paste()->state(), Paste::State::Confirming);
+    EXPECT_EQ(data->pastesSent, 0);
+    settle();
+    ASSERT_EQ(data->pastesSent, 1);
+    EXPECT_GE(data->msAtLastPaste - data->msAtLastBring, 140);
+}
 
+// Pasting goes only where the user chose, and nowhere when it cannot be sure.
+TEST_F(MainformPaste, NothingIsTypedWhereTheTargetDoesNotHoldTheKeyboard)
+{
+    constexpr WindowHandle kBystander = 0x6001;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool waitsTheBound;
+    };
+    const Case cases[] = {
+        {"another window keeps the focus", [&] { data->foregroundFollowsActivation = false; }, true},
+        // Some window managers name active a window that never takes the focus.
+        {"named active, the keyboard elsewhere", [&] { data->keyboardHolder = kBystander; }, true},
+        {"the target was closed", [&] { data->existingWindows.remove(kBrowser); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->foreground = data->handleOf(form.get());
+        data->foregroundFollowsActivation = true;
+        data->keyboardHolder.reset();
+        data->existingWindows.insert(kBrowser);
+        c.arrange();
+        startDoubleClick(Qt::LeftButton, 0);
+        const qint64 took = settle();
+        EXPECT_EQ(data->pastesSent, 0);
+        if (c.waitsTheBound) {
+            EXPECT_GE(took, Paste::kConfirmBoundMs - 20);
+        }
+    }
+}
+
+// A second gesture while a paste is under way: the later one wins. One
+// paste goes, of what the later gesture copied, its target asked again.
+TEST_F(MainformPaste, AGestureDuringAPasteTakesItsPlace)
+{
+    data->foregroundFollowsActivation = false;
+    startDoubleClick(Qt::LeftButton, 0);
+    QTest::qWait(30);
+    ASSERT_EQ(paste()->state(), Paste::State::Confirming);
     data->foregroundFollowsActivation = true;
-    data->existingWindows.remove(kBrowser);  // the browser was closed
-    doubleClick(Qt::LeftButton, 0);
+    startDoubleClick(Qt::LeftButton, 2);
+    settle();
     EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "id-c");
+    EXPECT_EQ(data->broughtForward, (QList<WindowHandle>{kBrowser, kBrowser}));
+}
+
+// Each window of the program, not only the main one, is passed over when
+// the target is noted: a notice box, a window of its own as the settings.
+TEST_F(MainformPaste, NoWindowOfTheProgramBecomesTheTarget)
+{
+    QMessageBox notice(QMessageBox::NoIcon, "palquin", "notice", QMessageBox::Ok, form.get());
+    QWidget settings;
+    for (QWidget* own : {static_cast<QWidget*>(&notice), &settings}) {
+        own->show();
+        data->foreground = data->handleOf(own);
+        QTest::qWait(250);
+        EXPECT_EQ(form->targetWindow(), kBrowser) << own->metaObject()->className();
+        own->hide();
+    }
 }
 
 TEST_F(MainformPaste, WhereNothingCanPasteCopyingStillWorks)

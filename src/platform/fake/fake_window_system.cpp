@@ -2,7 +2,7 @@
 
 namespace palquin::platform {
 
-FakeWindowSystem::FakeWindowSystem(const quint32& tick) : tick_(tick) {}
+FakeWindowSystem::FakeWindowSystem() { clock_.start(); }
 
 FakeWindowSystem::~FakeWindowSystem() = default;
 
@@ -13,10 +13,15 @@ bool FakeWindowSystem::bringToForeground(WindowHandle window)
     if (window == 0 || !existingWindows.contains(window))
         return false;
     broughtForward.append(window);
-    tickAtLastBring = tick_;
+    msAtLastBring = clock_.elapsed();
     if (foregroundFollowsActivation)
         foreground = window;
     return true;
+}
+
+bool FakeWindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return window != 0 && keyboardHolder.value_or(foreground) == window;
 }
 
 bool FakeWindowSystem::canPaste() const { return pasteSupported; }
@@ -26,7 +31,7 @@ bool FakeWindowSystem::sendPaste()
     if (!pasteSupported)
         return false;
     ++pastesSent;
-    tickAtLastPaste = tick_;
+    msAtLastPaste = clock_.elapsed();
     return true;
 }
 

@@ -362,6 +362,29 @@ XWindow Server::activeWindow()
     return trap.failed() ? 0 : window;
 }
 
+bool Server::focusWithin(XWindow window)
+{
+    ErrorTrap trap(display_);
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display_, &focus, &revertTo);
+    for (int i = 0; i < kMaxAncestors && focus != None && focus != PointerRoot; ++i) {
+        if (focus == window)
+            return !trap.failed();
+        if (focus == root_)
+            return false;
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 bool Server::activate(XWindow window)
 {
     if (!window)

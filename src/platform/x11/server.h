@@ -39,6 +39,8 @@ public:
     // failed; whether the window manager complies is seen later, through
     // activeWindow().
     bool activate(XWindow window);
+    // Whether the input focus is on `window` or on a window inside it.
+    bool focusWithin(XWindow window);
     // The client window of the top-level window under a point; the root
     // window over the bare desktop; 0 when the display fails.
     XWindow windowAt(QPoint rootPos);

@@ -69,6 +69,11 @@ bool X11WindowSystem::bringToForeground(WindowHandle window)
     return server_ && window && server_->activate(window);
 }
 
+bool X11WindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return server_ && window && server_->focusWithin(window);
+}
+
 WindowHandle X11WindowSystem::windowAt(const QPoint& screenPos)
 {
     return server_ ? static_cast<WindowHandle>(server_->windowAt(toNative(screenPos))) : 0;

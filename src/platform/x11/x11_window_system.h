@@ -19,6 +19,9 @@ public:
 
     WindowHandle foregroundWindow() override;
     bool bringToForeground(WindowHandle window) override;
+    // The server's input focus, not the window manager's word: a window
+    // manager may name active a window that never takes the focus.
+    bool holdsKeyboard(WindowHandle window) override;
     bool canPaste() const override;
     bool sendPaste() override;
     // Positions are Qt's global coordinates, those QWidget::mapToGlobal and
