@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -239,6 +240,8 @@ bool mainform::Form_Load()
     // and outer size instead of being put right once framed.
     placement_.learnFrame(true);
     buildOwnWindows();
+    if (!platform::windows().keepsOnTop())
+        temae_->setToolTip(kNotKeptOnTop);
     Timer1_->stop();
     Timer_->start();
 
@@ -306,8 +309,14 @@ bool mainform::loadSettings()
     if (const L::StoredSetting* missing = placement_.loadStored())
         return stopAt(*missing);
 
-    if (L::readChecked(L::kTemaeSetting, L::storedText(L::kTemaeSetting)))
+    if (L::readChecked(L::kTemaeSetting, L::storedText(L::kTemaeSetting))) {
+        // The stored choice is applied without a word: a desktop's limit is
+        // told when the user turns 常に手前 on, never in the way of the
+        // first gesture.
+        const QSignalBlocker quiet(temae_);
         temae_->setValue(1);
+        platform::windows().setTopmost(this, true);
+    }
     return true;
 }
 
@@ -350,8 +359,7 @@ void mainform::showPass(const QString& stored, const pass::Entry& entry)
     setPassWaiting(waiting ? stored : QString());
     waitingEntry_ = entry;
     passNotOpened_ = !waiting && opened.problem != pass::Problem::None;
-    if (passNotOpened_)
-        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    notOpenedBecause_ = opened.problem;
     passView_->setText(shownPass_);
 }
 
@@ -364,9 +372,13 @@ void mainform::setPassWaiting(const QString& stored)
 void mainform::keySettled()
 {
     // The entry still shown gets its Pass; the clipboard keeps what the user
-    // put there meanwhile.
-    if (!waitingPass_.isEmpty())
-        showPass(waitingPass_, waitingEntry_);
+    // put there meanwhile. A wait that ended without it is the answer the
+    // user waited for: told now (once), in a box that takes no focus.
+    if (waitingPass_.isEmpty())
+        return;
+    showPass(waitingPass_, waitingEntry_);
+    if (passNotOpened_)
+        widgets::showNoticeOnce(this, pass::problemMessage(notOpenedBecause_));
 }
 
 bool mainform::passHeldBack()
@@ -375,6 +387,10 @@ bool mainform::passHeldBack()
         return false;
     platform::clipboard().clear();
     setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
+    // Why, when the user first asks for a Pass it cannot give: an ID
+    // gesture, which needs no key, never meets the box.
+    if (passNotOpened_)
+        widgets::showNoticeOnce(this, pass::problemMessage(notOpenedBecause_));
     return true;
 }
 

@@ -103,9 +103,10 @@ private:
     void showPass(const QString& stored, const pass::Entry& entry);
     void setPassWaiting(const QString& stored);
     void keySettled();
-    // True (and the caption says so, the clipboard emptied) while the Pass
-    // shown waits for the key or could not be opened: a Pass gesture then
-    // copies and pastes nothing.
+    // True (and the caption says so, the clipboard emptied, a Pass that
+    // could not be opened told why once) while the Pass shown waits for the
+    // key or could not be opened: a Pass gesture then copies and pastes
+    // nothing.
     bool passHeldBack();
 
     void copyId(const QString& id);
@@ -132,8 +133,10 @@ private:
     // the entry it was read with.
     QString waitingPass_;
     pass::Entry waitingEntry_;
-    // The Pass shown could not be opened; the user was told why.
+    // The Pass shown could not be opened, and why; the user is told at the
+    // first Pass gesture.
     bool passNotOpened_ = false;
+    pass::Problem notOpenedBecause_ = pass::Problem::None;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;

@@ -221,6 +221,15 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
     palquin::ini::WriteIni("date1", "date1P", seal("secret-a", "a", "id-a"));
     palquin::ini::WriteIni("date1", "date2P", seal("secret-c", "c", "id-c"));
 
+    // An ID gesture needs no Pass: nothing is told, no box comes between the
+    // double-click and its paste.
+    doubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "id-a");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotices().isEmpty());
+    data->pastesSent = 0;
+
     QLineEdit* passBox = control<QLineEdit>(form, "view(1)");
     struct Case {
         const char* name;

@@ -154,7 +154,7 @@ std::unique_ptr<KdeCompositor> KdeCompositor::attach(std::unique_ptr<Connection>
         org_kde_kwin_fake_input_authenticate(g.fakeInput, "Palquin",
                                              "pastes an ID or a Pass into the chosen window");
     // The windows that are already open.
-    if (!c.sync()) {
+    if (!c.sync(Connection::kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's windows did not come");
         return nullptr;
     }

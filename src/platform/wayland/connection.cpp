@@ -55,7 +55,7 @@ std::unique_ptr<Connection> Connection::open()
     std::unique_ptr<Connection> connection(new Connection(display));
     connection->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(connection->registry_, &RegistryListener::listener, connection.get());
-    if (!connection->sync()) {
+    if (!connection->sync(kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's globals did not come");
         return nullptr;
     }
@@ -144,7 +144,7 @@ void Connection::readUntil(const bool& answered, int boundMs)
     }
 }
 
-bool Connection::sync()
+bool Connection::sync(int boundMs)
 {
     if (failed())
         return false;
@@ -156,11 +156,11 @@ bool Connection::sync()
         unanswered_.reset();
     }
     auto pending = std::make_unique<Pending>(display_);
-    readUntil(pending->answered, kAnswerBoundMs);
+    readUntil(pending->answered, boundMs);
     if (pending->answered)
         return true;
     if (!failed()) {
-        qCWarning(logWindow, "Wayland: the compositor did not answer within %d ms", kAnswerBoundMs);
+        qCWarning(logWindow, "Wayland: the compositor did not answer within %d ms", boundMs);
         unanswered_ = std::move(pending);
     }
     return false;

@@ -39,11 +39,14 @@ public:
     // Reads what the compositor has sent so far, without waiting.
     void update();
     // Returns once the compositor has handled every request sent before;
-    // false when it has not within kAnswerBoundMs. A compositor that let
-    // one bound pass is not waited for again until it has answered that one:
+    // false when it has not within the bound. A compositor that let one
+    // bound pass is not waited for again until it has answered that one:
     // each call returns false at once meanwhile, and the window goes on.
-    bool sync();
-    static constexpr int kAnswerBoundMs = 250;
+    bool sync(int boundMs = kAnswerBoundMs);
+    // A compositor under load answers within a few milliseconds, KWin as it
+    // starts within a second or two.
+    static constexpr int kAnswerBoundMs = 1000;
+    static constexpr int kFirstAnswerBoundMs = 5000;
     // From here on, the compositor's events are read as they come, from the
     // event loop.
     void readAsTheyCome();
