@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -243,7 +244,15 @@ bool mainform::Form_Load()
     if (!platform::windows().keepsOnTop())
         temae_->setToolTip(kNotKeptOnTop);
     Timer1_->stop();
-    Timer_->start();
+    // The window system tells of each change of the foreground window where
+    // it can; the target timer looks on a clock where it cannot.
+    QPointer<mainform> self(this);
+    if (!platform::windows().watchForeground([self] {
+            if (self)
+                self->Timer_Timer();
+        }))
+        Timer_->start();
+    Timer_Timer();
 
     loadSettings();  // ends quietly at its first failing step
     placement_.holdLeastSize();
@@ -744,6 +753,7 @@ void mainform::closeEvent(QCloseEvent* event)
     // First: a box about the save must not have a tick of either timer
     // under it, on a window that is closing.
     Timer_->stop();
+    platform::windows().watchForeground({});
     Timer1_->stop();
     paste_->cancel();
     if (soleCopy_)

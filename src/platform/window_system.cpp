@@ -10,6 +10,11 @@ bool WindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
     return ownWindows.contains(windowAt(pointerPosition()));
 }
 
+bool WindowSystem::watchForeground(std::function<void()>)
+{
+    return false;
+}
+
 bool WindowSystem::holdsKeyboard(WindowHandle window)
 {
     return window != 0 && foregroundWindow() == window;

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,6 +27,10 @@ public:
 
     // The window the user is working in; 0 when none is known.
     virtual WindowHandle foregroundWindow() = 0;
+    // From now on calls `changed`, from the event loop, whenever the
+    // foreground window may have changed; an empty one stops it. False where
+    // the window system does not tell: the caller then looks on a clock.
+    virtual bool watchForeground(std::function<void()> changed);
     // Asks for `window` to come to the front with the input focus. False
     // when it is 0, gone, or the request failed; whether it came forward is
     // seen through foregroundWindow().

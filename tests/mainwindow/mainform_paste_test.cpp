@@ -356,6 +356,39 @@ TEST_F(MainformPaste, AGestureDuringAPasteTakesItsPlace)
     EXPECT_EQ(data->broughtForward, (QList<WindowHandle>{kBrowser, kBrowser}));
 }
 
+// Where the window system tells of each change of the foreground window,
+// the target follows at once and no clock runs; the same windows count.
+TEST_F(MainformPaste, TheTargetFollowsTheWindowSystemsWordWithoutAClock)
+{
+    form.reset();
+    data->tellsForegroundChanges = true;
+    constexpr WindowHandle kEditor = 0x5002;
+    data->foreground = kEditor;  // where the user started the program
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    form->show();
+    EXPECT_FALSE(control<QTimer>(form, "Timer")->isActive());
+    EXPECT_EQ(form->targetWindow(), kEditor);
+
+    data->tellForeground(kBrowser);
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    data->tellForeground(data->handleOf(form.get()));
+    QMessageBox notice(QMessageBox::NoIcon, "palquin", "notice", QMessageBox::Ok, form.get());
+    notice.show();
+    data->tellForeground(data->handleOf(&notice));
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    notice.hide();
+
+    doubleClick(Qt::LeftButton, 1);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
+
+    // Closed, the window no longer follows.
+    form->close();
+    data->tellForeground(kEditor);
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+}
+
 // Each window of the program, not only the main one, is passed over when
 // the target is noted: a notice box, a window of its own as the settings.
 TEST_F(MainformPaste, NoWindowOfTheProgramBecomesTheTarget)

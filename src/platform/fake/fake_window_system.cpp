@@ -8,6 +8,19 @@ FakeWindowSystem::~FakeWindowSystem() = default;
 
 WindowHandle FakeWindowSystem::foregroundWindow() { return foreground; }
 
+bool FakeWindowSystem::watchForeground(std::function<void()> changed)
+{
+    foregroundChanged_ = tellsForegroundChanges ? std::move(changed) : std::function<void()>();
+    return bool(foregroundChanged_);
+}
+
+void FakeWindowSystem::tellForeground(WindowHandle window)
+{
+    foreground = window;
+    if (foregroundChanged_)
+        foregroundChanged_();
+}
+
 bool FakeWindowSystem::bringToForeground(WindowHandle window)
 {
     if (window == 0 || !existingWindows.contains(window))

@@ -27,6 +27,8 @@ public:
     // from enter and leave events; unset: whether underPointer is ours.
     std::optional<bool> pointerOverOwn;
     bool keepsWindowsOnTop = true;         // what keepsOnTop() answers
+    // Whether watchForeground() takes the watch; then tellForeground() runs it.
+    bool tellsForegroundChanges = false;
     QSet<WindowHandle> existingWindows;    // what bringToForeground() accepts
     bool pasteSupported = true;
     // Whether a window brought forward becomes the foreground window.
@@ -34,6 +36,9 @@ public:
     // The window that holds the keyboard, when it is not the foreground one
     // (a window manager naming active a window that never takes the focus).
     std::optional<WindowHandle> keyboardHolder;
+
+    // Sets the foreground window and, when watched, tells of the change.
+    void tellForeground(WindowHandle window);
 
     // --- Recorded ---
     QList<WindowHandle> broughtForward;
@@ -45,6 +50,7 @@ public:
 
     // --- WindowSystem ---
     WindowHandle foregroundWindow() override;
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     bool holdsKeyboard(WindowHandle window) override;
     bool canPaste() const override;
@@ -58,6 +64,7 @@ public:
 
 private:
     QElapsedTimer clock_;
+    std::function<void()> foregroundChanged_;
     QHash<const QWidget*, WindowHandle> handles_;
     WindowHandle nextHandle_ = 0x1000;
 };

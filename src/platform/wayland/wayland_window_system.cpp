@@ -129,9 +129,19 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> co
     : compositor_(std::move(compositor)), watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
-    if (compositor_)
+    if (compositor_) {
         QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
                          [this] { watch_->releaseListed(); });
+        // Queued: the reports come in the middle of reading the connection,
+        // which the reader of the foreground window reads again.
+        QObject::connect(
+            compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
+            [this] {
+                if (foregroundChanged_)
+                    foregroundChanged_();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 WaylandWindowSystem::~WaylandWindowSystem() = default;
@@ -162,6 +172,13 @@ WindowHandle WaylandWindowSystem::foregroundWindow()
     if (!active)
         return 0;
     return isOwn(active) ? kOwnWindow : active;
+}
+
+bool WaylandWindowSystem::watchForeground(std::function<void()> changed)
+{
+    const bool tells = compositor_ && compositor_->listsToplevels();
+    foregroundChanged_ = tells ? std::move(changed) : std::function<void()>();
+    return tells && foregroundChanged_;
 }
 
 bool WaylandWindowSystem::bringToForeground(WindowHandle window)

@@ -30,6 +30,8 @@ public:
     ~WaylandWindowSystem() override;
 
     WindowHandle foregroundWindow() override;
+    // From the compositor's reports of its windows' state.
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     bool canPaste() const override;
     bool sendPaste() override;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<wayland::Compositor> compositor_;
     std::unique_ptr<Watch> watch_;
     QString ownAppId_;
+    std::function<void()> foregroundChanged_;
 };
 
 }  // namespace palquin::platform

@@ -362,6 +362,28 @@ XWindow Server::activeWindow()
     return trap.failed() ? 0 : window;
 }
 
+bool Server::watchActiveWindow()
+{
+    if (!wmSupports(atoms_->netActiveWindow))
+        return false;
+    ErrorTrap trap(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, root_, &attributes))
+        return false;
+    // One mask per client and window: Qt's own choice on the root stays.
+    XSelectInput(display_, root_, attributes.your_event_mask | PropertyChangeMask);
+    return !trap.failed();
+}
+
+bool Server::isActiveWindowChange(const void* xcbEvent) const
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(xcbEvent);
+    return change->window == root_ && change->atom == atoms_->netActiveWindow;
+}
+
 bool Server::focusWithin(XWindow window)
 {
     ErrorTrap trap(display_);

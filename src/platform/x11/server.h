@@ -35,6 +35,11 @@ public:
     // The client window (the one Qt and other toolkits create) that has the
     // focus; 0 when none.
     XWindow activeWindow();
+    // Has the server tell this client of each change of the root's active
+    // window hint. False, and nothing asked, when no window manager keeps it.
+    bool watchActiveWindow();
+    // Whether an event of Qt's XCB connection is such a change.
+    bool isActiveWindowChange(const void* xcbEvent) const;
     // Asks for `window` to be activated. False when it is gone or the request
     // failed; whether the window manager complies is seen later, through
     // activeWindow().

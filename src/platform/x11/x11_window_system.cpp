@@ -2,6 +2,7 @@
 
 #include "platform/x11/server.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -55,6 +56,34 @@ WId nativeWindowOf(const QWidget* widget)
 
 }  // namespace
 
+// Hands the changes of the active window hint on, from Qt's own events.
+class X11WindowSystem::Watch : public QAbstractNativeEventFilter {
+public:
+    Watch(const x11::Server& server, std::function<void()> changed)
+        : server_(server), changed_(std::move(changed))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~Watch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        // Queued: the reader asks the server again, which it may not do in
+        // the middle of Qt's reading of events.
+        if (type == "xcb_generic_event_t" && server_.isActiveWindowChange(message))
+            QMetaObject::invokeMethod(qApp, changed_, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    const x11::Server& server_;
+    std::function<void()> changed_;
+};
+
 X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay()) {}
 
 X11WindowSystem::~X11WindowSystem() = default;
@@ -62,6 +91,15 @@ X11WindowSystem::~X11WindowSystem() = default;
 WindowHandle X11WindowSystem::foregroundWindow()
 {
     return server_ ? static_cast<WindowHandle>(server_->activeWindow()) : 0;
+}
+
+bool X11WindowSystem::watchForeground(std::function<void()> changed)
+{
+    watch_.reset();
+    if (!server_ || !changed || !server_->watchActiveWindow())
+        return false;
+    watch_ = std::make_unique<Watch>(*server_, std::move(changed));
+    return true;
 }
 
 bool X11WindowSystem::bringToForeground(WindowHandle window)

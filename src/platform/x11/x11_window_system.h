@@ -18,6 +18,9 @@ public:
     ~X11WindowSystem() override;
 
     WindowHandle foregroundWindow() override;
+    // From the root's PropertyNotify events, where the window manager keeps
+    // the active window hint.
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     // The server's input focus, not the window manager's word: a window
     // manager may name active a window that never takes the focus.
@@ -37,6 +40,8 @@ public:
 
 private:
     std::unique_ptr<x11::Server> server_;  // null without an X11 session
+    class Watch;
+    std::unique_ptr<Watch> watch_;
 };
 
 // The window system of a process whose Qt runs on X11. Call once the
