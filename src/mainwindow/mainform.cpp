@@ -197,6 +197,9 @@ void mainform::buildControls()
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     paste_ = new Paste(this);
     paste_->setObjectName(QStringLiteral("paste"));
+    // One look a grace after the pointer left the window, not a clock: the
+    // pointer leaving starts it again (event()).
+    Timer1_->setSingleShot(true);
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
     connect(Csettei_, &QPushButton::clicked, this, &mainform::Csettei_Click);
@@ -609,14 +612,28 @@ void mainform::Timer1_Timer()
 // moment (it may grow it out of its icon), and a look meanwhile finds the
 // desktop under the pointer that is over the window: the first look comes
 // a whole interval after the window is back, as after the strip is touched.
+// Back from maximised too: a look found it maximised and waits no more.
 void mainform::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
-    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && Timer1_->isActive())
+    const Qt::WindowStates away = Qt::WindowMinimized | Qt::WindowMaximized;
+    if ((change->oldState() & away) && !(windowState() & away) && autoHide_ && !hidden_)
         Timer1_->start(D::kAutoHideTestMs);
+}
+
+// The auto-hide look follows the pointer: leaving the window starts the
+// grace (a leave while it runs keeps it), coming back within it stops it.
+void mainform::pointerCrossed(QEvent::Type type)
+{
+    if (!autoHide_ || hidden_)
+        return;
+    if (type == QEvent::Leave && !Timer1_->isActive())
+        Timer1_->start(D::kAutoHideTestMs);
+    else if (type == QEvent::Enter)
+        Timer1_->stop();
 }
 
 void mainform::EnterHiddenMode()
@@ -682,6 +699,8 @@ bool mainform::event(QEvent* event)
     const bool handled = QWidget::event(event);
     if (firstShow)
         placement_.shown();
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
+        pointerCrossed(event->type());
     return handled;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
+#include <QEvent>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -87,6 +88,7 @@ private:
     void Timer_Timer();
     bool isOwnWindow(platform::WindowHandle window) const;
     void Timer1_Timer();
+    void pointerCrossed(QEvent::Type type);
     void Csettei_Click();
 
     void list_MouseDown(int button);

@@ -117,6 +117,13 @@ protected:
         settle();
     }
     Paste* paste() const { return control<Paste>(form, "paste"); }
+    // The pointer leaves the window for `to`; the window hears of it.
+    void pointerLeaves(WindowHandle to)
+    {
+        data->underPointer = to;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form.get(), &leave);
+    }
     QColor colour(int n) const
     {
         const char* view = n == 0 ? "view(0)" : "view(1)";
@@ -450,7 +457,7 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
 
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
-        data->underPointer = 0x7777;  // the desktop
+        pointerLeaves(kDesktop);
         QTest::qWait(600);
         ASSERT_TRUE(form->hidden());
         EXPECT_FLOAT_EQ(form->heightTwips(), 600);
@@ -487,6 +494,7 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
     data->pointerOverOwn = false;
+    pointerLeaves(0);
     QTest::qWait(600);
     EXPECT_TRUE(form->hidden());
 }
@@ -517,11 +525,37 @@ TEST_F(MainformPaste, AutoHideKeepsAWindowBackFromMinimisedWhole)
         data->underPointer = ours;  // in place now
         QTest::qWait(600);
         EXPECT_FALSE(form->hidden());
-        EXPECT_TRUE(Timer1->isActive());
     }
     // Back, and left: it hides as ever.
-    data->underPointer = kDesktop;
+    pointerLeaves(kDesktop);
     QTest::qWait(600);
+    EXPECT_TRUE(form->hidden());
+}
+
+// The look comes once, a grace after the pointer left; coming back within
+// the grace keeps the window, and over the window no clock runs.
+TEST_F(MainformPaste, AutoHideLooksOnceAGraceAfterThePointerLeft)
+{
+    auto* Timer1 = control<QTimer>(form, "Timer1");
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+    data->underPointer = data->handleOf(form.get());
+    QTest::qWait(600);
+    EXPECT_FALSE(Timer1->isActive());
+
+    pointerLeaves(kDesktop);
+    QTest::qWait(300);
+    data->underPointer = data->handleOf(form.get());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_FALSE(Timer1->isActive());
+    data->underPointer = kDesktop;  // away again, unheard: nothing looks
+    QTest::qWait(600);
+    EXPECT_FALSE(form->hidden());
+
+    pointerLeaves(kDesktop);
+    QTest::qWait(400);
+    EXPECT_FALSE(form->hidden());
+    QTest::qWait(200);
     EXPECT_TRUE(form->hidden());
 }
 
