@@ -56,35 +56,46 @@ WId nativeWindowOf(const QWidget* widget)
 
 }  // namespace
 
-// Hands the changes of the active window hint on, from Qt's own events.
-class X11WindowSystem::Watch : public QAbstractNativeEventFilter {
+// What Qt's own events tell: the time of the user's last button or key, for
+// the activation the gesture asks for, and the changes of the active window
+// hint, handed on.
+class X11WindowSystem::Events : public QAbstractNativeEventFilter {
 public:
-    Watch(const x11::Server& server, std::function<void()> changed)
-        : server_(server), changed_(std::move(changed))
+    explicit Events(const x11::Server& server) : server_(server)
     {
         qApp->installNativeEventFilter(this);
     }
-    ~Watch() override
+    ~Events() override
     {
         if (qApp)
             qApp->removeNativeEventFilter(this);
     }
 
+    unsigned long userTime = 0;
+    std::function<void()> activeChanged;
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
+        if (type != "xcb_generic_event_t")
+            return false;
+        if (const unsigned long time = x11::Server::userTimeOf(message))
+            userTime = time;
         // Queued: the reader asks the server again, which it may not do in
         // the middle of Qt's reading of events.
-        if (type == "xcb_generic_event_t" && server_.isActiveWindowChange(message))
-            QMetaObject::invokeMethod(qApp, changed_, Qt::QueuedConnection);
+        else if (activeChanged && server_.isActiveWindowChange(message))
+            QMetaObject::invokeMethod(qApp, activeChanged, Qt::QueuedConnection);
         return false;
     }
 
 private:
     const x11::Server& server_;
-    std::function<void()> changed_;
 };
 
-X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay()) {}
+X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay())
+{
+    if (server_ && qApp)
+        events_ = std::make_unique<Events>(*server_);
+}
 
 X11WindowSystem::~X11WindowSystem() = default;
 
@@ -95,16 +106,18 @@ WindowHandle X11WindowSystem::foregroundWindow()
 
 bool X11WindowSystem::watchForeground(std::function<void()> changed)
 {
-    watch_.reset();
-    if (!server_ || !changed || !server_->watchActiveWindow())
+    if (!events_)
         return false;
-    watch_ = std::make_unique<Watch>(*server_, std::move(changed));
+    events_->activeChanged = nullptr;
+    if (!changed || !server_->watchActiveWindow())
+        return false;
+    events_->activeChanged = std::move(changed);
     return true;
 }
 
 bool X11WindowSystem::bringToForeground(WindowHandle window)
 {
-    return server_ && window && server_->activate(window);
+    return server_ && window && server_->activate(window, events_ ? events_->userTime : 0);
 }
 
 bool X11WindowSystem::holdsKeyboard(WindowHandle window)

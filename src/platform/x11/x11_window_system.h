@@ -40,8 +40,8 @@ public:
 
 private:
     std::unique_ptr<x11::Server> server_;  // null without an X11 session
-    class Watch;
-    std::unique_ptr<Watch> watch_;
+    class Events;
+    std::unique_ptr<Events> events_;
 };
 
 // The window system of a process whose Qt runs on X11. Call once the
