@@ -131,7 +131,10 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> co
 {
     if (compositor_) {
         QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
-                         [this] { watch_->releaseListed(); });
+                         [this] {
+                             watch_->releaseListed();
+                             keepAsWished();
+                         });
         // Queued: the reports come in the middle of reading the connection,
         // which the reader of the foreground window reads again.
         QObject::connect(
@@ -223,7 +226,33 @@ WindowHandle WaylandWindowSystem::handleOf(const QWidget* widget)
 
 void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
 {
-    setStaysOnTopFlag(window, topmost);
+    QWidget* top = setStaysOnTopFlag(window, topmost);
+    if (!top || !keepsOnTop())
+        return;
+    aboveWishes_.removeIf([top](const auto& wish) { return !wish.first || wish.first == top; });
+    aboveWishes_.append({top, topmost});
+    keepAsWished();
+}
+
+bool WaylandWindowSystem::keepsOnTop() const
+{
+    return compositor_ && compositor_->keepsAbove();
+}
+
+// A window is known to the compositor by its application id and title only;
+// Qt may add the program's name to a title.
+void WaylandWindowSystem::keepAsWished()
+{
+    for (const auto& [widget, above] : std::as_const(aboveWishes_)) {
+        if (!widget)
+            continue;
+        const QString title = widget->windowTitle();
+        for (const auto& [number, toplevel] : compositor_->toplevels()) {
+            if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title) &&
+                toplevel.keptAbove != above)
+                compositor_->keepAbove(number, above);
+        }
+    }
 }
 
 bool WaylandWindowSystem::canPaste() const
