@@ -44,10 +44,23 @@ field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
 
 # The kernel's account of every thread of a process.
 cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
+# Per thread, "tid value": a thread that ends between two samples takes its
+# account along, so the growth is summed thread by thread (grown).
+thread_ns() {
+    local f
+    for f in /proc/"$1"/task/*/schedstat; do
+        awk -v t="$(basename "$(dirname "$f")")" '{ print t, $1 }' "$f" 2>/dev/null || true
+    done
+}
+thread_switches() {
+    local f
+    for f in /proc/"$1"/task/*/status; do
+        awk -v t="$(basename "$(dirname "$f")")" \
+            '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print t, s + 0 }' "$f" 2>/dev/null || true
+    done
+}
+grown() {  # before-file after-file: growth of the threads alive at the end
+    awk 'NR == FNR { v[$1] = $2; next } { s += ($1 in v) ? $2 - v[$1] : $2 } END { print s + 0 }' "$1" "$2"
 }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 pss_kib() {
@@ -121,12 +134,14 @@ echo "idle_strip_height.palquin $HEIGHT"
 [ "$HEIGHT" -le 45 ] || echo "figures_session.sh: the program is not in its strip ($HEIGHT px high)" >&2
 
 declare -A before after
-sample() {  # into the array named $1
+sample() {  # into the array named $1, and files named after it
     local -n into="$1"
     local who pid
     for who in palquin bare poll; do
         case "$who" in palquin) pid="$p_pid" ;; bare) pid="$b_pid" ;; poll) pid="$q_pid" ;; esac
-        into[$who]="$(cpu_ticks "$pid") $(cpu_ns "$pid") $(switches "$pid")"
+        into[$who]="$(cpu_ticks "$pid")"
+        thread_ns "$pid" >"$work/$1.$who.ns"
+        thread_switches "$pid" >"$work/$1.$who.switches"
     done
 }
 sample before
@@ -135,9 +150,10 @@ sample after
 hz="$(getconf CLK_TCK)"
 echo "idle_seconds $idle_seconds"
 for who in palquin bare poll; do
-    read -r t0 n0 s0 <<<"${before[$who]}"
-    read -r t1 n1 s1 <<<"${after[$who]}"
+    t0="${before[$who]}"
+    t1="${after[$who]}"
     echo "idle_stat_ms.$who $(( (t1 - t0) * 1000 / hz ))"
-    awk -v a="$n0" -v b="$n1" -v w="$who" 'BEGIN { printf "idle_sched_ms.%s %.2f\n", w, (b - a) / 1e6 }'
-    echo "idle_wakeups.$who $(( s1 - s0 ))"
+    ns="$(grown "$work/before.$who.ns" "$work/after.$who.ns")"
+    awk -v n="$ns" -v w="$who" 'BEGIN { printf "idle_sched_ms.%s %.2f\n", w, n / 1e6 }'
+    echo "idle_wakeups.$who $(grown "$work/before.$who.switches" "$work/after.$who.switches")"
 done

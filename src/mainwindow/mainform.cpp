@@ -8,6 +8,7 @@
 #include "data/pass.h"
 #include "mainwindow/mWinAPI.h"
 #include "mainwindow/mainform_design.h"
+#include "mainwindow/paste.h"
 #include "log/log.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox.h"
@@ -25,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -77,14 +80,6 @@ const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
     "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
-
-// The paste waits until the system's tick counter has moved on more than
-// this, so the target has taken the activation before the keystroke comes.
-constexpr quint32 kActivationWaitMs = 10;
-// How long the target has to come to the front before the paste is dropped:
-// a paste must never reach a window the user did not choose.
-constexpr quint32 kForegroundConfirmMs = 500;
-constexpr int kForegroundPollMs = 10;
 
 // A paste of the Pass refused at its gesture, as the title says.
 void logPassHeldBack(bool notOpened)
@@ -226,6 +221,11 @@ void mainform::buildControls()
     connect(Timer_, &QTimer::timeout, this, &mainform::Timer_Timer);
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
+    paste_ = new Paste(this);
+    paste_->setObjectName(QStringLiteral("paste"));
+    // One look a grace after the pointer left the window, not a clock: the
+    // pointer leaving starts it again (event()).
+    Timer1_->setSingleShot(true);
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
 
     // What a screen reader says each control is; the captions stay as they are.
@@ -279,8 +279,18 @@ bool mainform::Form_Load()
     // and outer size instead of being put right once framed.
     placement_.learnFrame(true);
     buildOwnWindows();
+    if (!platform::windows().keepsOnTop())
+        temae_->setToolTip(kNotKeptOnTop);
     Timer1_->stop();
-    Timer_->start();
+    // The window system tells of each change of the foreground window where
+    // it can; the target timer looks on a clock where it cannot.
+    QPointer<mainform> self(this);
+    if (!platform::windows().watchForeground([self] {
+            if (self)
+                self->Timer_Timer();
+        }))
+        Timer_->start();
+    Timer_Timer();
 
     loadSettings();  // ends quietly at its first failing step
     placement_.holdLeastSize();
@@ -348,8 +358,14 @@ bool mainform::loadSettings()
     if (const L::StoredSetting* missing = placement_.loadStored())
         return stopAt(*missing);
 
-    if (L::readChecked(L::kTemaeSetting, L::storedText(L::kTemaeSetting)))
+    if (L::readChecked(L::kTemaeSetting, L::storedText(L::kTemaeSetting))) {
+        // The stored choice is applied without a word: a desktop's limit is
+        // told when the user turns 常に手前 on, never in the way of the
+        // first gesture.
+        const QSignalBlocker quiet(temae_);
         temae_->setValue(1);
+        platform::windows().setTopmost(this, true);
+    }
     return true;
 }
 
@@ -392,8 +408,7 @@ void mainform::showPass(const QString& stored, const pass::Entry& entry)
     setPassWaiting(waiting ? stored : QString());
     waitingEntry_ = entry;
     passNotOpened_ = !waiting && opened.problem != pass::Problem::None;
-    if (passNotOpened_)
-        widgets::showNoticeOnce(this, pass::problemMessage(opened.problem));
+    notOpenedBecause_ = opened.problem;
     passView_->setText(shownPass_);
 }
 
@@ -406,9 +421,13 @@ void mainform::setPassWaiting(const QString& stored)
 void mainform::keySettled()
 {
     // The entry still shown gets its Pass; the clipboard keeps what the user
-    // put there meanwhile.
-    if (!waitingPass_.isEmpty())
-        showPass(waitingPass_, waitingEntry_);
+    // put there meanwhile. A wait that ended without it is the answer the
+    // user waited for: told now (once), in a box that takes no focus.
+    if (waitingPass_.isEmpty())
+        return;
+    showPass(waitingPass_, waitingEntry_);
+    if (passNotOpened_)
+        widgets::showNoticeOnce(this, pass::problemMessage(notOpenedBecause_));
 }
 
 bool mainform::passHeldBack()
@@ -417,6 +436,10 @@ bool mainform::passHeldBack()
         return false;
     platform::clipboard().clear();
     setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
+    // Why, when the user first asks for a Pass it cannot give: an ID
+    // gesture, which needs no key, never meets the box.
+    if (passNotOpened_)
+        widgets::showNoticeOnce(this, pass::problemMessage(notOpenedBecause_));
     return true;
 }
 
@@ -454,15 +477,16 @@ void mainform::Timer_Timer()
     targetWindow_ = h;
 }
 
-bool mainform::isOwnWindow(platform::WindowHandle window)
+// Each of the program's windows, the notices, the settings and the about
+// window as well as this one: none is ever where a paste goes.
+bool mainform::isOwnWindow(platform::WindowHandle window) const
 {
     platform::WindowSystem& system = platform::windows();
     if (window == system.handleOf(this))
         return true;
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [&](const QWidget* w) {
-        return w->isVisible() && system.handleOf(w) == window;
-    });
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(),
+                       [&](const QWidget* top) { return system.handleOf(top) == window; });
 }
 
 void mainform::Csettei_Click()
@@ -639,41 +663,16 @@ void mainform::view_MouseUp(int n, int button)
 
 void mainform::PasteToTarget()
 {
-    platform::WindowSystem& system = platform::windows();
-    if (!system.canPaste()) {
+    if (!platform::windows().canPaste()) {
         qCWarning(logWindow, "no paste: this desktop lets the program type into no other window");
         widgets::showNoticeOnce(this, kCannotPaste);
         return;
     }
-    if (!system.bringToForeground(targetWindow_)) {
-        if (targetWindow_ == 0)
-            qCWarning(logWindow, "no paste: no other window was in front to paste into");
-        else
-            qCWarning(logWindow, "no paste: window 0x%x not brought forward", targetWindow_);
+    if (targetWindow_ == 0) {
+        qCWarning(logWindow, "no paste: no other window was in front to paste into");
         return;
     }
-    const quint32 start = platform::clock().tickCount();
-    while (platform::clock().tickCount() - start <= kActivationWaitMs) {
-    }
-    if (!targetCameForward()) {
-        qCWarning(logWindow, "no paste: window 0x%x not in front in time", targetWindow_);
-        return;
-    }
-    if (!system.sendPaste())
-        qCWarning(logWindow, "the paste keystroke could not be sent");
-}
-
-bool mainform::targetCameForward()
-{
-    platform::Clock& clock = platform::clock();
-    const quint32 start = clock.tickCount();
-    for (;;) {
-        if (platform::windows().foregroundWindow() == targetWindow_)
-            return true;
-        if (clock.tickCount() - start > kForegroundConfirmMs)
-            return false;
-        clock.sleepMs(kForegroundPollMs);
-    }
+    paste_->start(targetWindow_);
 }
 
 bool mainform::eventFilter(QObject* watched, QEvent* event)
@@ -742,14 +741,28 @@ void mainform::Timer1_Timer()
 // moment (it may grow it out of its icon), and a look meanwhile finds the
 // desktop under the pointer that is over the window: the first look comes
 // a whole interval after the window is back, as after the strip is touched.
+// Back from maximised too: a look found it maximised and waits no more.
 void mainform::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
-    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && Timer1_->isActive())
+    const Qt::WindowStates away = Qt::WindowMinimized | Qt::WindowMaximized;
+    if ((change->oldState() & away) && !(windowState() & away) && autoHide_ && !hidden_)
         Timer1_->start(D::kAutoHideTestMs);
+}
+
+// The auto-hide look follows the pointer: leaving the window starts the
+// grace (a leave while it runs keeps it), coming back within it stops it.
+void mainform::pointerCrossed(QEvent::Type type)
+{
+    if (!autoHide_ || hidden_)
+        return;
+    if (type == QEvent::Leave && !Timer1_->isActive())
+        Timer1_->start(D::kAutoHideTestMs);
+    else if (type == QEvent::Enter)
+        Timer1_->stop();
 }
 
 void mainform::EnterHiddenMode()
@@ -835,6 +848,8 @@ bool mainform::event(QEvent* event)
     const bool handled = QWidget::event(event);
     if (firstShow)
         placement_.shown();
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
+        pointerCrossed(event->type());
     return handled;
 }
 
@@ -906,7 +921,9 @@ void mainform::closeEvent(QCloseEvent* event)
     // First: a box about the save must not have a tick of either timer
     // under it, on a window that is closing.
     Timer_->stop();
+    platform::windows().watchForeground({});
     Timer1_->stop();
+    paste_->cancel();
     if (soleCopy_)
         writeSettings();
     event->accept();

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "widgets/secret_edit.h"
 
+#include <QEvent>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -30,6 +31,8 @@ class ListBox;
 
 namespace palquin::mainwindow {
 
+class Paste;
+
 class mainform : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +47,7 @@ public:
     bool Form_Load();
 
     void ShowSelectedEntry();
+    // Starts the paste into the target (paste.h) and returns at once.
     void PasteToTarget();
     void EnterHiddenMode();
     void keepStripHeight(int attempt);
@@ -85,7 +89,9 @@ private:
     void temae_Click();
     void jidou_Click();
     void Timer_Timer();
+    bool isOwnWindow(platform::WindowHandle window) const;
     void Timer1_Timer();
+    void pointerCrossed(QEvent::Type type);
     void Csettei_Click();
 
     void list_MouseDown(int button);
@@ -107,23 +113,20 @@ private:
     void openListMenu();
     // The chosen entry shown again, its ID or Pass copied, and pasted.
     void copyChosen(bool pass, bool paste);
-    // Whether the foreground window is one of the program's own: the main
-    // window, its menu, a notice. None is ever the target.
-    bool isOwnWindow(platform::WindowHandle window);
 
     // The Pass box filled from a stored value of `entry`; while the key is on
     // its way it shows that it waits, and gets the Pass when the key comes.
     void showPass(const QString& stored, const pass::Entry& entry);
     void setPassWaiting(const QString& stored);
     void keySettled();
-    // True (and the caption says so, the clipboard emptied) while the Pass
-    // shown waits for the key or could not be opened: a Pass gesture then
-    // copies and pastes nothing.
+    // True (and the caption says so, the clipboard emptied, a Pass that
+    // could not be opened told why once) while the Pass shown waits for the
+    // key or could not be opened: a Pass gesture then copies and pastes
+    // nothing.
     bool passHeldBack();
 
     void copyId(const QString& id);
     void copyPass(const QString& pass);
-    bool targetCameForward();
     void setBorderSizable(bool sizable);
 
     void applyLayoutRules();
@@ -146,8 +149,10 @@ private:
     // the entry it was read with.
     QString waitingPass_;
     pass::Entry waitingEntry_;
-    // The Pass shown could not be opened; the user was told why.
+    // The Pass shown could not be opened, and why; the user is told at the
+    // first Pass gesture.
     bool passNotOpened_ = false;
+    pass::Problem notOpenedBecause_ = pass::Problem::None;
     int pressIndex_ = -1;
     bool rightPressed_ = false;
     QVector<platform::WindowHandle> ownWindows_;
@@ -177,6 +182,7 @@ private:
     QTimer* Timer_ = nullptr;
     QTimer* Timer1_ = nullptr;
     QMenu* listMenu_ = nullptr;
+    Paste* paste_ = nullptr;
 };
 
 }  // namespace palquin::mainwindow

@@ -10,6 +10,16 @@ bool WindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
     return ownWindows.contains(windowAt(pointerPosition()));
 }
 
+bool WindowSystem::watchForeground(std::function<void()>)
+{
+    return false;
+}
+
+bool WindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return window != 0 && foregroundWindow() == window;
+}
+
 std::optional<QMargins> WindowSystem::windowFrame(const QWidget* window, bool)
 {
     const QWindow* handle = window ? window->windowHandle() : nullptr;

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,10 +27,19 @@ public:
 
     // The window the user is working in; 0 when none is known.
     virtual WindowHandle foregroundWindow() = 0;
+    // From now on calls `changed`, from the event loop, whenever the
+    // foreground window may have changed; an empty one stops it. False where
+    // the window system does not tell: the caller then looks on a clock.
+    virtual bool watchForeground(std::function<void()> changed);
     // Asks for `window` to come to the front with the input focus. False
     // when it is 0, gone, or the request failed; whether it came forward is
     // seen through foregroundWindow().
     virtual bool bringToForeground(WindowHandle window) = 0;
+    // Whether keys typed now reach `window`: it holds the keyboard focus.
+    // By default, whether it is the foreground window; a window system that
+    // can tell the keyboard's holder apart from what the window manager
+    // names active (X11) asks for the holder.
+    virtual bool holdsKeyboard(WindowHandle window);
 
     // False where synthesised keystrokes cannot reach other programs (no
     // X11 session, or a Wayland compositor without the protocols for it);

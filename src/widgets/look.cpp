@@ -102,25 +102,35 @@ void showNotice(QWidget* parent, const QString& text)
     box.exec();
 }
 
-void showNoticeLater(QWidget* parent, const QString& text)
+namespace {
+
+void showLater(QWidget* parent, const QString& text, bool activate)
 {
     QPointer<QWidget> owner(parent);
     // A notice belongs to its window: one closed before the notice comes up
     // takes it along, instead of leaving a box behind that no window owns.
     QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
-    QTimer::singleShot(0, context, [owner, text] {
+    QTimer::singleShot(0, context, [owner, text, activate] {
         auto* box = new Notice(text, owner.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
         box->setModal(false);
         box->show();
     });
+}
+
+}  // namespace
+
+void showNoticeLater(QWidget* parent, const QString& text)
+{
+    showLater(parent, text, true);
 }
 
 void showNoticeOnce(QWidget* parent, const QString& text)
 {
     if (!noticesShown().contains(text)) {
         noticesShown().insert(text);
-        showNoticeLater(parent, text);
+        showLater(parent, text, false);
     }
 }
 

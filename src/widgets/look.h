@@ -50,7 +50,8 @@ void showNotice(QWidget* parent, const QString& text);
 // not run an event loop in the middle of the handler.
 void showNoticeLater(QWidget* parent, const QString& text);
 // showNoticeLater, once a run for each text: what the user has been told
-// once is not told again, from either window.
+// once is not told again, from either window. The box does not take the
+// focus: it may come up while a paste is on its way to another window.
 void showNoticeOnce(QWidget* parent, const QString& text);
 // Forgets the notices shown, as at the start of a run (for tests).
 void forgetNoticesShown();

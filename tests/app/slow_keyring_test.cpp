@@ -6,6 +6,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/paste.h"
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using palquin::mainwindow::mainform;
+using palquin::mainwindow::Paste;
 using palquin::testing::control;
 using palquin::testing::DataFolder;
 using palquin::widgets::ListBox;
@@ -87,6 +89,8 @@ protected:
         click(Qt::RightButton, row);
         QTest::mouseDClick(listArea(), Qt::RightButton, {}, itemCentre(row));
         QTest::mouseRelease(listArea(), Qt::RightButton, {}, itemCentre(row));
+        EXPECT_TRUE(palquin::testing::runUntil(
+            [&] { return control<Paste>(form, "paste")->state() == Paste::State::Idle; }, 2000));
     }
     bool anyNotice() const
     {

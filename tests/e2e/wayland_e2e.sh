@@ -182,6 +182,21 @@ else
 fi
 close_palquin
 
+# --- KWin keeps the window above: 常に手前 stored on, at start, no notice --
+if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
+    { settei 0 2900 | sed 's/^temae=0$/temae=1/'; entries; } | write_ini
+    start_palquin
+    sleep 0.5
+    above="$(kde windows | awk '$1 == "palquin" { print $7 }')"
+    ours="$(kde windows | grep -c '^palquin ' || true)"
+    if [ "$above" = 1 ] && [ "$ours" = 1 ]; then
+        pass "常に手前 keeps the main window above on KWin, and no box opens at start"
+    else
+        fail "KWin lists $ours window(s) of ours, kept above: '$above'"
+    fi
+    close_palquin
+fi
+
 # --- 5. Where the compositor lets a program neither see nor type ------------
 # (as GNOME's does not): KWin offers nothing to a program no desktop file
 # names, as this copy in another folder. Copying works; the user is told once.

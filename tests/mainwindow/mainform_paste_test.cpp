@@ -4,6 +4,7 @@
 #include "data/ini.h"
 #include "data/pass.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/paste.h"
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
@@ -14,12 +15,14 @@
 #include "widgets/look.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -30,6 +33,7 @@
 #include <memory>
 
 using palquin::mainwindow::mainform;
+using palquin::mainwindow::Paste;
 using palquin::platform::ClipboardKind;
 using palquin::platform::WindowHandle;
 using palquin::testing::control;
@@ -95,8 +99,9 @@ protected:
         QApplication::sendEvent(listArea(), &move);
     }
     // What the window system delivers for a double-click: the second press
-    // arrives as a double-click event.
-    void doubleClick(Qt::MouseButton button, int row)
+    // arrives as a double-click event. It returns while the paste it started
+    // is under way.
+    void startDoubleClick(Qt::MouseButton button, int row)
     {
         press(button, row);
         release(button, row);
@@ -122,6 +127,27 @@ protected:
     {
         QSignalSpy looked(control<QTimer>(form, "Timer"), &QTimer::timeout);
         ASSERT_TRUE(looked.wait(5000));
+    }
+    // Runs the event loop until no paste is under way; the time it took.
+    qint64 settle()
+    {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paste()->state() == Paste::State::Idle; }, 2000));
+        return took.elapsed();
+    }
+    void doubleClick(Qt::MouseButton button, int row)
+    {
+        startDoubleClick(button, row);
+        settle();
+    }
+    Paste* paste() const { return control<Paste>(form, "paste"); }
+    // The pointer leaves the window for `to`; the window hears of it.
+    void pointerLeaves(WindowHandle to)
+    {
+        data->underPointer = to;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form.get(), &leave);
     }
     QColor colour(int n) const
     {
@@ -207,6 +233,7 @@ TEST_F(MainformPaste, PassBoxRightReleasePastesTheRealPassAndKeepsTheCaption)
     release(Qt::LeftButton, 3);
     const QString caption = form->windowTitle();
     QTest::mouseRelease(control<QLineEdit>(form, "view(1)"), Qt::RightButton, {}, QPoint(3, 3));
+    settle();
     EXPECT_EQ(data->clipboard, "pdddd");
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
     EXPECT_EQ(data->pastesSent, 1);
@@ -225,6 +252,15 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
     palquin::ini::WriteIni("date1", "date0P", seal("secret-b", "b", "id-b"));
     palquin::ini::WriteIni("date1", "date1P", seal("secret-a", "a", "id-a"));
     palquin::ini::WriteIni("date1", "date2P", seal("secret-c", "c", "id-c"));
+
+    // An ID gesture needs no Pass: nothing is told, no box comes between the
+    // double-click and its paste.
+    doubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "id-a");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotices().isEmpty());
+    data->pastesSent = 0;
 
     QLineEdit* passBox = control<QLineEdit>(form, "view(1)");
     struct Case {
@@ -253,6 +289,7 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
         SCOPED_TRACE(c.name);
         data->clipboard = "before";
         c.gesture();
+        settle();
         EXPECT_TRUE(form->shownPass().isEmpty());
         EXPECT_TRUE(passBox->text().isEmpty());
         EXPECT_TRUE(data->clipboard.isEmpty());
@@ -315,6 +352,7 @@ TEST_F(MainformPaste, KeysChooseCopyAndPaste)
         SCOPED_TRACE(c.keys);
         startAfresh();
         type(c.keys);
+        settle();
         EXPECT_EQ(list()->listIndex(), c.row);
         EXPECT_EQ(data->clipboard, c.clipboard);
         EXPECT_EQ(data->clipboardKind, c.kind);
@@ -369,6 +407,7 @@ TEST_F(MainformPaste, TheListMenuDoesWhatTheKeysItNamesDo)
             EXPECT_TRUE(action->isEnabled());
             action->trigger();
             listMenu()->close();
+            settle();
             const Outcome byMenu = outcome();
             EXPECT_EQ(byMenu, expected[i]);
 
@@ -377,6 +416,7 @@ TEST_F(MainformPaste, TheListMenuDoesWhatTheKeysItNamesDo)
             const QString key = action->text().section(QLatin1Char('\t'), 1);
             ASSERT_FALSE(key.isEmpty());
             QTest::keySequence(list(), QKeySequence(key));
+            settle();
             EXPECT_EQ(outcome(), byMenu) << key.toStdString();
         }
     }
@@ -423,6 +463,7 @@ TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
 
     data->foreground = data->handleOf(form.get());
     type("Return");
+    settle();
     EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
     EXPECT_EQ(data->pastesSent, 1);
 
@@ -433,22 +474,128 @@ TEST_F(MainformPaste, TheProgramsOwnWindowsAreNeverTheTarget)
     EXPECT_EQ(form->targetWindow(), kEditor);
 }
 
-// Pasting goes only where the user chose, and nowhere when it cannot be sure.
-TEST_F(MainformPaste, PastesOnlyOnceTheTargetIsInFront)
+// The paste's steps run on timers: the gesture returns with the target
+// asked forward and nothing typed, and the keystroke comes more than the
+// fixed moment later.
+TEST_F(MainformPaste, ThePasteTypesOnlyAfterTheFixedMomentWithoutHoldingTheWindow)
 {
-    doubleClick(Qt::LeftButton, 0);
+    startDoubleClick(Qt::LeftButton, 0);
+    EXPECT_EQ(paste()->state(), Paste::State::Settling);
+    EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
+    EXPECT_EQ(data->pastesSent, 0);
+    settle();
     ASSERT_EQ(data->pastesSent, 1);
-    EXPECT_GT(data->tickAtLastPaste - data->tickAtLastBring, 10u);
+    EXPECT_GT(data->msAtLastPaste - data->msAtLastBring, Paste::kActivationWaitMs);
+}
 
-    data->foreground = data->handleOf(form.get());
-    data->foregroundFollowsActivation = false;  // another window keeps the focus
-    doubleClick(Qt::LeftButton, 0);
-    EXPECT_EQ(data->pastesSent, 1);
+// A target slow to take the keyboard is looked at again and again, with the
+// window's own timers going on meanwhile, and gets the paste once it has it.
+TEST_F(MainformPaste, ATargetSlowToComeForwardGetsThePasteOnceItHoldsTheKeyboard)
+{
+    data->foregroundFollowsActivation = false;
+    QTimer::singleShot(150, [&] { data->foreground = kBrowser; });
+    startDoubleClick(Qt::LeftButton, 0);
+    QTest::qWait(80);
+    EXPECT_EQ(paste()->state(), Paste::State::Confirming);
+    EXPECT_EQ(data->pastesSent, 0);
+    settle();
+    ASSERT_EQ(data->pastesSent, 1);
+    EXPECT_GE(data->msAtLastPaste - data->msAtLastBring, 140);
+}
 
+// Pasting goes only where the user chose, and nowhere when it cannot be sure.
+TEST_F(MainformPaste, NothingIsTypedWhereTheTargetDoesNotHoldTheKeyboard)
+{
+    constexpr WindowHandle kBystander = 0x6001;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool waitsTheBound;
+    };
+    const Case cases[] = {
+        {"another window keeps the focus", [&] { data->foregroundFollowsActivation = false; }, true},
+        // Some window managers name active a window that never takes the focus.
+        {"named active, the keyboard elsewhere", [&] { data->keyboardHolder = kBystander; }, true},
+        {"the target was closed", [&] { data->existingWindows.remove(kBrowser); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->foreground = data->handleOf(form.get());
+        data->foregroundFollowsActivation = true;
+        data->keyboardHolder.reset();
+        data->existingWindows.insert(kBrowser);
+        c.arrange();
+        startDoubleClick(Qt::LeftButton, 0);
+        const qint64 took = settle();
+        EXPECT_EQ(data->pastesSent, 0);
+        if (c.waitsTheBound) {
+            EXPECT_GE(took, Paste::kConfirmBoundMs - 20);
+        }
+    }
+}
+
+// A second gesture while a paste is under way: the later one wins. One
+// paste goes, of what the later gesture copied, its target asked again.
+TEST_F(MainformPaste, AGestureDuringAPasteTakesItsPlace)
+{
+    data->foregroundFollowsActivation = false;
+    startDoubleClick(Qt::LeftButton, 0);
+    QTest::qWait(30);
+    ASSERT_EQ(paste()->state(), Paste::State::Confirming);
     data->foregroundFollowsActivation = true;
-    data->existingWindows.remove(kBrowser);  // the browser was closed
-    doubleClick(Qt::LeftButton, 0);
+    startDoubleClick(Qt::LeftButton, 2);
+    settle();
     EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->clipboard, "id-c");
+    EXPECT_EQ(data->broughtForward, (QList<WindowHandle>{kBrowser, kBrowser}));
+}
+
+// Where the window system tells of each change of the foreground window,
+// the target follows at once and no clock runs; the same windows count.
+TEST_F(MainformPaste, TheTargetFollowsTheWindowSystemsWordWithoutAClock)
+{
+    form.reset();
+    data->tellsForegroundChanges = true;
+    constexpr WindowHandle kEditor = 0x5002;
+    data->foreground = kEditor;  // where the user started the program
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    form->show();
+    EXPECT_FALSE(control<QTimer>(form, "Timer")->isActive());
+    EXPECT_EQ(form->targetWindow(), kEditor);
+
+    data->tellForeground(kBrowser);
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    data->tellForeground(data->handleOf(form.get()));
+    QMessageBox notice(QMessageBox::NoIcon, "palquin", "notice", QMessageBox::Ok, form.get());
+    notice.show();
+    data->tellForeground(data->handleOf(&notice));
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+    notice.hide();
+
+    doubleClick(Qt::LeftButton, 1);
+    EXPECT_EQ(data->pastesSent, 1);
+    EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
+
+    // Closed, the window no longer follows.
+    form->close();
+    data->tellForeground(kEditor);
+    EXPECT_EQ(form->targetWindow(), kBrowser);
+}
+
+// Each window of the program, not only the main one, is passed over when
+// the target is noted: a notice box, a window of its own as the settings.
+TEST_F(MainformPaste, NoWindowOfTheProgramBecomesTheTarget)
+{
+    QMessageBox notice(QMessageBox::NoIcon, "palquin", "notice", QMessageBox::Ok, form.get());
+    QWidget settings;
+    for (QWidget* own : {static_cast<QWidget*>(&notice), &settings}) {
+        own->show();
+        data->foreground = data->handleOf(own);
+        QTest::qWait(250);
+        EXPECT_EQ(form->targetWindow(), kBrowser) << own->metaObject()->className();
+        own->hide();
+    }
 }
 
 TEST_F(MainformPaste, WhereNothingCanPasteCopyingStillWorks)
@@ -500,7 +647,7 @@ TEST_F(MainformPaste, EachRefusedPasteIsLoggedOnceWithItsReason)
         {"the target is gone", [&] { data->existingWindows.remove(kBrowser); },
          [&] { doubleClick(Qt::LeftButton, 1); }, "not brought forward"},
         {"the target stays behind", [&] { data->foregroundFollowsActivation = false; },
-         [&] { doubleClick(Qt::LeftButton, 2); }, "not in front in time"},
+         [&] { doubleClick(Qt::LeftButton, 2); }, "not holding the keyboard in time"},
         {"a Pass that did not open, from the list", [] {},
          [&] { doubleClick(Qt::RightButton, 3); }, "the entry's Pass could not be opened"},
         {"a Pass that did not open, from its box", [] {}, [&] {
@@ -549,7 +696,7 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
 
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
-        data->underPointer = 0x7777;  // the desktop
+        pointerLeaves(kDesktop);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
         EXPECT_FLOAT_EQ(form->heightTwips(), 600);
         // As narrow as a captioned window may be, which still shows the
@@ -585,6 +732,7 @@ TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)
     QTest::qWait(600);
     EXPECT_FALSE(form->hidden());
     data->pointerOverOwn = false;
+    pointerLeaves(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
 }
 
@@ -614,11 +762,37 @@ TEST_F(MainformPaste, AutoHideKeepsAWindowBackFromMinimisedWhole)
         data->underPointer = ours;  // in place now
         QTest::qWait(600);
         EXPECT_FALSE(form->hidden());
-        EXPECT_TRUE(Timer1->isActive());
     }
     // Back, and left: it hides as ever.
-    data->underPointer = kDesktop;
+    pointerLeaves(kDesktop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
+}
+
+// The look comes once, a grace after the pointer left; coming back within
+// the grace keeps the window, and over the window no clock runs.
+TEST_F(MainformPaste, AutoHideLooksOnceAGraceAfterThePointerLeft)
+{
+    auto* Timer1 = control<QTimer>(form, "Timer1");
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+    data->underPointer = data->handleOf(form.get());
+    QTest::qWait(600);
+    EXPECT_FALSE(Timer1->isActive());
+
+    pointerLeaves(kDesktop);
+    QTest::qWait(300);
+    data->underPointer = data->handleOf(form.get());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_FALSE(Timer1->isActive());
+    data->underPointer = kDesktop;  // away again, unheard: nothing looks
+    QTest::qWait(600);
+    EXPECT_FALSE(form->hidden());
+
+    pointerLeaves(kDesktop);
+    QTest::qWait(400);
+    EXPECT_FALSE(form->hidden());
+    QTest::qWait(200);
+    EXPECT_TRUE(form->hidden());
 }
 
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)

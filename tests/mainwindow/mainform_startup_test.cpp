@@ -181,6 +181,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"メール", "銀行", ""}, true, false}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// 常に手前 stored on, on a desktop that keeps no window on top: the start
+// opens no window but the main one, so the first gesture finds nothing in its
+// way; the check box carries the word.
+TEST_F(MainformStartup, TemaeStoredOnWhereNothingStaysOnTopOpensNoBox)
+{
+    palquin::widgets::forgetNoticesShown();
+    data->keepsWindowsOnTop = false;
+    data.write(with(kTwoGenres, "temae", "1"));
+    auto form = load();
+    form->show();
+    QTest::qWait(50);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_TRUE(w == form.get() || !w->isVisible()) << w->metaObject()->className();
+    EXPECT_EQ(control<CheckBox>(form, "temae")->checkState(), Qt::Checked);
+    EXPECT_EQ(data->topmostRequests.size(), 1);
+    EXPECT_TRUE(control<CheckBox>(form, "temae")->toolTip().contains(QStringLiteral("常に手前")));
+}
+
 TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
 {
     data.write(with(kTwoGenres, "jidou", "1"));

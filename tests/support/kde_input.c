@@ -7,7 +7,7 @@
  *   kde_input key N           types the key of evdev code N once
  *   kde_input pointer X Y     moves the pointer to X,Y of the screen
  *   kde_input button B 1|0    presses or releases the button of evdev code B
- *   kde_input windows         one line per window: "APP_ID X Y W H ACTIVE"
+ *   kde_input windows         one line per window: "APP_ID X Y W H ACTIVE ABOVE"
  *
  * The first form prints "ready" once KWin has the device (which also gives
  * the seat its keyboard and pointer), then holds it until the compositor goes
@@ -50,7 +50,7 @@ struct window {
     char app_id[128];
     int x, y;
     unsigned width, height;
-    int active, known;
+    int active, above, known;
 };
 static struct window seen[64];
 static int seen_count;
@@ -71,6 +71,7 @@ static void state(void* data, struct org_kde_plasma_window* w, uint32_t flags)
 {
     (void)w;
     ((struct window*)data)->active = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
+    ((struct window*)data)->above = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_KEEP_ABOVE) != 0;
 }
 static void initial_state(void* data, struct org_kde_plasma_window* w)
 {
@@ -146,8 +147,9 @@ int main(int argc, char** argv)
         wl_display_roundtrip(display);
         for (int i = 0; i < seen_count; ++i) {
             if (seen[i].known)
-                printf("%s %d %d %u %u %d\n", seen[i].app_id[0] ? seen[i].app_id : "-", seen[i].x,
-                       seen[i].y, seen[i].width, seen[i].height, seen[i].active);
+                printf("%s %d %d %u %u %d %d\n", seen[i].app_id[0] ? seen[i].app_id : "-",
+                       seen[i].x, seen[i].y, seen[i].width, seen[i].height, seen[i].active,
+                       seen[i].above);
         }
         return 0;
     }

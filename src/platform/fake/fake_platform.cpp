@@ -2,7 +2,7 @@
 
 namespace palquin::platform {
 
-FakePlatform::FakePlatform() : FakeWindowSystem(tick)
+FakePlatform::FakePlatform()
 {
     services_.windows = this;
     services_.clipboard = this;

@@ -2,21 +2,39 @@
 
 namespace palquin::platform {
 
-FakeWindowSystem::FakeWindowSystem(const quint32& tick) : tick_(tick) {}
+FakeWindowSystem::FakeWindowSystem() { clock_.start(); }
 
 FakeWindowSystem::~FakeWindowSystem() = default;
 
 WindowHandle FakeWindowSystem::foregroundWindow() { return foreground; }
+
+bool FakeWindowSystem::watchForeground(std::function<void()> changed)
+{
+    foregroundChanged_ = tellsForegroundChanges ? std::move(changed) : std::function<void()>();
+    return bool(foregroundChanged_);
+}
+
+void FakeWindowSystem::tellForeground(WindowHandle window)
+{
+    foreground = window;
+    if (foregroundChanged_)
+        foregroundChanged_();
+}
 
 bool FakeWindowSystem::bringToForeground(WindowHandle window)
 {
     if (window == 0 || !existingWindows.contains(window))
         return false;
     broughtForward.append(window);
-    tickAtLastBring = tick_;
+    msAtLastBring = clock_.elapsed();
     if (foregroundFollowsActivation)
         foreground = window;
     return true;
+}
+
+bool FakeWindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return window != 0 && keyboardHolder.value_or(foreground) == window;
 }
 
 bool FakeWindowSystem::canPaste() const { return pasteSupported; }
@@ -26,7 +44,7 @@ bool FakeWindowSystem::sendPaste()
     if (!pasteSupported)
         return false;
     ++pastesSent;
-    tickAtLastPaste = tick_;
+    msAtLastPaste = clock_.elapsed();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/window_system.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -15,8 +16,7 @@ namespace palquin::platform {
 
 class FakeWindowSystem : public WindowSystem {
 public:
-    // `tick` is the fake clock's count, which the requests are recorded at.
-    explicit FakeWindowSystem(const quint32& tick);
+    FakeWindowSystem();
     ~FakeWindowSystem() override;
 
     // --- Scripted by the test ---
@@ -27,21 +27,32 @@ public:
     // from enter and leave events; unset: whether underPointer is ours.
     std::optional<bool> pointerOverOwn;
     bool keepsWindowsOnTop = true;         // what keepsOnTop() answers
+    // Whether watchForeground() takes the watch; then tellForeground() runs it.
+    bool tellsForegroundChanges = false;
     QSet<WindowHandle> existingWindows;    // what bringToForeground() accepts
     bool pasteSupported = true;
     // Whether a window brought forward becomes the foreground window.
     bool foregroundFollowsActivation = true;
+    // The window that holds the keyboard, when it is not the foreground one
+    // (a window manager naming active a window that never takes the focus).
+    std::optional<WindowHandle> keyboardHolder;
+
+    // Sets the foreground window and, when watched, tells of the change.
+    void tellForeground(WindowHandle window);
 
     // --- Recorded ---
     QList<WindowHandle> broughtForward;
     int pastesSent = 0;
-    quint32 tickAtLastBring = 0;
-    quint32 tickAtLastPaste = 0;
+    // Milliseconds on a monotonic clock, as the paste's timers run.
+    qint64 msAtLastBring = 0;
+    qint64 msAtLastPaste = 0;
     QList<QPair<const QWidget*, bool>> topmostRequests;
 
     // --- WindowSystem ---
     WindowHandle foregroundWindow() override;
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
+    bool holdsKeyboard(WindowHandle window) override;
     bool canPaste() const override;
     bool sendPaste() override;
     QPoint pointerPosition() override;
@@ -52,7 +63,8 @@ public:
     bool keepsOnTop() const override { return keepsWindowsOnTop; }
 
 private:
-    const quint32& tick_;
+    QElapsedTimer clock_;
+    std::function<void()> foregroundChanged_;
     QHash<const QWidget*, WindowHandle> handles_;
     WindowHandle nextHandle_ = 0x1000;
 };

@@ -19,6 +19,7 @@ constexpr uint32_t kPlasmaWindowsVersion = 12;
 constexpr uint32_t kPlasmaWindowDestroySince = 4;
 constexpr uint32_t kFakeInputKeysSince = 4;
 constexpr uint32_t kPlasmaActive = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE;
+constexpr uint32_t kPlasmaKeepAbove = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_KEEP_ABOVE;
 
 // A listener for an event of no interest.
 template <typename... Args>
@@ -94,6 +95,7 @@ struct KdeListeners {
     {
         auto* handle = static_cast<Handle*>(data);
         handle->pending.activated = (flags & kPlasmaActive) != 0;
+        handle->pending.keptAbove = (flags & kPlasmaKeepAbove) != 0;
         changed(handle);
     }
     static void initialState(void* data, org_kde_plasma_window*)
@@ -154,7 +156,7 @@ std::unique_ptr<KdeCompositor> KdeCompositor::attach(std::unique_ptr<Connection>
         org_kde_kwin_fake_input_authenticate(g.fakeInput, "Palquin",
                                              "pastes an ID or a Pass into the chosen window");
     // The windows that are already open.
-    if (!c.sync()) {
+    if (!c.sync(Connection::kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's windows did not come");
         return nullptr;
     }
@@ -216,6 +218,16 @@ bool KdeCompositor::activate(quint32 toplevel)
     if (it == globals_->handles.end())
         return false;
     org_kde_plasma_window_set_state(it->second->window, kPlasmaActive, kPlasmaActive);
+    return wl_display_flush(connection_->display()) >= 0;
+}
+
+bool KdeCompositor::keepAbove(quint32 toplevel, bool above)
+{
+    const auto it = globals_->handles.find(toplevel);
+    if (!listsToplevels() || it == globals_->handles.end())
+        return false;
+    org_kde_plasma_window_set_state(it->second->window, kPlasmaKeepAbove,
+                                    above ? kPlasmaKeepAbove : 0);
     return wl_display_flush(connection_->display()) >= 0;
 }
 

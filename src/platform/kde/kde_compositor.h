@@ -27,6 +27,9 @@ public:
     bool sync() override;
     bool activate(quint32 toplevel) override;
     bool sendCtrlV() override;
+    // Through the window's keep-above state in Plasma's window management.
+    bool keepsAbove() const override { return listsToplevels(); }
+    bool keepAbove(quint32 toplevel, bool above) override;
 
     struct Globals;
     struct Handle;

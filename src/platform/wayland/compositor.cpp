@@ -11,6 +11,11 @@ quint32 Compositor::activated() const
     return 0;
 }
 
+bool Compositor::keepAbove(quint32, bool)
+{
+    return false;
+}
+
 void Compositor::change(quint32 number, const Toplevel& toplevel)
 {
     toplevels_[number] = toplevel;

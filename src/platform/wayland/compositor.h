@@ -19,6 +19,7 @@ struct Toplevel {
     QString appId;
     QString title;
     bool activated = false;
+    bool keptAbove = false;  // in the layer above the others
 };
 
 class Compositor : public QObject {
@@ -45,6 +46,14 @@ public:
     // Types Ctrl+V, no other modifier held, and returns once the compositor
     // has taken the keys.
     virtual bool sendCtrlV() = 0;
+
+    // Whether the compositor keeps a toplevel window above the others when
+    // asked to; by default it does not.
+    virtual bool keepsAbove() const { return false; }
+    // Puts a toplevel window into the layer above the others, or out of it.
+    // False when it is gone or the compositor cannot; whether it did is seen
+    // in toplevels().
+    virtual bool keepAbove(quint32 toplevel, bool above);
 
 signals:
     // A toplevel window appeared, changed or closed.

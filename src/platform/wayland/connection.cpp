@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -24,6 +25,26 @@ struct RegistryListener {
     static constexpr wl_registry_listener listener {global, globalRemove};
 };
 
+// One round trip: the compositor's answer to a wl_display.sync.
+struct Connection::Pending {
+    wl_callback* callback = nullptr;
+    bool answered = false;
+
+    explicit Pending(wl_display* display) : callback(wl_display_sync(display))
+    {
+        wl_callback_add_listener(callback, &listener, this);
+    }
+    ~Pending() { wl_callback_destroy(callback); }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+
+    static void done(void* data, wl_callback*, uint32_t)
+    {
+        static_cast<Pending*>(data)->answered = true;
+    }
+    static constexpr wl_callback_listener listener {done};
+};
+
 std::unique_ptr<Connection> Connection::open()
 {
     wl_display* display = wl_display_connect(nullptr);
@@ -34,7 +55,7 @@ std::unique_ptr<Connection> Connection::open()
     std::unique_ptr<Connection> connection(new Connection(display));
     connection->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(connection->registry_, &RegistryListener::listener, connection.get());
-    if (wl_display_roundtrip(display) < 0) {
+    if (!connection->sync(kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's globals did not come");
         return nullptr;
     }
@@ -46,6 +67,7 @@ Connection::Connection(wl_display* display) : display_(display) {}
 Connection::~Connection()
 {
     notifier_.reset();
+    unanswered_.reset();
     if (registry_)
         wl_registry_destroy(registry_);
     wl_display_flush(display_);
@@ -99,9 +121,49 @@ void Connection::update()
     wl_display_dispatch_pending(display_);
 }
 
-bool Connection::sync()
+void Connection::readUntil(const bool& answered, int boundMs)
 {
-    return !failed() && wl_display_roundtrip(display_) >= 0;
+    QDeadlineTimer deadline(boundMs);
+    while (!answered && !failed()) {
+        while (wl_display_prepare_read(display_) != 0)
+            wl_display_dispatch_pending(display_);
+        if (answered) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        wl_display_flush(display_);
+        pollfd ready {wl_display_get_fd(display_), POLLIN, 0};
+        const int polled = poll(&ready, 1, int(deadline.remainingTime()));
+        if (polled > 0)
+            wl_display_read_events(display_);
+        else
+            wl_display_cancel_read(display_);
+        wl_display_dispatch_pending(display_);
+        if (polled == 0 || (polled < 0 && errno != EINTR) || deadline.hasExpired())
+            break;
+    }
+}
+
+bool Connection::sync(int boundMs)
+{
+    if (failed())
+        return false;
+    if (unanswered_) {
+        readUntil(unanswered_->answered, 0);
+        if (!unanswered_->answered)
+            return false;
+        qCInfo(logWindow, "Wayland: the compositor answers again");
+        unanswered_.reset();
+    }
+    auto pending = std::make_unique<Pending>(display_);
+    readUntil(pending->answered, boundMs);
+    if (pending->answered)
+        return true;
+    if (!failed()) {
+        qCWarning(logWindow, "Wayland: the compositor did not answer within %d ms", boundMs);
+        unanswered_ = std::move(pending);
+    }
+    return false;
 }
 
 void Connection::readAsTheyCome()

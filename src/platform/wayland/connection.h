@@ -11,6 +11,7 @@
 #include <vector>
 
 class QSocketNotifier;
+struct wl_callback;
 struct wl_display;
 struct wl_interface;
 struct wl_registry;
@@ -37,14 +38,23 @@ public:
     bool failed() const;
     // Reads what the compositor has sent so far, without waiting.
     void update();
-    // Returns once the compositor has handled every request sent before.
-    bool sync();
+    // Returns once the compositor has handled every request sent before;
+    // false when it has not within the bound. A compositor that let one
+    // bound pass is not waited for again until it has answered that one:
+    // each call returns false at once meanwhile, and the window goes on.
+    bool sync(int boundMs = kAnswerBoundMs);
+    // A compositor under load answers within a few milliseconds, KWin as it
+    // starts within a second or two.
+    static constexpr int kAnswerBoundMs = 1000;
+    static constexpr int kFirstAnswerBoundMs = 5000;
     // From here on, the compositor's events are read as they come, from the
     // event loop.
     void readAsTheyCome();
 
 private:
     explicit Connection(wl_display* display);
+    // Reads the compositor's events until `answered` or the deadline.
+    void readUntil(const bool& answered, int boundMs);
 
     struct Global {
         uint32_t name;
@@ -57,6 +67,10 @@ private:
     wl_registry* registry_ = nullptr;
     std::vector<Global> globals_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // The round trip still unanswered when its bound passed, and whether its
+    // answer has come since.
+    struct Pending;
+    std::unique_ptr<Pending> unanswered_;
 
     friend struct RegistryListener;
 };

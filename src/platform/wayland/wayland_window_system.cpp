@@ -129,9 +129,22 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> co
     : compositor_(std::move(compositor)), watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
-    if (compositor_)
+    if (compositor_) {
         QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
-                         [this] { watch_->releaseListed(); });
+                         [this] {
+                             watch_->releaseListed();
+                             keepAsWished();
+                         });
+        // Queued: the reports come in the middle of reading the connection,
+        // which the reader of the foreground window reads again.
+        QObject::connect(
+            compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
+            [this] {
+                if (foregroundChanged_)
+                    foregroundChanged_();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 WaylandWindowSystem::~WaylandWindowSystem() = default;
@@ -162,6 +175,13 @@ WindowHandle WaylandWindowSystem::foregroundWindow()
     if (!active)
         return 0;
     return isOwn(active) ? kOwnWindow : active;
+}
+
+bool WaylandWindowSystem::watchForeground(std::function<void()> changed)
+{
+    const bool tells = compositor_ && compositor_->listsToplevels();
+    foregroundChanged_ = tells ? std::move(changed) : std::function<void()>();
+    return tells && foregroundChanged_;
 }
 
 bool WaylandWindowSystem::bringToForeground(WindowHandle window)
@@ -206,7 +226,33 @@ WindowHandle WaylandWindowSystem::handleOf(const QWidget* widget)
 
 void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
 {
-    setStaysOnTopFlag(window, topmost);
+    QWidget* top = setStaysOnTopFlag(window, topmost);
+    if (!top || !keepsOnTop())
+        return;
+    aboveWishes_.removeIf([top](const auto& wish) { return !wish.first || wish.first == top; });
+    aboveWishes_.append({top, topmost});
+    keepAsWished();
+}
+
+bool WaylandWindowSystem::keepsOnTop() const
+{
+    return compositor_ && compositor_->keepsAbove();
+}
+
+// A window is known to the compositor by its application id and title only;
+// Qt may add the program's name to a title.
+void WaylandWindowSystem::keepAsWished()
+{
+    for (const auto& [widget, above] : std::as_const(aboveWishes_)) {
+        if (!widget)
+            continue;
+        const QString title = widget->windowTitle();
+        for (const auto& [number, toplevel] : compositor_->toplevels()) {
+            if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title) &&
+                toplevel.keptAbove != above)
+                compositor_->keepAbove(number, above);
+        }
+    }
 }
 
 bool WaylandWindowSystem::canPaste() const

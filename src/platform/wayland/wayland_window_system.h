@@ -9,6 +9,9 @@
 
 #include "platform/window_system.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -30,6 +33,8 @@ public:
     ~WaylandWindowSystem() override;
 
     WindowHandle foregroundWindow() override;
+    // From the compositor's reports of its windows' state.
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     bool canPaste() const override;
     bool sendPaste() override;
@@ -40,17 +45,24 @@ public:
     bool pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows) override;
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
-    bool keepsOnTop() const override { return false; }
+    // Where the compositor keeps windows above on our asking (KWin); the
+    // wish waits until the compositor lists the window.
+    bool keepsOnTop() const override;
 
 private:
     bool isOwn(quint32 toplevel) const;
     // Whether the compositor lists a window of ours whose title begins so.
     bool ownListed(const QString& title) const;
+    // Asks the compositor to keep each of our listed windows above, or not,
+    // as wished, where it is not yet.
+    void keepAsWished();
 
     class Watch;
     std::unique_ptr<wayland::Compositor> compositor_;
     std::unique_ptr<Watch> watch_;
     QString ownAppId_;
+    std::function<void()> foregroundChanged_;
+    QList<QPair<QPointer<QWidget>, bool>> aboveWishes_;
 };
 
 }  // namespace palquin::platform

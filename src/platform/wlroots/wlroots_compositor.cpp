@@ -175,7 +175,7 @@ std::unique_ptr<WlrootsCompositor> WlrootsCompositor::attach(std::unique_ptr<Con
         zwlr_foreign_toplevel_manager_v1_add_listener(
             g.toplevelManager, &WlrootsListeners::managerListener, compositor.get());
     // The windows that are already open.
-    if (!c.sync()) {
+    if (!c.sync(Connection::kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's windows did not come");
         return nullptr;
     }

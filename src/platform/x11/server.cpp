@@ -362,7 +362,67 @@ XWindow Server::activeWindow()
     return trap.failed() ? 0 : window;
 }
 
-bool Server::activate(XWindow window)
+bool Server::watchActiveWindow()
+{
+    if (!wmSupports(atoms_->netActiveWindow))
+        return false;
+    ErrorTrap trap(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, root_, &attributes))
+        return false;
+    // One mask per client and window: Qt's own choice on the root stays.
+    XSelectInput(display_, root_, attributes.your_event_mask | PropertyChangeMask);
+    return !trap.failed();
+}
+
+bool Server::isActiveWindowChange(const void* xcbEvent) const
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(xcbEvent);
+    return change->window == root_ && change->atom == atoms_->netActiveWindow;
+}
+
+unsigned long Server::userTimeOf(const void* xcbEvent)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        // The four share one layout.
+        return static_cast<const xcb_button_press_event_t*>(xcbEvent)->time;
+    default:
+        return 0;
+    }
+}
+
+bool Server::focusWithin(XWindow window)
+{
+    ErrorTrap trap(display_);
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display_, &focus, &revertTo);
+    for (int i = 0; i < kMaxAncestors && focus != None && focus != PointerRoot; ++i) {
+        if (focus == window)
+            return !trap.failed();
+        if (focus == root_)
+            return false;
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+bool Server::activate(XWindow window, unsigned long userTime)
 {
     if (!window)
         return false;
@@ -371,14 +431,25 @@ bool Server::activate(XWindow window)
     if (!XGetWindowAttributes(display_, window, &attributes) || trap.failed())
         return false;
 
-    if (wmSupports(atoms_->netActiveWindow)) {
-        if (!clock_)
-            clock_ = std::make_unique<ServerClock>(DisplayString(display_));
-        const auto active = readProperty(display_, root_, atoms_->netActiveWindow, XA_WINDOW, 1);
+    // Whether a window manager keeps the active window, and which it is: in
+    // one exchange where Qt's XCB connection is there.
+    std::optional<XWindow> active;
+    if (connection_) {
+        active = activeWindowFromWm();
+    } else if (wmSupports(atoms_->netActiveWindow)) {
+        const auto read = readProperty(display_, root_, atoms_->netActiveWindow, XA_WINDOW, 1);
+        active = read.empty() ? 0 : read[0];
+    }
+    if (active) {
+        Time time = userTime;
+        if (time == CurrentTime) {
+            if (!clock_)
+                clock_ = std::make_unique<ServerClock>(DisplayString(display_));
+            time = clock_->now();
+        }
         XClientMessageEvent message = clientMessage(
             window, atoms_->netActiveWindow,
-            {kSourcePager, static_cast<long>(clock_->now()),
-             static_cast<long>(active.empty() ? 0 : active[0])});
+            {kSourcePager, static_cast<long>(time), static_cast<long>(*active)});
         const Status sent = XSendEvent(display_, root_, False,
                                        SubstructureRedirectMask | SubstructureNotifyMask,
                                        reinterpret_cast<XEvent*>(&message));

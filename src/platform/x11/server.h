@@ -35,10 +35,21 @@ public:
     // The client window (the one Qt and other toolkits create) that has the
     // focus; 0 when none.
     XWindow activeWindow();
-    // Asks for `window` to be activated. False when it is gone or the request
-    // failed; whether the window manager complies is seen later, through
-    // activeWindow().
-    bool activate(XWindow window);
+    // Has the server tell this client of each change of the root's active
+    // window hint. False, and nothing asked, when no window manager keeps it.
+    bool watchActiveWindow();
+    // Whether an event of Qt's XCB connection is such a change.
+    bool isActiveWindowChange(const void* xcbEvent) const;
+    // The server time of a button or key event of Qt's XCB connection; 0 for
+    // any other event.
+    static unsigned long userTimeOf(const void* xcbEvent);
+    // Asks for `window` to be activated, for the user's gesture at the
+    // server time `userTime` (0: the time now, read on a second connection).
+    // False when it is gone or the request failed; whether the window
+    // manager complies is seen later, through activeWindow().
+    bool activate(XWindow window, unsigned long userTime = 0);
+    // Whether the input focus is on `window` or on a window inside it.
+    bool focusWithin(XWindow window);
     // The client window of the top-level window under a point; the root
     // window over the bare desktop; 0 when the display fails.
     XWindow windowAt(QPoint rootPos);

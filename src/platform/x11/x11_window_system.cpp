@@ -2,6 +2,7 @@
 
 #include "platform/x11/server.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -55,7 +56,46 @@ WId nativeWindowOf(const QWidget* widget)
 
 }  // namespace
 
-X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay()) {}
+// What Qt's own events tell: the time of the user's last button or key, for
+// the activation the gesture asks for, and the changes of the active window
+// hint, handed on.
+class X11WindowSystem::Events : public QAbstractNativeEventFilter {
+public:
+    explicit Events(const x11::Server& server) : server_(server)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~Events() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    unsigned long userTime = 0;
+    std::function<void()> activeChanged;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        if (const unsigned long time = x11::Server::userTimeOf(message))
+            userTime = time;
+        // Queued: the reader asks the server again, which it may not do in
+        // the middle of Qt's reading of events.
+        else if (activeChanged && server_.isActiveWindowChange(message))
+            QMetaObject::invokeMethod(qApp, activeChanged, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    const x11::Server& server_;
+};
+
+X11WindowSystem::X11WindowSystem() : server_(x11::Server::forQtDisplay())
+{
+    if (server_ && qApp)
+        events_ = std::make_unique<Events>(*server_);
+}
 
 X11WindowSystem::~X11WindowSystem() = default;
 
@@ -64,9 +104,25 @@ WindowHandle X11WindowSystem::foregroundWindow()
     return server_ ? static_cast<WindowHandle>(server_->activeWindow()) : 0;
 }
 
+bool X11WindowSystem::watchForeground(std::function<void()> changed)
+{
+    if (!events_)
+        return false;
+    events_->activeChanged = nullptr;
+    if (!changed || !server_->watchActiveWindow())
+        return false;
+    events_->activeChanged = std::move(changed);
+    return true;
+}
+
 bool X11WindowSystem::bringToForeground(WindowHandle window)
 {
-    return server_ && window && server_->activate(window);
+    return server_ && window && server_->activate(window, events_ ? events_->userTime : 0);
+}
+
+bool X11WindowSystem::holdsKeyboard(WindowHandle window)
+{
+    return server_ && window && server_->focusWithin(window);
 }
 
 WindowHandle X11WindowSystem::windowAt(const QPoint& screenPos)

@@ -18,7 +18,13 @@ public:
     ~X11WindowSystem() override;
 
     WindowHandle foregroundWindow() override;
+    // From the root's PropertyNotify events, where the window manager keeps
+    // the active window hint.
+    bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
+    // The server's input focus, not the window manager's word: a window
+    // manager may name active a window that never takes the focus.
+    bool holdsKeyboard(WindowHandle window) override;
     bool canPaste() const override;
     bool sendPaste() override;
     // Positions are Qt's global coordinates, those QWidget::mapToGlobal and
@@ -34,6 +40,8 @@ public:
 
 private:
     std::unique_ptr<x11::Server> server_;  // null without an X11 session
+    class Events;
+    std::unique_ptr<Events> events_;
 };
 
 // The window system of a process whose Qt runs on X11. Call once the
