@@ -5,16 +5,18 @@
 
 namespace palquin::profile {
 
-QByteArray readValue(const Document& document, const QString& foldedSection,
-                     const QString& foldedKey, int bufferSize)
+QByteArray readValue(const Document& document, const QString& foldedSection, QByteArrayView key,
+                     int bufferSize)
 {
     const int s = document.findSection(foldedSection);
     if (s < 0)
         return {};
-    const int line = document.findKey(s, foldedKey);
+    const int line = document.findKey(s, foldName(key));
     if (line < 0)
         return {};
-    return valueOfLine(document.lineText(line), bufferSize);
+    const LineSpan& span = document.line(line);
+    return valueOfLine(QByteArrayView(document.bytes()).sliced(span.begin, span.end - span.begin),
+                       document.encoding(), key, bufferSize, readsBackAsStored);
 }
 
 QList<QByteArray> readValues(const Document& document, const QString& foldedSection,

@@ -168,16 +168,18 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
     changed_ = pending_ = true;
 }
 
-QByteArray WorkingCopy::read(const QString& foldedSection, const QString& foldedKey,
+QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key,
                              int bufferSize) const
 {
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return {};
-    const auto line = findKey(s, foldedKey);
+    const auto line = findKey(s, foldName(key));
     if (!line)
         return {};
-    return valueOfLine(decodedLineText(content(*line), base_.encoding()), bufferSize);
+    const QByteArrayView text = content(*line);
+    return valueOfLine(text, base_.encoding(), key, bufferSize,
+                       [&](QByteArrayView) { return valueReadsBack(*line, text, key.size()); });
 }
 
 QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList<QByteArray>& keys,

@@ -24,8 +24,9 @@ class WorkingCopy {
 public:
     explicit WorkingCopy(Document base);
 
-    // As readValue on the bytes now; the names folded (foldName).
-    QByteArray read(const QString& foldedSection, const QString& foldedKey, int bufferSize) const;
+    // As readValue on the bytes now: the section folded (foldName), the key
+    // in code page 932.
+    QByteArray read(const QString& foldedSection, QByteArrayView key, int bufferSize) const;
 
     // read for each of `keys`, given in code page 932, the section looked up
     // once.
