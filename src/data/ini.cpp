@@ -160,6 +160,8 @@ KeyNames EncodeKeyNames(const QStringList& keys)
     return names;
 }
 
+KeyNames EncodeKeyName(const QString& key) { return {profile::cp932::encode(key)}; }
+
 void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
              const KeyNames& toKeys)
 {

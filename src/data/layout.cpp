@@ -91,8 +91,33 @@ std::optional<double> parseNumber(const QString& text)
 
 }  // namespace
 
+// Digits with at most a minus sign before them, as the program writes every
+// count: read without the general number reader, which a genre deletion
+// would call for every genre. Nothing for any other text.
+std::optional<int> plainWhole(const QString& text)
+{
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text[0] == u'-';
+    const qsizetype first = negative ? 1 : 0;
+    if (n == first || n - first > 9)
+        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return negative ? -value : value;
+}
+
 std::optional<qint16> parseWhole(const QString& text)
 {
+    if (const auto plain = plainWhole(text)) {
+        if (*plain < std::numeric_limits<qint16>::min() || *plain > std::numeric_limits<qint16>::max())
+            return std::nullopt;
+        return qint16(*plain);
+    }
     const auto value = parseNumber(text);
     if (!value)
         return std::nullopt;

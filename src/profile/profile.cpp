@@ -343,9 +343,7 @@ qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
     if (!work || breaksLine(fromSection) || breaksLine(toSection)
         || fromKeys.size() != toKeys.size())
         return first;
-    std::vector<QByteArray> lines;
-    return work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
-                            first, &lines);
+    return work->copyValues(foldName(fromSection), foldName(toSection), fromKeys, toKeys, first);
 }
 
 void removeLeftTemporaries(const QString& filePath)

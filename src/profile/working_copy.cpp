@@ -294,19 +294,17 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     return line;
 }
 
-qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection,
+qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& foldedTo,
                                   const QList<QByteArray>& fromKeys,
-                                  const QList<QByteArray>& toKeys, qsizetype first,
-                                  std::vector<QByteArray>* lines)
+                                  const QList<QByteArray>& toKeys, qsizetype first)
 {
     if (base_.encoding() != FileEncoding::Cp932)
         return first;
-    const int from = findSection(foldName(fromSection));
-    const int to = findSection(foldName(toSection));
+    const int from = findSection(foldedFrom);
+    const int to = findSection(foldedTo);
     if (from == kNoSection || to == kNoSection)
         return first;
-    lines->reserve(lines->size() + size_t(fromKeys.size() - first));
-    first = copyFileLines(from, to, fromKeys, toKeys, first, lines);
+    first = copyFileLines(from, to, fromKeys, toKeys, first);
     std::optional<LineRef> source, target;
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
@@ -334,7 +332,7 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
                 // way compare as they are.
                 if (!valueReadsBack(*target, old, toKey.size()))
                     return j;
-                setContent(*target, line, kReadsBack);
+                setContent(*target, std::move(line), kReadsBack);
             }
         } else {
             if (!canAppend(to))
@@ -346,16 +344,14 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
                 added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
                 appending = true;
             }
-            append(to, foldedKey, line, kReadsBack);
+            append(to, foldedKey, std::move(line), kReadsBack);
         }
-        lines->push_back(std::move(line));
     }
     return fromKeys.size();
 }
 
 qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                                     const QList<QByteArray>& toKeys, qsizetype first,
-                                     std::vector<QByteArray>* lines)
+                                     const QList<QByteArray>& toKeys, qsizetype first)
 {
     // A renumbering copies whole sections: this is most of a genre's delete
     // and move, so it works on line indexes and the tables directly.
@@ -405,9 +401,11 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
         if (target < 0)
             return j;  // added since, missing, or spelled otherwise: the slower way
         QByteArray line;
-        if (fromKey != toKey)
-            line = toKey + sourceLine.sliced(fromKey.size()).toByteArray();
-        else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
+        if (fromKey != toKey) {
+            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
+            line.reserve(toKey.size() + rest.size());
+            line.append(toKey).append(rest);
+        } else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
             line = now;
         else
             line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
@@ -417,11 +415,10 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
             // compare as they are.
             if (!readsBack(target, old, toKey.size()))
                 return j;
-            replaced_[size_t(target)] = line;
+            replaced_[size_t(target)] = std::move(line);
             readsBack_[size_t(target)] = kReadsBack;
             changed_ = pending_ = true;
         }
-        lines->push_back(std::move(line));
     }
     return fromKeys.size();
 }
