@@ -27,8 +27,10 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     if (s < 0)
         return values;
     const QByteArrayView bytes = document.bytes();
+    QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        const int line = document.findKey(s, foldName(keys[j]));
+        foldName(keys[j], &folded);
+        const int line = document.findKey(s, folded);
         if (line < 0)
             continue;
         const LineSpan& span = document.line(line);

@@ -189,8 +189,10 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
+    QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        const auto line = findKey(s, foldName(keys[j]));
+        foldName(keys[j], &folded);
+        const auto line = findKey(s, folded);
         if (!line)
             continue;
         const QByteArrayView text = content(*line);
@@ -378,10 +380,12 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
     };
     // The file line of the key in the section, the one after `after` tried
     // first; -1 when it is not there as a line of the file spelled so.
+    QString folded;
     const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
         if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
             return after + 1;
-        const int line = base_.findKey(section, foldName(key));
+        foldName(key, &folded);
+        const int line = base_.findKey(section, folded);
         return line >= 0 && isEntryOf(text(line), key) ? line : -1;
     };
 
