@@ -39,22 +39,34 @@ QString entryNameKey(int i) { return numbered(u"date", i); }
 QString entryIdKey(int i) { return numbered(u"date", i, u"U"); }
 QString entryPassKey(int i) { return numbered(u"date", i, u"P"); }
 
+namespace {
+
+// The first `count` of key(first), key(first + 1)...: made once and kept,
+// as every genre chosen lists up to 32,767 names again.
+QStringList firstKeys(QStringList& kept, int count, int first, QString (*key)(int))
+{
+    if (count <= 0)
+        return {};
+    if (kept.size() < count) {
+        kept.reserve(count);
+        for (int n = int(kept.size()); n < count; ++n)
+            kept << key(first + n);
+    }
+    return count == kept.size() ? kept : kept.mid(0, count);
+}
+
+}  // namespace
+
 QStringList genreNameKeys(int count)
 {
-    QStringList keys;
-    keys.reserve(std::max(count, 0));
-    for (int g = 1; g <= count; ++g)
-        keys << genreNameKey(g);
-    return keys;
+    static QStringList kept;
+    return firstKeys(kept, count, 1, genreNameKey);
 }
 
 QStringList entryNameKeys(int count)
 {
-    QStringList keys;
-    keys.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i)
-        keys << entryNameKey(i);
-    return keys;
+    static QStringList kept;
+    return firstKeys(kept, count, 0, entryNameKey);
 }
 
 QString wholeText(int n) { return QString::number(n); }
