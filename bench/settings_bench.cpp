@@ -16,7 +16,7 @@
 // freed just before it can take several times as long; a floor timed in a
 // loop of its own would always find one.)
 // Then what the lists cost at their limits, each beside the lists alone:
-//   OpenSettings, OpenMain  a window's load and show on a file not read yet
+//   OpenSettings, OpenMain  a window's load and show on a file not parsed yet
 //   SettingsGenreSwitch, MainGenreSwitch  the other genre chosen
 // Floor/<figure>: one read of the file (for an opening) and the same lists
 // filled with the same names, the names at hand already.
@@ -146,6 +146,16 @@ QByteArray readWhole(const QByteArray& path)
 void freshDataFile(int genres, int entries)
 {
     replaceSynced(dataPath(), dataBytes(genres, entries));
+    ::usleep(60'000);
+}
+
+// The same with a comment line of its own at the end, so that the reader
+// finds a text it has not parsed: the file as another program left it, or
+// as the program's start meets it.
+void unreadDataFile(int genres, int entries)
+{
+    static int round = 0;
+    replaceSynced(dataPath(), dataBytes(genres, entries) + "; " + QByteArray::number(++round) + "\r\n");
     ::usleep(60'000);
 }
 
@@ -369,7 +379,7 @@ void OpenSettings(benchmark::State& state, bool floor)
         state, floor,
         [&] {
             form.reset();
-            freshDataFile(genres, entries);  // not read yet, as at a start
+            unreadDataFile(genres, entries);
             form = std::make_unique<settings::Jsettei>();
         },
         [&] {
@@ -388,7 +398,7 @@ void OpenMain(benchmark::State& state, bool floor)
         state, floor,
         [&] {
             form.reset();
-            freshDataFile(genres, entries);
+            unreadDataFile(genres, entries);
             form = std::make_unique<mainwindow::mainform>();
         },
         [&] {
