@@ -5,6 +5,8 @@
 #   1 start-up to the main window's first frame    vs the same widgets and texts
 #                                                   alone, and vs a bare Qt window
 #   2 every writing action (settings_bench)         vs one read + one synced write+rename
+#   2b the lists at their limits: a window opened,  vs one read and the same lists
+#      a genre chosen (settings_bench)                 filled with the same names
 #   3 ReadIni and WriteIni per call (ini_bench)      vs stat, synced write+rename
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
@@ -92,14 +94,22 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("1 CPU of the first frame, bare Qt window", v["startup_cpu_ms.palquin"] " ms",
             v["startup_cpu_ms.bare"] " ms", ratio(v["startup_cpu_ms.palquin"], v["startup_cpu_ms.bare"]))
         na = split("DeleteFirstGenre MoveGenreDown MoveGenreUp FirstGenreMove EntryToTop AddEntry MainWindowClose", actions, " ")
-        ns = split("10:100 20:100 10:1000", files, " ")
+        ns = split("10:100 20:100 10:1000 2:32766 32766:1", files, " ")
         for (i = 1; i <= na; ++i) {
             for (k = 1; k <= ns; ++k) {
                 split(files[k], gn, ":")
                 a = "bench." actions[i] "/genres:" gn[1] "/entries:" gn[2]
                 b = "bench.Floor/" actions[i] "/genres:" gn[1] "/entries:" gn[2]
-                row("2 " actions[i] " (" gn[1] "x" gn[2] ")", time(v[a]), time(v[b]), ratio(v[a], v[b]))
+                if (a in v)  # an entry move needs two entries: none at 32766x1
+                    row("2 " actions[i] " (" gn[1] "x" gn[2] ")", time(v[a]), time(v[b]), ratio(v[a], v[b]))
             }
+        }
+        nl = split("OpenSettings:2:32766 OpenSettings:32766:1 OpenMain:2:32766 OpenMain:32766:1 SettingsGenreSwitch:2:32766 MainGenreSwitch:2:32766", lists, " ")
+        for (k = 1; k <= nl; ++k) {
+            split(lists[k], gn, ":")
+            a = "bench." gn[1] "/genres:" gn[2] "/entries:" gn[3]
+            b = "bench.Floor/" gn[1] "/genres:" gn[2] "/entries:" gn[3]
+            row("2b " gn[1] " (" gn[2] "x" gn[3] ")", time(v[a]), time(v[b]), ratio(v[a], v[b]))
         }
         n = split("10 1000 10000", sizes, " ")
         for (i = 1; i <= n; ++i)

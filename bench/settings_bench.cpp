@@ -1,6 +1,7 @@
 // The writing actions of both windows, driven through their buttons on the
 // offscreen platform, on data files of 10 genres of 100 entries, 20 of 100
-// and 10 of 1,000 (args: genres, entries):
+// and 10 of 1,000, and at the lists' limits, 2 of 32,766 and 32,766 of 1
+// (args: genres, entries):
 //   DeleteFirstGenre  every genre behind it is renumbered
 //   MoveGenreDown/Up  two whole genres pass through the holding slot
 //   FirstGenreMove    the same, in a file without the holding section yet
@@ -14,8 +15,14 @@
 // folder, in every round. (On a virtual machine a write that finds no page
 // freed just before it can take several times as long; a floor timed in a
 // loop of its own would always find one.)
+// Then what the lists cost at their limits, each beside the lists alone:
+//   OpenSettings, OpenMain  a window's load and show on a file not parsed yet
+//   SettingsGenreSwitch, MainGenreSwitch  the other genre chosen
+// Floor/<figure>: one read of the file (for an opening) and the same lists
+// filled with the same names, the names at hand already.
 
 #include "data/pass.h"
+#include "data/settings_table.h"
 #include "mainwindow/mainform.h"
 #include "profile/cp932.h"
 #include "platform/fake/fake_platform.h"
@@ -39,6 +46,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +146,16 @@ QByteArray readWhole(const QByteArray& path)
 void freshDataFile(int genres, int entries)
 {
     replaceSynced(dataPath(), dataBytes(genres, entries));
+    ::usleep(60'000);
+}
+
+// The same with a comment line of its own at the end, so that the reader
+// finds a text it has not parsed: the file as another program left it, or
+// as the program's start meets it.
+void unreadDataFile(int genres, int entries)
+{
+    static int round = 0;
+    replaceSynced(dataPath(), dataBytes(genres, entries) + "; " + QByteArray::number(++round) + "\r\n");
     ::usleep(60'000);
 }
 
@@ -281,12 +300,19 @@ void EntryToTop(benchmark::State& state, bool floor)
 
 void AddEntry(benchmark::State& state, bool floor)
 {
-    freshDataFile(int(state.range(0)), int(state.range(1)));
+    const int genres = int(state.range(0)), entries = int(state.range(1));
+    freshDataFile(genres, entries);
     auto form = openSettings();
     int added = 0;
     timed(
         state, floor,
         [&] {
+            // A genre full to its limit takes no more: a fresh file then.
+            if (control<widgets::ListBox>(form, "list")->listCount() >= layout::kMaxItems) {
+                form.reset();
+                freshDataFile(genres, entries);
+                form = openSettings();
+            }
             control<QLineEdit>(form, "Tuika_Name")->setText(QStringLiteral("新しい項目 %1").arg(added));
             control<QLineEdit>(form, "Tuika_ID")
                 ->setText(QStringLiteral("new%1@mail.example.org").arg(added));
@@ -295,6 +321,134 @@ void AddEntry(benchmark::State& state, bool floor)
         },
         [&] { click(form, "Ctuika"); },
         [&] { return control<QLineEdit>(form, "Tuika_Name")->text().isEmpty(); });
+}
+
+// The names the lists show, as the floor of a list has them at hand.
+QStringList genreNames(int genres)
+{
+    QStringList names;
+    for (int g = 1; g <= genres; ++g)
+        names << QStringLiteral("ジャンル%1").arg(g);
+    return names;
+}
+
+QStringList entryNames(int genre, int entries)
+{
+    QStringList names;
+    for (int i = 0; i < entries; ++i)
+        names << QStringLiteral("ログイン先 %2-%1.example.co.jp").arg(i).arg(genre);
+    return names;
+}
+
+// Times `act`, or for the floor `floorAct`, after `prepare`; what follows
+// runs untimed. Nothing is written: these figures only show the file.
+template <typename Prepare, typename Act, typename FloorAct>
+void shown(benchmark::State& state, bool floor, Prepare prepare, Act act, FloorAct floorAct)
+{
+    for (auto _ : state) {
+        prepare();
+        QElapsedTimer clock;
+        clock.start();
+        if (floor)
+            floorAct();
+        else
+            act();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A window's lists filled as its load fills them, from one read of the file.
+template <typename Form>
+void fillLikeLoad(const Form& form, const QStringList& genres, const QStringList& entries)
+{
+    benchmark::DoNotOptimize(readWhole(dataPath()));
+    auto* names = control<widgets::ListBox>(form, "LName");
+    names->addItemTexts(genres);
+    names->setCursel(0);
+    control<widgets::ListBox>(form, "list")->addItemTexts(entries);
+    form->show();
+}
+
+void OpenSettings(benchmark::State& state, bool floor)
+{
+    const int genres = int(state.range(0)), entries = int(state.range(1));
+    const QStringList genreList = genreNames(genres), entryList = entryNames(1, entries);
+    std::unique_ptr<settings::Jsettei> form;
+    shown(
+        state, floor,
+        [&] {
+            form.reset();
+            unreadDataFile(genres, entries);
+            form = std::make_unique<settings::Jsettei>();
+        },
+        [&] {
+            form->Form_Load();
+            form->show();
+        },
+        [&] { fillLikeLoad(form, genreList, entryList); });
+}
+
+void OpenMain(benchmark::State& state, bool floor)
+{
+    const int genres = int(state.range(0)), entries = int(state.range(1));
+    const QStringList genreList = genreNames(genres), entryList = entryNames(1, entries);
+    std::unique_ptr<mainwindow::mainform> form;
+    shown(
+        state, floor,
+        [&] {
+            form.reset();
+            unreadDataFile(genres, entries);
+            form = std::make_unique<mainwindow::mainform>();
+        },
+        [&] {
+            if (!form->Form_Load())
+                std::abort();
+            form->show();
+        },
+        [&] { fillLikeLoad(form, genreList, entryList); });
+}
+
+// Genre 1 and 2 chosen in turn in `form`'s genre list; the floor fills the
+// entry list with the same names.
+template <typename Form>
+void switchGenres(benchmark::State& state, bool floor, const Form& form)
+{
+    const int entries = int(state.range(1));
+    const QStringList names[2] = {entryNames(1, entries), entryNames(2, entries)};
+    auto* genres = control<widgets::ListBox>(form, "LName");
+    auto* list = control<widgets::ListBox>(form, "list");
+    int next = 1;
+    shown(
+        state, floor, [] {},
+        [&] {
+            if (!genres->select(next))
+                std::abort();
+            next = 1 - next;
+        },
+        [&] {
+            list->clearItems();
+            list->addItemTexts(names[next]);
+            genres->setCursel(next);
+            next = 1 - next;
+        });
+}
+
+void SettingsGenreSwitch(benchmark::State& state, bool floor)
+{
+    freshDataFile(int(state.range(0)), int(state.range(1)));
+    switchGenres(state, floor, openSettings());
+}
+
+void MainGenreSwitch(benchmark::State& state, bool floor)
+{
+    freshDataFile(int(state.range(0)), int(state.range(1)));
+    auto form = std::make_unique<mainwindow::mainform>();
+    if (!form->Form_Load())
+        std::abort();
+    form->show();
+    switchGenres(state, floor, form);
+    form->close();
 }
 
 void MainWindowClose(benchmark::State& state, bool floor)
@@ -324,19 +478,33 @@ int main(int argc, char** argv)
     fake().folder = dataFolder().path();
     platform::setCurrent(&fake().services());
 
-    const auto time = [](benchmark::internal::Benchmark* b) {
-        b->UseManualTime()->Unit(benchmark::kMillisecond);
-        b->Args({10, 100})->Args({20, 100})->Args({10, 1000})->ArgNames({"genres", "entries"});
-    };
-    using Action = void (*)(benchmark::State&, bool);
-    const std::pair<const char*, Action> actions[] = {
-        {"DeleteFirstGenre", DeleteFirstGenre}, {"MoveGenreDown", MoveGenreDown},
-        {"MoveGenreUp", MoveGenreUp},           {"FirstGenreMove", FirstGenreMove},
-        {"EntryToTop", EntryToTop},             {"AddEntry", AddEntry},
-        {"MainWindowClose", MainWindowClose}};
-    for (const auto& [name, run] : actions) {
-        time(benchmark::RegisterBenchmark(name, run, false));
-        time(benchmark::RegisterBenchmark((std::string("Floor/") + name).c_str(), run, true));
+    using Sizes = std::vector<std::pair<int, int>>;
+    const Sizes all = {{10, 100}, {20, 100}, {10, 1000}, {2, 32766}, {32766, 1}};
+    // An entry move needs two entries in the genre.
+    const Sizes twoEntries(all.begin(), all.end() - 1);
+    const Sizes limits(all.end() - 2, all.end());
+    const Sizes longGenres = {{2, 32766}};
+    using Figure = void (*)(benchmark::State&, bool);
+    const std::tuple<const char*, Figure, const Sizes&> figures[] = {
+        {"DeleteFirstGenre", DeleteFirstGenre, all},
+        {"MoveGenreDown", MoveGenreDown, all},
+        {"MoveGenreUp", MoveGenreUp, all},
+        {"FirstGenreMove", FirstGenreMove, all},
+        {"EntryToTop", EntryToTop, twoEntries},
+        {"AddEntry", AddEntry, all},
+        {"MainWindowClose", MainWindowClose, all},
+        {"OpenSettings", OpenSettings, limits},
+        {"OpenMain", OpenMain, limits},
+        {"SettingsGenreSwitch", SettingsGenreSwitch, longGenres},
+        {"MainGenreSwitch", MainGenreSwitch, longGenres}};
+    for (const auto& [name, run, sizes] : figures) {
+        for (const bool floor : {false, true}) {
+            auto* b = benchmark::RegisterBenchmark(
+                (floor ? std::string("Floor/") + name : std::string(name)).c_str(), run, floor);
+            b->UseManualTime()->Unit(benchmark::kMillisecond)->ArgNames({"genres", "entries"});
+            for (const auto& [genres, entries] : sizes)
+                b->Args({genres, entries});
+        }
     }
 
     benchmark::Initialize(&argc, argv);

@@ -26,11 +26,32 @@ QString& actionFilePath()
     return path;
 }
 
-QString dataFilePath()
+QString folderWithSeparator(const QString& path)
 {
-    if (openActions() > 0)
-        return actionFilePath();
-    return IniFolder() + QStringLiteral("date.ini");
+    QString folder = QDir::toNativeSeparators(path);
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+
+// The data file's path, built once for the program's folder: every read
+// would otherwise build it again. Kept with the folder it was built for, so
+// that a folder changed meanwhile (tests choose theirs) is seen at once. The
+// same string on every call also lets the engine keep its encoding.
+const QString& programDataFilePath()
+{
+    static QString folder, path;
+    const QString now = platform::programFolder().path();
+    if (path.isEmpty() || now != folder) {
+        path = folderWithSeparator(now) + QStringLiteral("date.ini");
+        folder = now;
+    }
+    return path;
+}
+
+const QString& dataFilePath()
+{
+    return openActions() > 0 ? actionFilePath() : programDataFilePath();
 }
 
 // The reader trims blanks at both ends of a value and takes off one pair of
@@ -51,13 +72,7 @@ QString keptWhole(const QString& value)
 }
 }  // namespace
 
-QString IniFolder()
-{
-    QString folder = QDir::toNativeSeparators(platform::programFolder().path());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder;
-}
+QString IniFolder() { return folderWithSeparator(platform::programFolder().path()); }
 
 QString ReadIni(const QString& section, const QString& key)
 {
@@ -145,10 +160,12 @@ KeyNames EncodeKeyNames(const QStringList& keys)
     return names;
 }
 
+KeyNames EncodeKeyName(const QString& key) { return {profile::cp932::encode(key)}; }
+
 void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
              const KeyNames& toKeys)
 {
-    const QString path = dataFilePath();
+    const QString& path = dataFilePath();
     const QByteArray fromName = profile::cp932::encode(fromSection);
     const QByteArray toName = profile::cp932::encode(toSection);
     for (qsizetype j = 0; j < fromKeys.size(); ++j) {
@@ -174,7 +191,7 @@ Action::Action()
     if (openActions()++ > 0)
         return;
     outermost_ = true;
-    actionFilePath() = IniFolder() + QStringLiteral("date.ini");
+    actionFilePath() = programDataFilePath();
     profile::beginBatch(actionFilePath());
 }
 
@@ -244,7 +261,7 @@ QString saveFailureMessage(int error)
 
 void RemoveLeftTemporaries()
 {
-    profile::removeLeftTemporaries(IniFolder() + QStringLiteral("date.ini"));
+    profile::removeLeftTemporaries(programDataFilePath());
 }
 
 }  // namespace palquin::ini

@@ -42,6 +42,7 @@ QString AsStored(const QString& value);
 // same names again and again has them encoded once, by its caller.
 using KeyNames = QList<QByteArray>;
 KeyNames EncodeKeyNames(const QStringList& keys);
+KeyNames EncodeKeyName(const QString& key);  // the one name
 
 // For each pair in turn, the value of fromKeys[j] written under toKeys[j], as
 // WriteIni(toSection, toKeys[j], ReadIni(fromSection, fromKeys[j])) would but

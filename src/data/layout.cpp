@@ -39,22 +39,34 @@ QString entryNameKey(int i) { return numbered(u"date", i); }
 QString entryIdKey(int i) { return numbered(u"date", i, u"U"); }
 QString entryPassKey(int i) { return numbered(u"date", i, u"P"); }
 
+namespace {
+
+// The first `count` of key(first), key(first + 1)...: made once and kept,
+// as every genre chosen lists up to 32,767 names again.
+QStringList firstKeys(QStringList& kept, int count, int first, QString (*key)(int))
+{
+    if (count <= 0)
+        return {};
+    if (kept.size() < count) {
+        kept.reserve(count);
+        for (int n = int(kept.size()); n < count; ++n)
+            kept << key(first + n);
+    }
+    return count == kept.size() ? kept : kept.mid(0, count);
+}
+
+}  // namespace
+
 QStringList genreNameKeys(int count)
 {
-    QStringList keys;
-    keys.reserve(std::max(count, 0));
-    for (int g = 1; g <= count; ++g)
-        keys << genreNameKey(g);
-    return keys;
+    static QStringList kept;
+    return firstKeys(kept, count, 1, genreNameKey);
 }
 
 QStringList entryNameKeys(int count)
 {
-    QStringList keys;
-    keys.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i)
-        keys << entryNameKey(i);
-    return keys;
+    static QStringList kept;
+    return firstKeys(kept, count, 0, entryNameKey);
 }
 
 QString wholeText(int n) { return QString::number(n); }
@@ -91,8 +103,33 @@ std::optional<double> parseNumber(const QString& text)
 
 }  // namespace
 
+// Digits with at most a minus sign before them, as the program writes every
+// count: read without the general number reader, which a genre deletion
+// would call for every genre. Nothing for any other text.
+std::optional<int> plainWhole(const QString& text)
+{
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text[0] == u'-';
+    const qsizetype first = negative ? 1 : 0;
+    if (n == first || n - first > 9)
+        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return negative ? -value : value;
+}
+
 std::optional<qint16> parseWhole(const QString& text)
 {
+    if (const auto plain = plainWhole(text)) {
+        if (*plain < std::numeric_limits<qint16>::min() || *plain > std::numeric_limits<qint16>::max())
+            return std::nullopt;
+        return qint16(*plain);
+    }
     const auto value = parseNumber(text);
     if (!value)
         return std::nullopt;

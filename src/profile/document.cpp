@@ -17,8 +17,38 @@ Document::Document(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detec
     }
 }
 
+namespace {
+
+// The end of the key of a line "key=..." whose bytes up to its '=' are
+// ASCII, neither NUL nor a blank nor '[' first: such a line is an entry, and
+// its key folds from its bytes as they are. -1 for any other line, which is
+// decoded to be read. (No trail byte of a double-byte character lies below
+// 0x40, so the first '=' byte is the first '=' character.)
+qsizetype plainEntryKeyEnd(QByteArrayView line)
+{
+    if (line.isEmpty() || line[0] == '[' || isBlank(QLatin1Char(line[0])))
+        return -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const uchar b = uchar(line[i]);
+        if (b == '=')
+            return i;
+        if (b == 0 || b >= 0x80)
+            return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void Document::addLine(qsizetype begin, qsizetype end)
 {
+    if (encoding_ == FileEncoding::Cp932) {
+        const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
+            addEntryLine(begin, end, foldName(line.first(keyEnd)));
+            return;
+        }
+    }
     const QString text = decodeText(QByteArrayView(bytes_).sliced(begin, end - begin), encoding_);
     const QStringView trimmed = trimBlanks(untilNul(text));
     if (trimmed.isEmpty())
@@ -36,6 +66,14 @@ void Document::addLine(qsizetype begin, qsizetype end)
         sections_.push_back(std::move(section));
         return;
     }
+    addEntryLine(begin, end, foldName(splitEntry(trimmed).key), false);
+}
+
+void Document::addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh)
+{
+    if (fresh)
+        lines_.push_back({begin, end});
+    const int index = int(lines_.size()) - 1;
     if (sections_.empty()) {
         // Keys before the first header form the nameless section.
         Section nameless;
@@ -46,9 +84,8 @@ void Document::addLine(qsizetype begin, qsizetype end)
     Section& section = sections_.back();
     section.last = index;
     if (section.used) {
-        const QString key = foldName(splitEntry(trimmed).key);
-        if (!section.keys.contains(key))  // the first line of a key wins
-            section.keys.insert(key, index - section.header);
+        if (!section.keys.contains(foldedKey))  // the first line of a key wins
+            section.keys.insert(foldedKey, index - section.header);
         else
             section.repeatsKey = true;
     }

@@ -63,6 +63,9 @@ private:
     friend class WorkingCopy;  // builds the document of its changed bytes directly
 
     void addLine(qsizetype begin, qsizetype end);
+    // A line that is no header, its key folded; `fresh` when it is not in
+    // lines_ yet.
+    void addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh = true);
     void shiftLinesFrom(int index, qsizetype delta);
 
     QByteArray bytes_;

@@ -54,6 +54,25 @@ qsizetype findLineEnd(QByteArrayView bytes, qsizetype from, FileEncoding encodin
 {
     const qsizetype end = textEnd(bytes, encoding);
     qsizetype at = from;
+    if (encoding == FileEncoding::Cp932) {
+        // Every line of a file is walked so when it is parsed: the same walk
+        // as below, with the code page's test in line.
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+        while (at < end) {
+            const uchar b = p[at];
+            if (b < 0x80) {
+                if (b == '\r' || b == '\n')
+                    return at;
+                ++at;
+            } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < end
+                       && p[at + 1] != 0) {
+                at += 2;
+            } else {
+                ++at;
+            }
+        }
+        return at;
+    }
     while (at < end && !isBreak(breakCandidate(bytes, at, encoding)))
         at += characterLength(bytes, at, encoding);
     return at;

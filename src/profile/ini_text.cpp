@@ -47,21 +47,29 @@ QString foldName(QStringView name)
 
 QString foldName(QByteArrayView cp932Name)
 {
+    QString folded;
+    foldName(cp932Name, &folded);
+    return folded;
+}
+
+void foldName(QByteArrayView cp932Name, QString* into)
+{
     // Bytes below 0x80 stand for themselves in code page 932, blanks too.
-    if (!std::all_of(cp932Name.begin(), cp932Name.end(), [](char b) { return uchar(b) < 0x80; }))
-        return foldName(cp932::decode(cp932Name));
+    if (!std::all_of(cp932Name.begin(), cp932Name.end(), [](char b) { return uchar(b) < 0x80; })) {
+        *into = foldName(cp932::decode(cp932Name));
+        return;
+    }
     qsizetype begin = 0, end = cp932Name.size();
     while (begin < end && isBlank(QLatin1Char(cp932Name[begin])))
         ++begin;
     while (end > begin && isBlank(QLatin1Char(cp932Name[end - 1])))
         --end;
-    QString folded(end - begin, Qt::Uninitialized);
-    QChar* to = folded.data();
+    into->resize(end - begin);
+    QChar* to = into->data();
     for (qsizetype i = begin; i < end; ++i) {
         const char b = cp932Name[i];
         *to++ = QLatin1Char(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b);
     }
-    return folded;
 }
 
 std::optional<QStringView> headerName(QStringView trimmedLine)

@@ -24,6 +24,10 @@ QString foldName(QStringView name);
 // The same for a name in code page 932. A name of ASCII bytes, as the
 // program's own names are, is folded as it is, without decoding it first.
 QString foldName(QByteArrayView cp932Name);
+// The same into *into, reusing its storage: a look-up of many names makes
+// no string for each. For looking up only (a copy kept elsewhere would make
+// the next fold allocate again).
+void foldName(QByteArrayView cp932Name, QString* into);
 
 // The name of a header line "[name]" (trimmed line starting with '[' and
 // holding a ']'; the last ']' closes it), or nothing for any other line.

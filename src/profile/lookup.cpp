@@ -5,16 +5,18 @@
 
 namespace palquin::profile {
 
-QByteArray readValue(const Document& document, const QString& foldedSection,
-                     const QString& foldedKey, int bufferSize)
+QByteArray readValue(const Document& document, const QString& foldedSection, QByteArrayView key,
+                     int bufferSize)
 {
     const int s = document.findSection(foldedSection);
     if (s < 0)
         return {};
-    const int line = document.findKey(s, foldedKey);
+    const int line = document.findKey(s, foldName(key));
     if (line < 0)
         return {};
-    return valueOfLine(document.lineText(line), bufferSize);
+    const LineSpan& span = document.line(line);
+    return valueOfLine(QByteArrayView(document.bytes()).sliced(span.begin, span.end - span.begin),
+                       document.encoding(), key, bufferSize, readsBackAsStored);
 }
 
 QList<QByteArray> readValues(const Document& document, const QString& foldedSection,
@@ -25,8 +27,10 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     if (s < 0)
         return values;
     const QByteArrayView bytes = document.bytes();
+    QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        const int line = document.findKey(s, foldName(keys[j]));
+        foldName(keys[j], &folded);
+        const int line = document.findKey(s, folded);
         if (line < 0)
             continue;
         const LineSpan& span = document.line(line);

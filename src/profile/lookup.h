@@ -14,9 +14,10 @@ namespace palquin::profile {
 // What GetPrivateProfileStringA with default "" leaves in a buffer of
 // bufferSize bytes, up to its NUL: the value in code page 932, outer quotes
 // removed, cut to whole characters within bufferSize - 1 bytes.
-// The names are given folded (foldName).
-QByteArray readValue(const Document& document, const QString& foldedSection,
-                     const QString& foldedKey, int bufferSize);
+// The section is given folded (foldName), the key in code page 932 as the
+// caller has it.
+QByteArray readValue(const Document& document, const QString& foldedSection, QByteArrayView key,
+                     int bufferSize);
 
 // readValue for each of `keys`, code page 932 bytes, the section looked up
 // once.

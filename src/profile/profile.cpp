@@ -45,6 +45,20 @@ bool breaksLine(QByteArrayView text)
 
 int lastError() { return errno ? errno : EIO; }
 
+// `filePath` as the system takes it. The data layer passes one path again
+// and again: the encoding of the last one is kept, known again by its text.
+// The caller holds the lock.
+QByteArray nativePath(const QString& filePath)
+{
+    static QString last;
+    static QByteArray native;
+    if (native.isEmpty() || filePath != last) {
+        native = QFile::encodeName(filePath);
+        last = filePath;
+    }
+    return native;
+}
+
 struct Batch {
     bool open = false;
     QString filePath;  // as given, to know it again without encoding it
@@ -138,7 +152,7 @@ struct ReadSource {
 ReadSource readSource(const QString& filePath)
 {
     const bool inBatch = batch().open && filePath == batch().filePath;
-    const QByteArray path = inBatch ? batch().path : QFile::encodeName(filePath);
+    const QByteArray path = inBatch ? batch().path : nativePath(filePath);
     if (const WorkingCopy* work = batchCopy(path))
         return {work, nullptr};
     struct stat st{};
@@ -162,10 +176,10 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
     std::lock_guard lock(cacheMutex());
     const ReadSource source = readSource(filePath);
     if (source.work)
-        return source.work->read(foldName(section), foldName(key), bufferSize);
+        return source.work->read(foldName(section), key, bufferSize);
     if (!source.file)
         return {};
-    return readValue(*source.file, foldName(section), foldName(key), bufferSize);
+    return readValue(*source.file, foldName(section), key, bufferSize);
 }
 
 QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
@@ -183,8 +197,8 @@ QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {
-    const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    const QByteArray path = nativePath(filePath);
     if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
         qCWarning(logFile, "a write refused: a name or the value holds CR, LF or NUL");
         // The rest of the action would be saved without it: half an action.
@@ -236,7 +250,7 @@ void beginBatch(const QString& filePath)
     batch() = Batch();
     batch().open = true;
     batch().filePath = filePath;
-    batch().path = QFile::encodeName(filePath);
+    batch().path = nativePath(filePath);
 }
 
 bool FileText::operator==(const FileText& other) const
@@ -250,8 +264,8 @@ bool FileText::operator==(const FileText& other) const
 
 FileText currentText(const QString& filePath)
 {
-    const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    const QByteArray path = nativePath(filePath);
     struct stat st{};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
@@ -323,15 +337,13 @@ qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
                      QByteArrayView toSection, const QList<QByteArray>& fromKeys,
                      const QList<QByteArray>& toKeys, qsizetype first)
 {
-    const QByteArray path = QFile::encodeName(filePath);
     std::lock_guard lock(cacheMutex());
+    const QByteArray path = nativePath(filePath);
     WorkingCopy* work = batchCopy(path);
     if (!work || breaksLine(fromSection) || breaksLine(toSection)
         || fromKeys.size() != toKeys.size())
         return first;
-    std::vector<QByteArray> lines;
-    return work->copyValues(cp932::decode(fromSection), cp932::decode(toSection), fromKeys, toKeys,
-                            first, &lines);
+    return work->copyValues(foldName(fromSection), foldName(toSection), fromKeys, toKeys, first);
 }
 
 void removeLeftTemporaries(const QString& filePath)

@@ -168,16 +168,18 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
     changed_ = pending_ = true;
 }
 
-QByteArray WorkingCopy::read(const QString& foldedSection, const QString& foldedKey,
+QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key,
                              int bufferSize) const
 {
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return {};
-    const auto line = findKey(s, foldedKey);
+    const auto line = findKey(s, foldName(key));
     if (!line)
         return {};
-    return valueOfLine(decodedLineText(content(*line), base_.encoding()), bufferSize);
+    const QByteArrayView text = content(*line);
+    return valueOfLine(text, base_.encoding(), key, bufferSize,
+                       [&](QByteArrayView) { return valueReadsBack(*line, text, key.size()); });
 }
 
 QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList<QByteArray>& keys,
@@ -187,8 +189,10 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
+    QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        const auto line = findKey(s, foldName(keys[j]));
+        foldName(keys[j], &folded);
+        const auto line = findKey(s, folded);
         if (!line)
             continue;
         const QByteArrayView text = content(*line);
@@ -292,19 +296,17 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     return line;
 }
 
-qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection,
+qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& foldedTo,
                                   const QList<QByteArray>& fromKeys,
-                                  const QList<QByteArray>& toKeys, qsizetype first,
-                                  std::vector<QByteArray>* lines)
+                                  const QList<QByteArray>& toKeys, qsizetype first)
 {
     if (base_.encoding() != FileEncoding::Cp932)
         return first;
-    const int from = findSection(foldName(fromSection));
-    const int to = findSection(foldName(toSection));
+    const int from = findSection(foldedFrom);
+    const int to = findSection(foldedTo);
     if (from == kNoSection || to == kNoSection)
         return first;
-    lines->reserve(lines->size() + size_t(fromKeys.size() - first));
-    first = copyFileLines(from, to, fromKeys, toKeys, first, lines);
+    first = copyFileLines(from, to, fromKeys, toKeys, first);
     std::optional<LineRef> source, target;
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
@@ -332,7 +334,7 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
                 // way compare as they are.
                 if (!valueReadsBack(*target, old, toKey.size()))
                     return j;
-                setContent(*target, line, kReadsBack);
+                setContent(*target, std::move(line), kReadsBack);
             }
         } else {
             if (!canAppend(to))
@@ -344,16 +346,14 @@ qsizetype WorkingCopy::copyValues(QStringView fromSection, QStringView toSection
                 added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
                 appending = true;
             }
-            append(to, foldedKey, line, kReadsBack);
+            append(to, foldedKey, std::move(line), kReadsBack);
         }
-        lines->push_back(std::move(line));
     }
     return fromKeys.size();
 }
 
 qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                                     const QList<QByteArray>& toKeys, qsizetype first,
-                                     std::vector<QByteArray>* lines)
+                                     const QList<QByteArray>& toKeys, qsizetype first)
 {
     // A renumbering copies whole sections: this is most of a genre's delete
     // and move, so it works on line indexes and the tables directly.
@@ -380,10 +380,12 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
     };
     // The file line of the key in the section, the one after `after` tried
     // first; -1 when it is not there as a line of the file spelled so.
+    QString folded;
     const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
         if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
             return after + 1;
-        const int line = base_.findKey(section, foldName(key));
+        foldName(key, &folded);
+        const int line = base_.findKey(section, folded);
         return line >= 0 && isEntryOf(text(line), key) ? line : -1;
     };
 
@@ -403,9 +405,11 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
         if (target < 0)
             return j;  // added since, missing, or spelled otherwise: the slower way
         QByteArray line;
-        if (fromKey != toKey)
-            line = toKey + sourceLine.sliced(fromKey.size()).toByteArray();
-        else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
+        if (fromKey != toKey) {
+            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
+            line.reserve(toKey.size() + rest.size());
+            line.append(toKey).append(rest);
+        } else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
             line = now;
         else
             line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
@@ -415,11 +419,10 @@ qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& 
             // compare as they are.
             if (!readsBack(target, old, toKey.size()))
                 return j;
-            replaced_[size_t(target)] = line;
+            replaced_[size_t(target)] = std::move(line);
             readsBack_[size_t(target)] = kReadsBack;
             changed_ = pending_ = true;
         }
-        lines->push_back(std::move(line));
     }
     return fromKeys.size();
 }

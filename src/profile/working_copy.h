@@ -24,8 +24,9 @@ class WorkingCopy {
 public:
     explicit WorkingCopy(Document base);
 
-    // As readValue on the bytes now; the names folded (foldName).
-    QByteArray read(const QString& foldedSection, const QString& foldedKey, int bufferSize) const;
+    // As readValue on the bytes now: the section folded (foldName), the key
+    // in code page 932.
+    QByteArray read(const QString& foldedSection, QByteArrayView key, int bufferSize) const;
 
     // read for each of `keys`, given in code page 932, the section looked up
     // once.
@@ -44,11 +45,10 @@ public:
     // ends, no outer quotes, at most 254 bytes, characters that map back to
     // the same bytes). The answer is the first pair not done, fromKeys.size()
     // when all are: the caller makes that one the slow way and goes on after
-    // it. The lines written, "key=value", go to *lines, valid as long as this
-    // copy.
-    qsizetype copyValues(QStringView fromSection, QStringView toSection,
+    // it. The sections are given folded (foldName).
+    qsizetype copyValues(const QString& foldedFrom, const QString& foldedTo,
                          const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                         qsizetype first, std::vector<QByteArray>* lines);
+                         qsizetype first);
 
     bool changed() const { return changed_; }
     FileEncoding encoding() const { return base_.encoding(); }
@@ -93,8 +93,7 @@ private:
     // copyValues between lines of the file as read, from pair `first`; the
     // first pair not done.
     qsizetype copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                            const QList<QByteArray>& toKeys, qsizetype first,
-                            std::vector<QByteArray>* lines);
+                            const QList<QByteArray>& toKeys, qsizetype first);
     QByteArrayView content(const LineRef& at) const;
     // Whether the value of the line "key=value", the key keyLength bytes of
     // ASCII letters and digits, reads back as it is stored (copyValues). The

@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+#include <vector>
+
 namespace palquin::settings {
 
 using ini::WriteIni;
@@ -75,9 +77,14 @@ void Jsettei::CLsakujo_Click()
     saveAction([&] {
         // A genre behind it without a whole count could not be renumbered:
         // the deletion would stop half-way, so it does not start. Asked of
-        // the file as the action finds it, every count in one copy of it.
+        // the file as the action finds it, every count in one copy of it,
+        // and each copied with the count read here: no genre is copied
+        // before it is read, so the counts stay as they were read.
+        std::vector<GenreKazu> counts;
+        counts.reserve(size_t(n - k));
         for (int h = k + 1; h <= n; ++h) {
-            if (!kazuIsWhole(h))
+            counts.push_back(readGenreKazu(numberedSlot(h)));
+            if (!counts.back().last)
                 return;
         }
         LName_->removeItemAt(k - 1);
@@ -86,7 +93,7 @@ void Jsettei::CLsakujo_Click()
         L::writeWhole(L::kUserSetting, n - 1);
         if (k != n) {
             for (int h = k + 1; h <= n; ++h)
-                genreCopy(numberedSlot(h), numberedSlot(h - 1));
+                genreCopy(numberedSlot(h), numberedSlot(h - 1), counts[size_t(h - k - 1)]);
         }
         if (currentGenre_ >= 1) {
             LName_->select(currentGenre_ - 1);

@@ -64,7 +64,7 @@ void copyEntries(const QString& fromSection, const QString& toSection, int first
         entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
     // Key k of entry i; an index below 0 has no place in the kept list.
     const auto key = [&](int k, int i) {
-        return i >= 0 ? keys[i * perEntry + k] : ini::EncodeKeyNames({kEntryKeys[k](i)}).front();
+        return i >= 0 ? keys[i * perEntry + k] : ini::EncodeKeyName(kEntryKeys[k](i)).front();
     };
     ini::KeyNames from, to;
     from.reserve(count * perEntry);
@@ -82,20 +82,38 @@ GenreSlot numberedSlot(int g) { return {L::kSettei, L::genreNameKey(g), L::genre
 
 GenreSlot holdingSlot() { return {L::kSave, L::kUser, L::kSave}; }
 
+GenreKazu readGenreKazu(const GenreSlot& slot)
+{
+    GenreKazu kazu;
+    kazu.text = ReadIni(slot.dataSection, L::kKazu, &kazu.cut);
+    kazu.last = L::readWhole(L::kKazuSetting, kazu.text).value;
+    return kazu;
+}
+
 bool genreCopy(const GenreSlot& from, const GenreSlot& to)
 {
-    const QString kazuText = ReadIni(from.dataSection, L::kKazu);
-    const auto kazu = L::readWhole(L::kKazuSetting, kazuText).value;
-    if (!kazu)
+    return genreCopy(from, to, readGenreKazu(from));
+}
+
+bool genreCopy(const GenreSlot& from, const GenreSlot& to, const GenreKazu& kazu)
+{
+    if (!kazu.last)
         return false;
     // The name whole, as the entries go: not what a read shows of it.
-    CopyIni(from.nameSection, ini::EncodeKeyNames({from.nameKey}), to.nameSection,
-            ini::EncodeKeyNames({to.nameKey}));
-    WriteIni(to.dataSection, L::kKazu, kazuText);
-    // The entries as one copy: line by line where the sections are regular.
-    const int count = (*kazu + 1) * int(std::size(kEntryKeys));
-    const ini::KeyNames entryKeys = entryKeysUpTo(*kazu).mid(0, std::max(count, 0));
-    CopyIni(from.dataSection, entryKeys, to.dataSection, entryKeys);
+    CopyIni(from.nameSection, ini::EncodeKeyName(from.nameKey), to.nameSection,
+            ini::EncodeKeyName(to.nameKey));
+    // `kazu` as read, then the entries, in one copy: a value a read gives
+    // whole is written by a copy as a write of the text read would write it.
+    // One cut is written as it was read.
+    static const ini::KeyNames kazuKey = ini::EncodeKeyName(L::kKazu);
+    const int count = (*kazu.last + 1) * int(std::size(kEntryKeys));
+    ini::KeyNames keys;
+    if (kazu.cut)
+        WriteIni(to.dataSection, L::kKazu, kazu.text);
+    else
+        keys = kazuKey;
+    keys << entryKeysUpTo(*kazu.last).mid(0, std::max(count, 0));
+    CopyIni(from.dataSection, keys, to.dataSection, keys);
     return true;
 }
 

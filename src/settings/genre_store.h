@@ -44,10 +44,22 @@ struct GenreSlot {
 GenreSlot numberedSlot(int g);  // settei/user<g> and date<g>
 GenreSlot holdingSlot();        // save/user and save
 
+// A slot's `kazu` as its copy takes it: the text a read gives, whether the
+// file holds more of it, and the last entry index when it is whole.
+struct GenreKazu {
+    QString text;
+    bool cut = false;
+    std::optional<int> last;
+};
+GenreKazu readGenreKazu(const GenreSlot& slot);
+
 // Copies the slot's name, `kazu` as read and its entries 0 to `kazu`, every
 // value as stored (a Pass stays in its protected form). Keys of `to` above
 // that `kazu` are left as they are. With a damaged `kazu` at the source
 // nothing is written and the answer is false.
 bool genreCopy(const GenreSlot& from, const GenreSlot& to);
+// The same with `kazu` as just read of `from` (a deletion checks every
+// genre's first, and copies with what it read).
+bool genreCopy(const GenreSlot& from, const GenreSlot& to, const GenreKazu& kazu);
 
 }  // namespace palquin::settings

@@ -45,6 +45,9 @@ TEST(Layout, WholeNumbers)
         {"32768", std::nullopt}, {"-32769", std::nullopt}, {"1e9", std::nullopt},
         {"", std::nullopt}, {"two", std::nullopt}, {"1x", std::nullopt},
         {"nan", std::nullopt}, {"inf", std::nullopt},
+        // Digits alone are read without the number reader: the same answers.
+        {"-0", 0}, {"007", 7}, {"-32768", -32768}, {"+5", 5}, {"-", std::nullopt},
+        {"999999999", std::nullopt}, {"0000000032767", 32767},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(parseWhole(text), value) << text;
