@@ -168,7 +168,7 @@ fi
 pids+=("$!")
 for _ in $(seq 100); do [ -e "$work/witnessing" ] && break; sleep 0.1; done
 pastes_heard() { grep -c '^press v$' "$work/keys.txt" || true; }
-refusals_logged() { grep -c 'not in front in time' "$work/palquin.log" || true; }
+refusals_logged() { grep -cE 'no paste: window 0x[0-9a-f]+ not (holding the keyboard in time|brought forward)' "$work/palquin.log" || true; }
 if [ -e "$work/witnessing" ]; then
     start_target "$work/target3.txt" "$work/refuse"
     click_into_target
