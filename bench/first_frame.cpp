@@ -216,8 +216,8 @@ int main(int argc, char** argv)
                 watched[created->window];
                 const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(c, created->window, XCB_CW_EVENT_MASK, &mask);
-                CreateRequest create = {0, 0, 0, xcb_generate_id(c), created->window,
-                                        kReportNonEmpty, {0, 0, 0}};
+                CreateRequest create = {
+                    0, 0, 0, xcb_generate_id(c), created->window, kReportNonEmpty, {0, 0, 0}};
                 sendDamageRequest(c, kDamageCreate, true, &create, sizeof create);
                 xcb_flush(c);
             }
@@ -236,10 +236,11 @@ int main(int argc, char** argv)
                            : pidOf(c, notify->drawable, netWmPid) == long(child))) {
                 xcb_get_geometry_reply_t* g =
                     xcb_get_geometry_reply(c, xcb_get_geometry(c, notify->drawable), nullptr);
-                printf("pid=%ld window=0x%x mapped_ms=%.1f painted_ms=%.1f cpu_ms=%.1f width=%d "
-                       "height=%d\n",
-                       long(child), notify->drawable, it->second.mappedMs, paintedMs, cpuMs,
-                       g ? g->width : 0, g ? g->height : 0);
+                printf(
+                    "pid=%ld window=0x%x mapped_ms=%.1f painted_ms=%.1f cpu_ms=%.1f width=%d "
+                    "height=%d\n",
+                    long(child), notify->drawable, it->second.mappedMs, paintedMs, cpuMs,
+                    g ? g->width : 0, g ? g->height : 0);
                 fflush(stdout);
                 free(g);
                 free(event);

@@ -50,8 +50,8 @@ QByteArray dataFile(int entries)
     text += "[date1]\r\nkazu=" + number(entries - 1) + "\r\n";
     for (int i = 0; i < entries; ++i) {
         const QByteArray n = number(i);
-        text += "date" + n + "=" + cp932::encode(u"ログイン先 ") + "example-site-" + n
-                + ".co.jp\r\n";
+        text +=
+            "date" + n + "=" + cp932::encode(u"ログイン先 ") + "example-site-" + n + ".co.jp\r\n";
         text += "date" + n + "U=user." + n + "@mail.example.org\r\n";
         text += "date" + n + "P=" + QByteArray(100 - n.size(), 'Q') + n + "\r\n";
     }
@@ -109,7 +109,8 @@ void ReadIni(benchmark::State& state)
     for (int i = 0; i < 64; ++i)
         keys.push_back(QStringLiteral("date%1P").arg(i * entries / 64));
     const QString section = QStringLiteral("date1");
-    palquin::ini::ReadIni(section, QStringLiteral("kazu"));  // parse once: the cached path is measured
+    palquin::ini::ReadIni(section,
+                          QStringLiteral("kazu"));  // parse once: the cached path is measured
     ::usleep(100'000);  // past the window in which a young file is re-checked
     size_t next = 0;
     for (auto _ : state) {
@@ -123,7 +124,7 @@ void StatFloor(benchmark::State& state)
 {
     DataFile& file = fileOf(int(state.range(0)));
     for (auto _ : state) {
-        struct stat st{};
+        struct stat st {};
         benchmark::DoNotOptimize(::stat(file.native.constData(), &st));
     }
 }

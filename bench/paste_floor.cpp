@@ -25,8 +25,8 @@ public:
         connect(&compositor_, &Compositor::toplevelsChanged, this, [this] {
             const quint32 active = compositor_.activated();
             const auto it = compositor_.toplevels().find(active);
-            if (it != compositor_.toplevels().end() &&
-                it->second.appId != QLatin1String("paste_floor"))
+            if (it != compositor_.toplevels().end()
+                && it->second.appId != QLatin1String("paste_floor"))
                 target_ = active;
         });
     }

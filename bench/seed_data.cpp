@@ -75,8 +75,8 @@ int main(int argc, char* argv[])
     QFile file(args.at(1));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    file.write(palquin::profile::cp932::encode(lines.join(QStringLiteral("\r\n")) +
-                                                QStringLiteral("\r\n")));
+    file.write(palquin::profile::cp932::encode(lines.join(QStringLiteral("\r\n"))
+                                               + QStringLiteral("\r\n")));
     palquin::platform::setCurrent(nullptr);
     return file.flush() ? 0 : 1;
 }

@@ -85,9 +85,9 @@ const QByteArray& dataBytes(int genres, int entries)
                          QStringLiteral("user=%1").arg(genres)};
     for (int g = 1; g <= genres; ++g)
         lines << QStringLiteral("user%1=ジャンル%1").arg(g);
-    lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500")
-          << QStringLiteral("top=1500") << QStringLiteral("Width=4500")
-          << QStringLiteral("Height=6000") << QStringLiteral("temae=0");
+    lines << QStringLiteral("syoki=0") << QStringLiteral("left=1500") << QStringLiteral("top=1500")
+          << QStringLiteral("Width=4500") << QStringLiteral("Height=6000")
+          << QStringLiteral("temae=0");
     for (int g = 1; g <= genres; ++g) {
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(entries - 1);
         for (int i = 0; i < entries; ++i) {
@@ -155,7 +155,8 @@ void freshDataFile(int genres, int entries)
 void unreadDataFile(int genres, int entries)
 {
     static int round = 0;
-    replaceSynced(dataPath(), dataBytes(genres, entries) + "; " + QByteArray::number(++round) + "\r\n");
+    replaceSynced(dataPath(),
+                  dataBytes(genres, entries) + "; " + QByteArray::number(++round) + "\r\n");
     ::usleep(60'000);
 }
 
@@ -176,8 +177,7 @@ QElapsedTimer g_clock;
 
 // The confirmation box, answered OK at once (CMakeLists.txt links the
 // settings window's calls here): the user's OK is where the action starts.
-bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon,
-                QMessageBox::StandardButton) __asm__(
+bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon, QMessageBox::StandardButton) __asm__(
     "__wrap__ZN7palquin8settings11askOkCancelEP7QWidgetRK7QStringS5_N11QMessageBox4IconENS6_"
     "14StandardButtonE");
 bool answeredOk(QWidget*, const QString&, const QString&, QMessageBox::Icon,
@@ -291,7 +291,8 @@ void EntryToTop(benchmark::State& state, bool floor)
     timed(
         state, floor,
         [&] {
-            if (!control<widgets::ListBox>(form, "list")->select(entries - 1) || !form->entryChosen())
+            if (!control<widgets::ListBox>(form, "list")->select(entries - 1)
+                || !form->entryChosen())
                 std::abort();
         },
         [&] { click(form, "Callup"); },
@@ -313,7 +314,8 @@ void AddEntry(benchmark::State& state, bool floor)
                 freshDataFile(genres, entries);
                 form = openSettings();
             }
-            control<QLineEdit>(form, "Tuika_Name")->setText(QStringLiteral("新しい項目 %1").arg(added));
+            control<QLineEdit>(form, "Tuika_Name")
+                ->setText(QStringLiteral("新しい項目 %1").arg(added));
             control<QLineEdit>(form, "Tuika_ID")
                 ->setText(QStringLiteral("new%1@mail.example.org").arg(added));
             control<widgets::SecretLineEdit>(form, "Tuika_Pass")

@@ -252,7 +252,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size();
+        && file.write(bytes) == bytes.size();
 }
 
 std::optional<QByteArray> fileBytes(const QString& path)
@@ -273,7 +273,7 @@ std::string checkRead(const QString& path, const QByteArray& section, const QByt
     const qsizetype limit = bufferSize > 0 ? qsizetype(bufferSize) - 1 : 0;
     const auto where = [&] {
         return " reading [" + shown(section) + "] " + shown(key) + " with a buffer of "
-               + std::to_string(bufferSize) + ": ";
+            + std::to_string(bufferSize) + ": ";
     };
     if (got.size() > limit)
         return where() + std::to_string(got.size()) + " bytes " + shown(got);
@@ -285,7 +285,7 @@ std::string checkRead(const QString& path, const QByteArray& section, const QByt
     const QByteArray expected = firstWholeCharacters(whole, limit);
     if (got != expected)
         return where() + shown(got) + " instead of " + shown(expected) + ", the start of "
-               + shown(whole);
+            + shown(whole);
     return {};
 }
 
@@ -322,13 +322,12 @@ struct EditRun {
         for (const Name& probe : probes) {
             const QString cached = read(probe);
             const QString parsed = cp932::decode(
-                profile::readString(fresh, cp932::encode(probe.section),
-                                    cp932::encode(probe.key), profile::kReadBufferSize));
+                profile::readString(fresh, cp932::encode(probe.section), cp932::encode(probe.key),
+                                    profile::kReadBufferSize));
             if (cached != parsed) {
                 failure = std::string("after ") + after + ", [" + shownText(probe.section) + "] "
-                          + shownText(probe.key) + " reads " + shownText(cached)
-                          + " but the same file " + shown(*bytes) + " parsed anew gives "
-                          + shownText(parsed);
+                    + shownText(probe.key) + " reads " + shownText(cached) + " but the same file "
+                    + shown(*bytes) + " parsed anew gives " + shownText(parsed);
                 break;
             }
         }
@@ -348,7 +347,7 @@ struct EditRun {
     {
         const auto what = [&] {
             return "writing [" + shownText(section) + "] " + shownText(key) + " = "
-                   + shownText(value);
+                + shownText(value);
         };
         const std::optional<QByteArray> before = fileBytes(path);
         std::vector<QString> readBefore;
@@ -357,7 +356,7 @@ struct EditRun {
 
         const bool done = ini::WriteIni(section, key, value) != 0;
         const bool refused = readOnly || breaksLine(cp932::encode(section))
-                             || breaksLine(cp932::encode(key)) || breaksLine(cp932::encode(value));
+            || breaksLine(cp932::encode(key)) || breaksLine(cp932::encode(value));
         if (done && refused)
             return what() + ": done, but must be refused";
         if (!done && !refused)
@@ -365,8 +364,8 @@ struct EditRun {
         if (!done) {
             if (fileBytes(path) != before)
                 return what() + ": failed, and the file changed from "
-                       + (before ? shown(*before) : std::string("none")) + " to "
-                       + shown(fileBytes(path).value_or("(none)"));
+                    + (before ? shown(*before) : std::string("none")) + " to "
+                    + shown(fileBytes(path).value_or("(none)"));
             return {};
         }
         if (!isWritableKey(key))
@@ -377,9 +376,9 @@ struct EditRun {
         const Name written{section, key};
         if (read(written) != expected)
             return what() + ": reads back " + shownText(read(written)) + " instead of "
-                   + shownText(expected) + "; the file was "
-                   + (before ? shown(*before) : std::string("none")) + ", is "
-                   + shown(fileBytes(path).value_or(""));
+                + shownText(expected) + "; the file was "
+                + (before ? shown(*before) : std::string("none")) + ", is "
+                + shown(fileBytes(path).value_or(""));
         const QString s = folded(section);
         const QString k = folded(key);
         for (size_t i = 0; i < probes.size(); ++i) {
@@ -388,9 +387,9 @@ struct EditRun {
             const QString want = same ? expected : readBefore[i];
             if (read(probe) != want)
                 return what() + ": [" + shownText(probe.section) + "] " + shownText(probe.key)
-                       + " reads " + shownText(read(probe)) + " instead of " + shownText(want)
-                       + "; the file was " + (before ? shown(*before) : std::string("none"))
-                       + ", is " + shown(fileBytes(path).value_or(""));
+                    + " reads " + shownText(read(probe)) + " instead of " + shownText(want)
+                    + "; the file was " + (before ? shown(*before) : std::string("none")) + ", is "
+                    + shown(fileBytes(path).value_or(""));
         }
         return compareWithFreshParse("a write");
     }
@@ -436,12 +435,12 @@ std::string checkOpened(const QString& stored)
     if (!pass::isProtected(stored)) {
         if (opened.pass != stored || opened.problem != pass::Problem::None)
             return "the plain value " + shownText(stored) + " opened to " + shownText(opened.pass)
-                   + ", problem " + std::to_string(int(opened.problem));
+                + ", problem " + std::to_string(int(opened.problem));
         return {};
     }
     if (opened.problem != pass::Problem::None && !opened.pass.isEmpty())
         return "the stored text " + shownText(stored) + " failed (problem "
-               + std::to_string(int(opened.problem)) + ") but gave " + shownText(opened.pass);
+            + std::to_string(int(opened.problem)) + ") but gave " + shownText(opened.pass);
     if (opened.pass == stored)
         return "the stored text " + shownText(stored) + " came back as the Pass";
     return {};
@@ -460,13 +459,13 @@ std::string checkSealed(const QString& passText, QByteArrayView tamper)
     }
     if (!stored)
         return "the Pass " + shownText(passText) + " was not protected: problem "
-               + std::to_string(int(problem));
+            + std::to_string(int(problem));
     if (stored->size() != pass::kStoredLength || !pass::isProtected(*stored))
         return "the Pass " + shownText(passText) + " was stored as " + shownText(*stored);
     const pass::Opened opened = pass::UnprotectPass(*stored, kFuzzEntry);
     if (opened.problem != pass::Problem::None || opened.pass != passText)
         return "the Pass " + shownText(passText) + " opened to " + shownText(opened.pass)
-               + ", problem " + std::to_string(int(opened.problem));
+            + ", problem " + std::to_string(int(opened.problem));
 
     // For any other entry it stays shut, the name and ID cut apart elsewhere too.
     const pass::Entry others[] = {{kFuzzEntry.name + u'2', kFuzzEntry.id},
@@ -478,8 +477,8 @@ std::string checkSealed(const QString& passText, QByteArrayView tamper)
         const pass::Opened elsewhere = pass::UnprotectPass(*stored, other);
         if (elsewhere.problem != pass::Problem::OpenOtherEntry || !elsewhere.pass.isEmpty())
             return "the Pass " + shownText(passText) + " sealed for " + shownText(kFuzzEntry.name)
-                   + " opened for " + shownText(other.name) + ": " + shownText(elsewhere.pass)
-                   + ", problem " + std::to_string(int(elsewhere.problem));
+                + " opened for " + shownText(other.name) + ": " + shownText(elsewhere.pass)
+                + ", problem " + std::to_string(int(elsewhere.problem));
     }
 
     // Any other character in the sealed part, or one missing, and it stays shut.
@@ -500,7 +499,7 @@ std::string checkSealed(const QString& passText, QByteArrayView tamper)
         const pass::Opened broken = pass::UnprotectPass(text, kFuzzEntry);
         if (broken.problem == pass::Problem::None || !broken.pass.isEmpty())
             return "the changed stored text " + shownText(text) + " opened to "
-                   + shownText(broken.pass);
+                + shownText(broken.pass);
         if (std::string failure = checkOpened(text); !failure.empty())
             return failure;
     }
@@ -589,15 +588,15 @@ std::string checkCp932(QByteArrayView input)
     const QByteArray encoded = cp932::encode(text);
     if (cp932::decode(encoded) != text)
         return "decoding " + shown(input) + " gave " + shownText(text) + ", which encodes to "
-               + shown(encoded) + ", which decodes to " + shownText(cp932::decode(encoded));
+            + shown(encoded) + ", which decodes to " + shownText(cp932::decode(encoded));
 
     // Any UTF-16 at all: one byte, one pair or "?" for each unit.
     const QString units = utf16Units(input);
     QByteArray joined;
     for (const QChar unit : units) {
         const QByteArray one = cp932::encode(QStringView(&unit, 1));
-        const bool valid =
-            one == "?" || (one.size() == 1 && !isLead(one[0]) && cp932::decode(one) == unit)
+        const bool valid = one == "?"
+            || (one.size() == 1 && !isLead(one[0]) && cp932::decode(one) == unit)
             || (one.size() == 2 && isLead(one[0]) && one[1] != '\0' && cp932::decode(one) == unit);
         if (!valid)
             return "encoding " + shownText(QString(unit)) + " gave " + shown(one);
@@ -605,7 +604,7 @@ std::string checkCp932(QByteArrayView input)
     }
     if (cp932::encode(units) != joined)
         return "encoding " + shownText(units) + " gave " + shown(cp932::encode(units))
-               + ", not its characters one by one " + shown(joined);
+            + ", not its characters one by one " + shown(joined);
     return {};
 }
 
@@ -631,11 +630,15 @@ std::string checkPass(QByteArrayView input)
 
     QString stored;
     switch (form % 4) {
-    case 0: stored = cp932::decode(rest); break;
-    case 1: stored = utf16Units(rest); break;
-    default:
-        stored = (form & 8 ? pass::kUnboundMark : pass::kMark) + QString::fromLatin1(rest);
-        break;
+        case 0:
+            stored = cp932::decode(rest);
+            break;
+        case 1:
+            stored = utf16Units(rest);
+            break;
+        default:
+            stored = (form & 8 ? pass::kUnboundMark : pass::kMark) + QString::fromLatin1(rest);
+            break;
     }
     holdFuzzKey();
     if (form & 4)

@@ -135,7 +135,13 @@ void addPasses(Seeds* seeds)
     seeds->add("pass", QByteArray("\0plain pass", 11));
     seeds->add("pass", QByteArray("\0{pq1}", 6));
     seeds->add("pass", QByteArray("\0{pq2}", 6));
-    seeds->add("pass", QByteArray::fromHex("01" "7b00" "7000" "7100" "3100" "7d00"));  // UTF-16
+    seeds->add("pass",
+               QByteArray::fromHex("01"
+                                   "7b00"
+                                   "7000"
+                                   "7100"
+                                   "3100"
+                                   "7d00"));  // UTF-16
 }
 
 }  // namespace

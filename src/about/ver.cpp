@@ -49,8 +49,7 @@ protected:
 
 }  // namespace
 
-ver::ver(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+ver::ver(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     // On X11 a tool window is a utility window transient for the program,
     // which taskbars leave out.
@@ -101,42 +100,43 @@ bool ver::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* control = static_cast<QWidget*>(watched);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            pressed_ = control;
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                pressed_ = control;
             return true;
-        const bool click = pressed_ == control && control->rect().contains(mouse->position().toPoint());
-        pressed_ = nullptr;
-        if (click) {
-            if (control == Label2_)
-                Label2_Click();
-            else
-                Picture1_Click();
         }
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return true;
+            const bool click =
+                pressed_ == control && control->rect().contains(mouse->position().toPoint());
+            pressed_ = nullptr;
+            if (click) {
+                if (control == Label2_)
+                    Label2_Click();
+                else
+                    Picture1_Click();
+            }
+            return true;
+        }
+        default:
+            return QWidget::eventFilter(watched, event);
     }
 }
 
 void ver::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        close();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            close();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
     }
 }
 

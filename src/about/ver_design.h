@@ -15,9 +15,9 @@ inline const QString kTitle = QStringLiteral("バージョン情報");
 
 // The name, 21 blanks that push the rest onto the second line, then the
 // credit and the version after one ideographic space.
-inline const QString kLabel1Text = QStringLiteral("Palquin") + QString(21, QLatin1Char(' ')) +
-                                   QStringLiteral("（Pass管理）") + QChar(0x3000) +
-                                   QStringLiteral("ver.") + QLatin1String(kVersion);
+inline const QString kLabel1Text = QStringLiteral("Palquin") + QString(21, QLatin1Char(' '))
+    + QStringLiteral("（Pass管理）") + QChar(0x3000) + QStringLiteral("ver.")
+    + QLatin1String(kVersion);
 inline constexpr double kLabel1PointSize = 12;
 
 // What a screen reader says of the label over the window and of the icon.

@@ -29,8 +29,7 @@ QVector<WrapLabel::Line> WrapLabel::layoutLines() const
     // A blank takes at least half an em, the half-width cell of the Gothic
     // faces the text was laid out in; a proportional face's narrow blank
     // would let a run of padding blanks pull the next word up a line.
-    const qreal blank =
-        std::max(metrics.horizontalAdvance(QLatin1Char(' ')), linePitch() / 2);
+    const qreal blank = std::max(metrics.horizontalAdvance(QLatin1Char(' ')), linePitch() / 2);
     const qreal room = contentsRect().width();
 
     QVector<Line> lines(1);
@@ -85,7 +84,8 @@ void WrapLabel::paintEvent(QPaintEvent*)
     qreal baseline = area.top() + ascent;
     for (const Line& line : layoutLines()) {
         for (const Word& word : line)
-            painter.drawText(QPointF(area.left() + word.x, baseline), text().mid(word.start, word.length));
+            painter.drawText(QPointF(area.left() + word.x, baseline),
+                             text().mid(word.start, word.length));
         baseline += linePitch();
     }
 }

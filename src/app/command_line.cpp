@@ -25,11 +25,11 @@ struct ToolkitOption {
     const char* value;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"session", "id"},          {"platform", "name"},        {"platformpluginpath", "path"},
-    {"platformtheme", "name"},  {"plugin", "name"},          {"display", "name"},
-    {"name", "name"},           {"geometry", "geometry"},    {"qwindowgeometry", "geometry"},
-    {"qwindowtitle", "title"},  {"qwindowicon", "icon"},     {"style", "style"},
-    {"stylesheet", "file"},     {"reverse", nullptr},        {"widgetcount", nullptr},
+    {"session", "id"},         {"platform", "name"},     {"platformpluginpath", "path"},
+    {"platformtheme", "name"}, {"plugin", "name"},       {"display", "name"},
+    {"name", "name"},          {"geometry", "geometry"}, {"qwindowgeometry", "geometry"},
+    {"qwindowtitle", "title"}, {"qwindowicon", "icon"},  {"style", "style"},
+    {"stylesheet", "file"},    {"reverse", nullptr},     {"widgetcount", nullptr},
 };
 
 const char kHelpEnglish[] = R"(Usage: palquin [OPTION]
@@ -68,17 +68,19 @@ const char kHelpJapanese[] = R"(使い方: palquin [オプション]
 
 QString versionText()
 {
-    return QStringLiteral("Palquin %1\nCopyright (c) the Palquin developers\n"
-                          "%2 License: free to use, copy, change and pass on, without warranty; "
-                          "see the LICENSE file.")
+    return QStringLiteral(
+               "Palquin %1\nCopyright (c) the Palquin developers\n"
+               "%2 License: free to use, copy, change and pass on, without warranty; "
+               "see the LICENSE file.")
         .arg(QLatin1String(about::kVersion), QLatin1String(about::kLicense));
 }
 
 int usageError(const QString& what)
 {
     printLine(stderr, QStringLiteral("palquin: ") + what);
-    printLine(stderr, inUserLanguage("Try 'palquin --help' for the options.",
-                                     "オプションは「palquin --help」で表示できます。"));
+    printLine(stderr,
+              inUserLanguage("Try 'palquin --help' for the options.",
+                             "オプションは「palquin --help」で表示できます。"));
     return kUsageError;
 }
 
@@ -147,13 +149,15 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
         return 0;
     }
     if (parser.isSet(install) && parser.isSet(uninstall)) {
-        return usageError(inUserLanguage("--install-desktop and --uninstall-desktop exclude each other",
-                                         "--install-desktop と --uninstall-desktop は同時には使えません"));
+        return usageError(
+            inUserLanguage("--install-desktop and --uninstall-desktop exclude each other",
+                           "--install-desktop と --uninstall-desktop は同時には使えません"));
     }
     if (parser.isSet(install) || parser.isSet(uninstall)) {
         // For the program's own path; a core application needs no display.
         QCoreApplication application(argc, argv);
-        return parser.isSet(install) ? installDesktop(setupPlace()) : uninstallDesktop(setupPlace());
+        return parser.isSet(install) ? installDesktop(setupPlace())
+                                     : uninstallDesktop(setupPlace());
     }
     return std::nullopt;  // Qt's own options only
 }

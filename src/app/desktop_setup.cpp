@@ -18,7 +18,8 @@ int report(const QList<StepOutcome>& outcomes)
     int status = 0;
     QStringList remains;
     for (const StepOutcome& outcome : outcomes) {
-        const bool fine = outcome.kind == StepOutcome::Done || outcome.kind == StepOutcome::Unchanged;
+        const bool fine =
+            outcome.kind == StepOutcome::Done || outcome.kind == StepOutcome::Unchanged;
         printLine(fine ? stdout : stderr, outcome.said);
         if (!fine)
             status = 1;
@@ -26,8 +27,9 @@ int report(const QList<StepOutcome>& outcomes)
             remains << outcome.remains;
     }
     if (remains.isEmpty()) {
-        printLine(stdout, inUserLanguage("Nothing else remains to be done.",
-                                         "ほかにすることはありません。"));
+        printLine(
+            stdout,
+            inUserLanguage("Nothing else remains to be done.", "ほかにすることはありません。"));
     } else {
         printLine(stdout, inUserLanguage("Still to do:", "残っている作業："));
         for (const QString& step : remains)
@@ -64,8 +66,9 @@ int uninstallDesktop(const SetupPlace& place)
     for (const SetupStep& step : steps)
         outcomes << step.uninstall(place);
     const int status = report(outcomes);
-    printLine(stdout, inUserLanguage("The program's folder and its date.ini are left as they are.",
-                                     "プログラムのフォルダーと date.ini はそのままです。"));
+    printLine(stdout,
+              inUserLanguage("The program's folder and its date.ini are left as they are.",
+                             "プログラムのフォルダーと date.ini はそのままです。"));
     return status;
 }
 

@@ -15,20 +15,20 @@ namespace palquin::app {
 
 // Where the set-up happens.
 struct SetupPlace {
-    QString program;   // this copy's executable: absolute, links resolved
+    QString program;  // this copy's executable: absolute, links resolved
     QString dataHome;  // the user's data folder ($XDG_DATA_HOME, ~/.local/share)
 };
 
 // What one step did, in the user's language.
 struct StepOutcome {
     enum Kind {
-        Done,       // it made or removed its thing
+        Done,  // it made or removed its thing
         Unchanged,  // it was as it should be already, or there was nothing of its own to remove
-        Refused,    // something not its own is in the way: left as it is
-        Failed,     // the system refused (the reason is in `said`)
+        Refused,  // something not its own is in the way: left as it is
+        Failed,  // the system refused (the reason is in `said`)
     };
     Kind kind = Failed;
-    QString said;     // what it did or found, one sentence
+    QString said;  // what it did or found, one sentence
     QString remains;  // what the user still has to do for it; empty for nothing
 };
 

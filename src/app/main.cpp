@@ -25,10 +25,7 @@ void forbidCoreFiles()
 // compositor too, and KWin grants its window list and fake input by that
 // path when a client connects: so this comes once the connections are made,
 // before any Pass or key is in memory.
-void forbidAttaching()
-{
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
+void forbidAttaching() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace
 
@@ -40,13 +37,15 @@ int main(int argc, char* argv[])
     // The session decides: natively on Wayland where it is one and Qt's
     // Wayland platform is installed, else on X11 (XWayland too). Qt on its
     // own would take X11 on some Wayland desktops.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
     if (!palquin::widgets::loadToolkitTranslation())
-        qCInfo(palquin::logWindow, "Qt's Japanese translation (qt6-translations-l10n) is not installed");
+        qCInfo(palquin::logWindow,
+               "Qt's Japanese translation (qt6-translations-l10n) is not installed");
 
     palquin::platform::Desktop desktop;
     palquin::platform::setCurrent(&desktop.services());

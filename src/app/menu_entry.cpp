@@ -21,7 +21,10 @@ QString entryPath(const SetupPlace& place)
 }
 
 // Every string value writes a backslash twice.
-QString stringValue(QString text) { return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")); }
+QString stringValue(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
 
 // Exec names the program in double quotes, with `"`, `` ` ``, `$` and `\`
 // escaped inside them and `%` written twice (it starts a field code): the
@@ -30,8 +33,8 @@ QString execValue(const QString& program)
 {
     QString quoted;
     for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
     }
@@ -72,8 +75,10 @@ QString restartAdvice()
     return inUserLanguage(
         "Start Palquin from your desktop's menu (close a running one first): on KDE Plasma it "
         "pastes into other programs only when started after its menu entry is there.",
-        "デスクトップのメニューから Palquin を起動してください（動いている Palquin は先に閉じます）。"
-        "KDE Plasma では、メニュー用のファイルができてから起動した Palquin だけが、ほかのプログラムに"
+        "デスクトップのメニューから Palquin を起動してください（動いている Palquin "
+        "は先に閉じます）。"
+        "KDE Plasma では、メニュー用のファイルができてから起動した Palquin "
+        "だけが、ほかのプログラムに"
         "貼り付けられます。");
 }
 
@@ -81,8 +86,8 @@ QString restartAdvice()
 
 std::optional<QByteArray> menuEntryFor(const QString& program)
 {
-    if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r')) ||
-        program.contains(QLatin1Char('\t')))
+    if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r'))
+        || program.contains(QLatin1Char('\t')))
         return std::nullopt;
     // Without the install's icon beside it (a build), the icon theme's name.
     const QString icon =
@@ -100,26 +105,28 @@ StepOutcome installMenuEntry(const SetupPlace& place)
     const std::optional<QByteArray> wanted = menuEntryFor(place.program);
     if (!wanted) {
         return {StepOutcome::Failed,
-                inUserLanguage("Menu entry: no menu entry can name a program whose path holds "
-                               "a line break or a tab: %1",
-                               "メニュー用のファイルには、改行やタブを含むパスのプログラムを書けません：%1")
+                inUserLanguage(
+                    "Menu entry: no menu entry can name a program whose path holds "
+                    "a line break or a tab: %1",
+                    "メニュー用のファイルには、改行やタブを含むパスのプログラムを書けません：%1")
                     .arg(place.program),
                 {}};
     }
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         if (!isOurs(path, *wanted)) {
-            return {StepOutcome::Refused,
-                    inUserLanguage(
-                        "Menu entry: %1 is there already and was not written for this copy of "
-                        "Palquin (a link made by hand, or another copy's entry): it is left as it "
-                        "is. To set up this copy, remove it and run palquin --install-desktop again.",
-                        "メニュー用のファイル %1 は既にありますが、この Palquin のために書いたものでは"
-                        "ない（手で作ったリンクか、別のフォルダーの Palquin のもの）ため、そのままに"
-                        "しました。この Palquin を登録するには、そのファイルを消してから、もう一度 "
-                        "palquin --install-desktop を実行してください。")
-                        .arg(path),
-                    {}};
+            return {
+                StepOutcome::Refused,
+                inUserLanguage(
+                    "Menu entry: %1 is there already and was not written for this copy of "
+                    "Palquin (a link made by hand, or another copy's entry): it is left as it "
+                    "is. To set up this copy, remove it and run palquin --install-desktop again.",
+                    "メニュー用のファイル %1 は既にありますが、この Palquin のために書いたものでは"
+                    "ない（手で作ったリンクか、別のフォルダーの Palquin のもの）ため、そのままに"
+                    "しました。この Palquin を登録するには、そのファイルを消してから、もう一度 "
+                    "palquin --install-desktop を実行してください。")
+                    .arg(path),
+                {}};
         }
         if (readEntry(path) == wanted) {
             return {StepOutcome::Unchanged,
@@ -138,7 +145,8 @@ StepOutcome installMenuEntry(const SetupPlace& place)
                 {}};
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*wanted) != wanted->size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(*wanted) != wanted->size()
+        || !file.commit()) {
         return {StepOutcome::Failed,
                 inUserLanguage("Menu entry: %1 could not be written: %2",
                                "メニュー用のファイル %1 を書き込めませんでした：%2")
@@ -165,13 +173,14 @@ StepOutcome uninstallMenuEntry(const SetupPlace& place)
     }
     const std::optional<QByteArray> wanted = menuEntryFor(place.program);
     if (!wanted || !isOurs(path, *wanted)) {
-        return {StepOutcome::Refused,
-                inUserLanguage("Menu entry: %1 was not written for this copy of Palquin: it is "
-                               "left as it is.",
-                               "メニュー用のファイル %1 はこの Palquin のために書いたものではないため、"
-                               "そのままにしました。")
-                    .arg(path),
-                {}};
+        return {
+            StepOutcome::Refused,
+            inUserLanguage("Menu entry: %1 was not written for this copy of Palquin: it is "
+                           "left as it is.",
+                           "メニュー用のファイル %1 はこの Palquin のために書いたものではないため、"
+                           "そのままにしました。")
+                .arg(path),
+            {}};
     }
     QFile file(path);
     if (!file.remove()) {

@@ -64,8 +64,8 @@ QString keptWhole(const QString& value)
         return value;
     const QChar first = value.front();
     const QChar last = value.back();
-    const bool quoted = value.size() >= 2 && first == last &&
-                        (first == QLatin1Char('"') || first == QLatin1Char('\''));
+    const bool quoted = value.size() >= 2 && first == last
+        && (first == QLatin1Char('"') || first == QLatin1Char('\''));
     if (profile::isBlank(first) || profile::isBlank(last) || quoted)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
@@ -76,9 +76,9 @@ QString IniFolder() { return folderWithSeparator(platform::programFolder().path(
 
 QString ReadIni(const QString& section, const QString& key)
 {
-    const QByteArray value = profile::readString(
-        dataFilePath(), profile::cp932::encode(section), profile::cp932::encode(key),
-        profile::kReadBufferSize);
+    const QByteArray value =
+        profile::readString(dataFilePath(), profile::cp932::encode(section),
+                            profile::cp932::encode(key), profile::kReadBufferSize);
     return profile::cp932::decode(value);
 }
 
@@ -105,16 +105,15 @@ constexpr int kCutProbeSize = profile::kReadBufferSize + 2;
 QString cutToLimit(const QByteArray& value, bool* cut)
 {
     *cut = value.size() > kReadLimitBytes;
-    return profile::cp932::decode(
-        *cut ? profile::cutToWholeCharacters(value, kReadLimitBytes) : value);
+    return profile::cp932::decode(*cut ? profile::cutToWholeCharacters(value, kReadLimitBytes)
+                                       : value);
 }
 }  // namespace
 
 QString ReadIni(const QString& section, const QString& key, bool* cut)
 {
-    return cutToLimit(profile::readString(dataFilePath(),
-                                                    profile::cp932::encode(section),
-                                                    profile::cp932::encode(key), kCutProbeSize),
+    return cutToLimit(profile::readString(dataFilePath(), profile::cp932::encode(section),
+                                          profile::cp932::encode(key), kCutProbeSize),
                       cut);
 }
 
@@ -124,8 +123,8 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
     names.reserve(keys.size());
     for (const QString& key : keys)
         names << profile::cp932::encode(key);
-    const QList<QByteArray> values = profile::readStrings(
-        dataFilePath(), profile::cp932::encode(section), names, kCutProbeSize);
+    const QList<QByteArray> values =
+        profile::readStrings(dataFilePath(), profile::cp932::encode(section), names, kCutProbeSize);
     QStringList texts;
     texts.reserve(values.size());
     cut->resize(values.size());
@@ -140,10 +139,10 @@ QStringList ReadIniList(const QString& section, const QStringList& keys, QList<b
 int WriteIni(const QString& section, const QString& key, const QString& value)
 {
     return profile::writeString(dataFilePath(), profile::cp932::encode(section),
-                                          profile::cp932::encode(key),
-                                          profile::cp932::encode(keptWhole(value)))
-               ? 1
-               : 0;
+                                profile::cp932::encode(key),
+                                profile::cp932::encode(keptWhole(value)))
+        ? 1
+        : 0;
 }
 
 QString AsStored(const QString& value)
@@ -181,10 +180,7 @@ void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString
     }
 }
 
-FileVersion fileVersionNow()
-{
-    return profile::currentText(dataFilePath());
-}
+FileVersion fileVersionNow() { return profile::currentText(dataFilePath()); }
 
 Action::Action()
 {
@@ -224,44 +220,59 @@ int Action::finish()
 QString saveFailureMessage(int error)
 {
     if (error == kChangedOutside)
-        return QStringLiteral("ほかのプログラムが date.ini を変えたため、変更は保存されませんでした。\n"
-                              "今の date.ini の内容を表示します。もう一度操作してください。");
+        return QStringLiteral(
+            "ほかのプログラムが date.ini を変えたため、変更は保存されませんでした。\n"
+            "今の date.ini の内容を表示します。もう一度操作してください。");
     QString why;
     switch (error) {
-    case kValueRefused:
-        why = QStringLiteral("改行など、date.ini に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。");
-        break;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        why = QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。");
-        break;
-    case EPERM:
-        why = QStringLiteral("date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w date.ini）、もう一度操作してください。");
-        break;
-    case EACCES:
-    case EROFS:
-        why = QStringLiteral("date.ini のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてから、もう一度操作してください。");
-        break;
-    case ENOENT:  // a missing date.ini itself is made anew
-        why = QStringLiteral("date.ini はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、もう一度操作してください。");
-        break;
-    case EISDIR:
-    case EINVAL:
-    case ENOTDIR:
-    case ELOOP:
-        why = QStringLiteral("date.ini がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してください。");
-        break;
-    default:
-        why = QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。");
-        break;
+        case kValueRefused:
+            why = QStringLiteral(
+                "改行など、date.ini "
+                "に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してくださ"
+                "い。");
+            break;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            why = QStringLiteral(
+                "ディスクがいっぱいです。空きを作ってから、もう一度操作してください。");
+            break;
+        case EPERM:
+            why = QStringLiteral(
+                "date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w "
+                "date.ini）、もう一度操作してください。");
+            break;
+        case EACCES:
+        case EROFS:
+            why = QStringLiteral(
+                "date.ini "
+                "のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてから、もう"
+                "一度操作してください。");
+            break;
+        case ENOENT:  // a missing date.ini itself is made anew
+            why = QStringLiteral(
+                "date.ini "
+                "はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、もう一度操"
+                "作してください。");
+            break;
+        case EISDIR:
+        case EINVAL:
+        case ENOTDIR:
+        case ELOOP:
+            why = QStringLiteral(
+                "date.ini "
+                "がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してく"
+                "ださい。");
+            break;
+        default:
+            why = QStringLiteral(
+                "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください"
+                "。");
+            break;
     }
     return QStringLiteral("変更は保存されませんでした。\n") + why;
 }
 
-void RemoveLeftTemporaries()
-{
-    profile::removeLeftTemporaries(programDataFilePath());
-}
+void RemoveLeftTemporaries() { profile::removeLeftTemporaries(programDataFilePath()); }
 
 }  // namespace palquin::ini

@@ -126,7 +126,8 @@ std::optional<int> plainWhole(const QString& text)
 std::optional<qint16> parseWhole(const QString& text)
 {
     if (const auto plain = plainWhole(text)) {
-        if (*plain < std::numeric_limits<qint16>::min() || *plain > std::numeric_limits<qint16>::max())
+        if (*plain < std::numeric_limits<qint16>::min()
+            || *plain > std::numeric_limits<qint16>::max())
             return std::nullopt;
         return qint16(*plain);
     }
@@ -134,7 +135,8 @@ std::optional<qint16> parseWhole(const QString& text)
     if (!value)
         return std::nullopt;
     const double rounded = std::nearbyint(*value);  // the default rounding mode: half to even
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+    if (rounded < std::numeric_limits<qint16>::min()
+        || rounded > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return qint16(rounded);
 }

@@ -17,7 +17,8 @@ inline const QString kTop = QStringLiteral("top");
 inline const QString kWidth = QStringLiteral("Width");
 inline const QString kHeight = QStringLiteral("Height");
 inline const QString kTemae = QStringLiteral("temae");
-inline const QString kUser = QStringLiteral("user");  // genre count; also a held genre's name in `save`
+inline const QString kUser =
+    QStringLiteral("user");  // genre count; also a held genre's name in `save`
 inline const QString kJidou = QStringLiteral("jidou");
 inline const QString kSyoki = QStringLiteral("syoki");
 
@@ -27,11 +28,11 @@ inline const QString kKazu = QStringLiteral("kazu");
 // The holding area of the entry and genre moves.
 inline const QString kSave = QStringLiteral("save");
 
-QString genreNameKey(int g);    // user<g>, in settei
-QString genreSection(int g);    // date<g>
-QString entryNameKey(int i);    // date<i>
-QString entryIdKey(int i);      // date<i>U
-QString entryPassKey(int i);    // date<i>P
+QString genreNameKey(int g);  // user<g>, in settei
+QString genreSection(int g);  // date<g>
+QString entryNameKey(int i);  // date<i>
+QString entryIdKey(int i);  // date<i>U
+QString entryPassKey(int i);  // date<i>P
 // The keys of the first `count` genre names (user1...) or entry names (date0...).
 QStringList genreNameKeys(int count);
 QStringList entryNameKeys(int count);

@@ -18,9 +18,9 @@ constexpr int kIdBytes = platform::KeyStore::kKeyIdBytes;
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 enum class KeyState {
-    Unread,   // StartKeyRead not called yet
+    Unread,  // StartKeyRead not called yet
     Reading,  // the start-up read is on its way
-    Making,   // a protect found no key and the keyring is making one
+    Making,  // a protect found no key and the keyring is making one
     Settled,  // a key is held, or the reason none is in `status`
 };
 
@@ -88,17 +88,17 @@ Problem openProblemOf(const HeldKey& h)
     if (h.state == KeyState::Unread)
         return Problem::OpenNoKeyring;
     switch (h.status) {
-    case KeyStatus::NotFound:
-        return Problem::OpenNoKey;
-    case KeyStatus::Locked:
-        return Problem::OpenLocked;
-    case KeyStatus::Unreachable:
-        return Problem::OpenNoKeyring;
-    case KeyStatus::TimedOut:
-        return Problem::OpenNoAnswer;
-    case KeyStatus::Ok:
-    case KeyStatus::Failed:
-        break;
+        case KeyStatus::NotFound:
+            return Problem::OpenNoKey;
+        case KeyStatus::Locked:
+            return Problem::OpenLocked;
+        case KeyStatus::Unreachable:
+            return Problem::OpenNoKeyring;
+        case KeyStatus::TimedOut:
+            return Problem::OpenNoAnswer;
+        case KeyStatus::Ok:
+        case KeyStatus::Failed:
+            break;
     }
     return Problem::OpenKeyringError;
 }
@@ -106,17 +106,17 @@ Problem openProblemOf(const HeldKey& h)
 Problem protectProblemOf(KeyStatus status)
 {
     switch (status) {
-    case KeyStatus::Unreachable:
-        return Problem::ProtectNoKeyring;
-    case KeyStatus::TimedOut:
-        return Problem::ProtectNoAnswer;
-    case KeyStatus::Locked:
-        return Problem::ProtectLocked;
-    case KeyStatus::NotFound:
-        return Problem::ProtectKeyNotFound;
-    case KeyStatus::Ok:
-    case KeyStatus::Failed:
-        break;
+        case KeyStatus::Unreachable:
+            return Problem::ProtectNoKeyring;
+        case KeyStatus::TimedOut:
+            return Problem::ProtectNoAnswer;
+        case KeyStatus::Locked:
+            return Problem::ProtectLocked;
+        case KeyStatus::NotFound:
+            return Problem::ProtectKeyNotFound;
+        case KeyStatus::Ok:
+        case KeyStatus::Failed:
+            break;
     }
     return Problem::ProtectKeyringError;
 }
@@ -128,8 +128,7 @@ using Plain = std::shared_ptr<const seal::LockedBytes>;
 Protected sealWithHeldKey(const seal::LockedBytes& plain, const Entry& entry)
 {
     const HeldKey& h = held();
-    const auto sealed =
-        seal::sealPadded(h.key, plain.view(), kPaddedBytes, boundData(h.id, entry));
+    const auto sealed = seal::sealPadded(h.key, plain.view(), kPaddedBytes, boundData(h.id, entry));
     if (!sealed)
         return refused(Problem::ProtectKeyringError);
     return {kMark + QString::fromLatin1((h.id + *sealed).toBase64(kBase64)), Problem::None};
@@ -142,8 +141,7 @@ void makeKeyThenProtect(const Plain& plain, const Entry& entry, const ProtectDon
     HeldKey& h = held();
     h.state = KeyState::Making;
     const int generation = h.generation;
-    platform::keyStore().createKey([generation, plain, entry,
-                                    done](platform::KeyResult made) {
+    platform::keyStore().createKey([generation, plain, entry, done](platform::KeyResult made) {
         if (held().generation != generation)
             return done(refused(Problem::ProtectKeyringError));
         const KeyStatus status = made.status;
@@ -219,8 +217,8 @@ Opened UnprotectPass(const QString& stored, const Entry& entry)
     const QStringView body = QStringView(stored).mid(kMarkLength);
     const auto decoded = QByteArray::fromBase64Encoding(
         body.toLatin1(), kBase64 | QByteArray::AbortOnBase64DecodingErrors);
-    if (body.size() != kStoredLength - kMarkLength || !decoded ||
-        decoded.decoded.size() != kStoredBytes)
+    if (body.size() != kStoredLength - kMarkLength || !decoded
+        || decoded.decoded.size() != kStoredBytes)
         return {QString(), Problem::OpenDamaged};
 
     const HeldKey& h = held();
@@ -257,40 +255,86 @@ void ProtectPass(const QString& pass, const Entry& entry, ProtectDone done)
 QString problemMessage(Problem problem)
 {
     switch (problem) {
-    case Problem::None:
-        return QString();
-    case Problem::OpenKeyPending:
-        return QStringLiteral("キーリングから Pass の鍵を読み込んでいるところです。");
-    case Problem::OpenNoKeyring:
-        return QStringLiteral("キーリングのサービスに接続できないため、保存されている Pass を読み出せませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、このプログラムを起動し直してください。");
-    case Problem::OpenNoAnswer:
-        return QStringLiteral("キーリングが時間内に応答しなかったため、保存されている Pass を読み出せませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプログラムを起動し直してください。それでも応答しないときは、ログインし直してください。");
-    case Problem::OpenLocked:
-        return QStringLiteral("キーリングがロックされているため、保存されている Pass を読み出せませんでした。キーリングのロックを解除してから、このプログラムを起動し直してください。");
-    case Problem::OpenNoKey:
-        return QStringLiteral("このユーザーのキーリングに Pass の鍵が見つからないため、Pass を読み出せませんでした。別のユーザーか別のマシンで保存した date.ini なら、その鍵をこのキーリングに移してください。鍵が失われたときは、設定でエントリーの Pass を入力し直し、「変更」を押してください。");
-    case Problem::OpenKeyringError:
-        return QStringLiteral("キーリングがエラーを返したため、保存されている Pass を読み出せませんでした。ログインし直してから、このプログラムを起動し直してください。");
-    case Problem::OpenOtherKey:
-        return QStringLiteral("この Pass はこのユーザーのキーリングにない別の鍵で保護されているため、復号できませんでした。その鍵をこのキーリングに移すか、設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
-    case Problem::OpenOtherEntry:
-        return QStringLiteral("この Pass はこのエントリーのものではないか、壊れているため、復号できませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
-    case Problem::OpenDamaged:
-        return QStringLiteral("保存されている Pass が壊れているため、復号できませんでした。設定でこのエントリーの Pass を入力し直し、「変更」を押してください。");
-    case Problem::ProtectTooLong:
-        return QStringLiteral("Pass が長すぎるため保存できません（半角 %1 文字、全角 %2 文字までです）。")
-            .arg(kMaxPassBytes)
-            .arg(kMaxPassBytes / 3);
-    case Problem::ProtectNoKeyring:
-        return QStringLiteral("キーリングのサービスに接続できないため、Pass を保存できませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、もう一度保存してください。");
-    case Problem::ProtectNoAnswer:
-        return QStringLiteral("キーリングが時間内に応答しなかったため、Pass を保存できませんでした。キーリングがロック解除の入力を待っていないか確かめ、もう一度保存してください。それでも応答しないときは、ログインし直してください。");
-    case Problem::ProtectLocked:
-        return QStringLiteral("キーリングがロックされている（またはロックの解除が取り消された）ため、Pass を保存できませんでした。キーリングのロックを解除してから、もう一度保存してください。");
-    case Problem::ProtectKeyNotFound:
-        return QStringLiteral("キーリングにあるはずの Pass の鍵が見つからないため、新しい鍵は作らず、Pass を保存しませんでした。新しい鍵を作ると、なくなった鍵で保護した Pass は二度と読み出せなくなります。その鍵をキーリングに戻してから、もう一度保存してください。");
-    case Problem::ProtectKeyringError:
-        return QStringLiteral("キーリングが鍵の書き込みを受け付けなかったため、Pass を保存できませんでした。もう一度保存してください。繰り返すときは、ログインし直してから保存してください。");
+        case Problem::None:
+            return QString();
+        case Problem::OpenKeyPending:
+            return QStringLiteral("キーリングから Pass の鍵を読み込んでいるところです。");
+        case Problem::OpenNoKeyring:
+            return QStringLiteral(
+                "キーリングのサービスに接続できないため、保存されている Pass "
+                "を読み出せませんでした。gnome-keyring "
+                "などのキーリングのサービスをインストールし、ログインし直してから、このプログラムを"
+                "起動し直してください。");
+        case Problem::OpenNoAnswer:
+            return QStringLiteral(
+                "キーリングが時間内に応答しなかったため、保存されている Pass "
+                "を読み出せませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプ"
+                "ログラムを起動し直してください。それでも応答しないときは、ログインし直してください"
+                "。");
+        case Problem::OpenLocked:
+            return QStringLiteral(
+                "キーリングがロックされているため、保存されている Pass "
+                "を読み出せませんでした。キーリングのロックを解除してから、このプログラムを起動し直"
+                "してください。");
+        case Problem::OpenNoKey:
+            return QStringLiteral(
+                "このユーザーのキーリングに Pass の鍵が見つからないため、Pass "
+                "を読み出せませんでした。別のユーザーか別のマシンで保存した date.ini "
+                "なら、その鍵をこのキーリングに移してください。鍵が失われたときは、設定でエントリー"
+                "の Pass を入力し直し、「変更」を押してください。");
+        case Problem::OpenKeyringError:
+            return QStringLiteral(
+                "キーリングがエラーを返したため、保存されている Pass "
+                "を読み出せませんでした。ログインし直してから、このプログラムを起動し直してください"
+                "。");
+        case Problem::OpenOtherKey:
+            return QStringLiteral(
+                "この Pass "
+                "はこのユーザーのキーリングにない別の鍵で保護されているため、復号できませんでした。"
+                "その鍵をこのキーリングに移すか、設定でこのエントリーの Pass "
+                "を入力し直し、「変更」を押してください。");
+        case Problem::OpenOtherEntry:
+            return QStringLiteral(
+                "この Pass "
+                "はこのエントリーのものではないか、壊れているため、復号できませんでした。設定でこの"
+                "エントリーの Pass を入力し直し、「変更」を押してください。");
+        case Problem::OpenDamaged:
+            return QStringLiteral(
+                "保存されている Pass "
+                "が壊れているため、復号できませんでした。設定でこのエントリーの Pass "
+                "を入力し直し、「変更」を押してください。");
+        case Problem::ProtectTooLong:
+            return QStringLiteral(
+                       "Pass が長すぎるため保存できません（半角 %1 文字、全角 %2 文字までです）。")
+                .arg(kMaxPassBytes)
+                .arg(kMaxPassBytes / 3);
+        case Problem::ProtectNoKeyring:
+            return QStringLiteral(
+                "キーリングのサービスに接続できないため、Pass "
+                "を保存できませんでした。gnome-keyring "
+                "などのキーリングのサービスをインストールし、ログインし直してから、もう一度保存して"
+                "ください。");
+        case Problem::ProtectNoAnswer:
+            return QStringLiteral(
+                "キーリングが時間内に応答しなかったため、Pass "
+                "を保存できませんでした。キーリングがロック解除の入力を待っていないか確かめ、もう一"
+                "度保存してください。それでも応答しないときは、ログインし直してください。");
+        case Problem::ProtectLocked:
+            return QStringLiteral(
+                "キーリングがロックされている（またはロックの解除が取り消された）ため、Pass "
+                "を保存できませんでした。キーリングのロックを解除してから、もう一度保存してください"
+                "。");
+        case Problem::ProtectKeyNotFound:
+            return QStringLiteral(
+                "キーリングにあるはずの Pass の鍵が見つからないため、新しい鍵は作らず、Pass "
+                "を保存しませんでした。新しい鍵を作ると、なくなった鍵で保護した Pass "
+                "は二度と読み出せなくなります。その鍵をキーリングに戻してから、もう一度保存してくだ"
+                "さい。");
+        case Problem::ProtectKeyringError:
+            return QStringLiteral(
+                "キーリングが鍵の書き込みを受け付けなかったため、Pass "
+                "を保存できませんでした。もう一度保存してください。繰り返すときは、ログインし直して"
+                "から保存してください。");
     }
     return QString();
 }

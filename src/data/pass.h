@@ -54,21 +54,21 @@ static_assert(kStoredLength <= ini::kReadLimitBytes);
 enum class Problem {
     None,
     // Opening a stored Pass:
-    OpenKeyPending,    // the key is still on its way from the keyring: not a fault
-    OpenNoKeyring,     // no keyring service could be reached
-    OpenNoAnswer,      // the keyring did not answer in time
-    OpenLocked,        // the keyring is locked
-    OpenNoKey,         // the keyring, open, holds no key
+    OpenKeyPending,  // the key is still on its way from the keyring: not a fault
+    OpenNoKeyring,  // no keyring service could be reached
+    OpenNoAnswer,  // the keyring did not answer in time
+    OpenLocked,  // the keyring is locked
+    OpenNoKey,  // the keyring, open, holds no key
     OpenKeyringError,  // the keyring answered with an error
-    OpenOtherKey,      // sealed under a key this user's keyring does not hold
-    OpenOtherEntry,    // sealed for another entry's name and ID, or changed since
-    OpenDamaged,       // the stored text is not whole
+    OpenOtherKey,  // sealed under a key this user's keyring does not hold
+    OpenOtherEntry,  // sealed for another entry's name and ID, or changed since
+    OpenDamaged,  // the stored text is not whole
     // Protecting a Pass (nothing was stored):
-    ProtectTooLong,       // longer than kMaxPassBytes
-    ProtectNoKeyring,     // no keyring service could be reached
-    ProtectNoAnswer,      // the keyring did not answer in time
-    ProtectLocked,        // the keyring is locked, or its unlock was dismissed
-    ProtectKeyNotFound,   // the keyring names a key that it does not hold
+    ProtectTooLong,  // longer than kMaxPassBytes
+    ProtectNoKeyring,  // no keyring service could be reached
+    ProtectNoAnswer,  // the keyring did not answer in time
+    ProtectLocked,  // the keyring is locked, or its unlock was dismissed
+    ProtectKeyNotFound,  // the keyring names a key that it does not hold
     ProtectKeyringError,  // the keyring refused, or sealing failed
 };
 

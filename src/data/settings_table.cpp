@@ -32,7 +32,10 @@ int readChecked(const StoredSetting& setting, const QString& text)
     return number && *number == 1.0f ? 1 : 0;
 }
 
-QString storedText(const StoredSetting& setting) { return ini::ReadIni(setting.section, setting.key); }
+QString storedText(const StoredSetting& setting)
+{
+    return ini::ReadIni(setting.section, setting.key);
+}
 
 void writeWhole(const StoredSetting& setting, int value)
 {
@@ -47,16 +50,16 @@ void writeStoredText(const StoredSetting& setting, const QString& text)
 bool closeWritesWindowValue(const StoredSetting& setting, const CloseState& state)
 {
     switch (setting.written) {
-    case WrittenBack::Always:
-        return true;
-    case WrittenBack::SizeBeforeHiding:
-        return !state.hidden;
-    case WrittenBack::CountOnceRead:
-        // A genre list that start-up never filled says nothing of the file:
-        // the stored count stays, so a damaged key cannot hide every genre.
-        return state.genresRead || readWhole(setting, storedText(setting)).missing;
-    case WrittenBack::BySettingsWindow:
-        return false;
+        case WrittenBack::Always:
+            return true;
+        case WrittenBack::SizeBeforeHiding:
+            return !state.hidden;
+        case WrittenBack::CountOnceRead:
+            // A genre list that start-up never filled says nothing of the file:
+            // the stored count stays, so a damaged key cannot hide every genre.
+            return state.genresRead || readWhole(setting, storedText(setting)).missing;
+        case WrittenBack::BySettingsWindow:
+            return false;
     }
     return false;
 }

@@ -19,17 +19,17 @@ namespace palquin::layout {
 inline constexpr int kMaxItems = 32767;
 
 enum class Reading {
-    Whole,         // a 16-bit whole number (parseWhole)
-    Twips,         // a single-precision place or size (parseTwips)
-    CheckState,    // a whole number: 0 clear, 1 checked, 2 greyed
+    Whole,  // a 16-bit whole number (parseWhole)
+    Twips,  // a single-precision place or size (parseTwips)
+    CheckState,  // a whole number: 0 clear, 1 checked, 2 greyed
     CheckedIfOne,  // any number; exactly 1 checks the box, anything else clears it
 };
 
 enum class WrittenBack {
-    Always,             // the close writes the window's value
-    SizeBeforeHiding,   // while hidden in its strip, the size the window had before
-    CountOnceRead,      // only when start-up read the genres or nothing is stored
-    BySettingsWindow,   // the close leaves it; the settings window writes it
+    Always,  // the close writes the window's value
+    SizeBeforeHiding,  // while hidden in its strip, the size the window had before
+    CountOnceRead,  // only when start-up read the genres or nothing is stored
+    BySettingsWindow,  // the close leaves it; the settings window writes it
 };
 
 struct StoredSetting {
@@ -44,29 +44,29 @@ struct StoredSetting {
 // In the order the main window's load reads them; it stops at the first one
 // missing or damaged, except `temae`, which is never damaged.
 inline const StoredSetting kJidouSetting{kSettei, kJidou, Reading::CheckState, 0, 2};
-inline const StoredSetting kUserSetting{kSettei, kUser, Reading::Whole, 0, kMaxItems,
-                                        WrittenBack::CountOnceRead};
+inline const StoredSetting kUserSetting{kSettei, kUser,     Reading::Whole,
+                                        0,       kMaxItems, WrittenBack::CountOnceRead};
 // A position beyond the genre list becomes 0 at the load; -1 (none) and any
 // other whole number is stored as it is.
 inline const StoredSetting kSyokiSetting{kSettei, kSyoki, Reading::Whole, -32768, 32767};
 inline const StoredSetting kLeftSetting{kSettei, kLeft, Reading::Twips};
 inline const StoredSetting kTopSetting{kSettei, kTop, Reading::Twips};
-inline const StoredSetting kWidthSetting{kSettei, kWidth, Reading::Twips, 0, 0,
-                                         WrittenBack::SizeBeforeHiding};
-inline const StoredSetting kHeightSetting{kSettei, kHeight, Reading::Twips, 0, 0,
-                                          WrittenBack::SizeBeforeHiding};
+inline const StoredSetting kWidthSetting{kSettei, kWidth, Reading::Twips,
+                                         0,       0,      WrittenBack::SizeBeforeHiding};
+inline const StoredSetting kHeightSetting{kSettei, kHeight, Reading::Twips,
+                                          0,       0,       WrittenBack::SizeBeforeHiding};
 inline const StoredSetting kTemaeSetting{kSettei, kTemae, Reading::CheckedIfOne};
 // The last entry index, -1 for none. The settings window trusts no other
 // value as a bound; the main window only reads, and lists 0 to any whole
 // number it finds (below 0, nothing).
-inline const StoredSetting kKazuSetting{QString(), kKazu, Reading::Whole, -1, kMaxItems - 1,
-                                        WrittenBack::BySettingsWindow};
+inline const StoredSetting kKazuSetting{QString(), kKazu,         Reading::Whole,
+                                        -1,        kMaxItems - 1, WrittenBack::BySettingsWindow};
 
 // A stored text as a Whole or CheckState setting reads it.
 struct WholeSetting {
-    bool missing = false;           // no text at all (a first start)
-    std::optional<qint16> number;   // the whole number, in range or not
-    std::optional<int> value;       // the number when within the setting's range
+    bool missing = false;  // no text at all (a first start)
+    std::optional<qint16> number;  // the whole number, in range or not
+    std::optional<int> value;  // the number when within the setting's range
 };
 WholeSetting readWhole(const StoredSetting& setting, const QString& text);
 // A Twips setting: nothing when missing or damaged.
@@ -81,7 +81,7 @@ void writeStoredText(const StoredSetting& setting, const QString& text);
 
 // What the main window's close knows when it writes the settings back.
 struct CloseState {
-    bool hidden = false;      // the window is hidden in its strip
+    bool hidden = false;  // the window is hidden in its strip
     bool genresRead = false;  // start-up filled the genre list from the file
 };
 // Whether the close writes the window's own value of `setting`. If not, a

@@ -34,4 +34,4 @@ inline const QLoggingCategory& logWindow()
     return category;
 }
 
-}  // namespace palquin::platform
+}  // namespace palquin

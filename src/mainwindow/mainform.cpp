@@ -54,12 +54,12 @@ using widgets::toPixels;
 QString refusedStart(const platform::SoleCopyClaim& claim)
 {
     switch (claim.outcome) {
-    case platform::SoleCopyClaim::FolderOpenToOthers:
-        return D::kFolderOpenToOthers.arg(claim.place);
-    case platform::SoleCopyClaim::LockNotOurs:
-        return D::kLockNotOurs.arg(claim.place);
-    default:
-        return D::kAlreadyRunning;
+        case platform::SoleCopyClaim::FolderOpenToOthers:
+            return D::kFolderOpenToOthers.arg(claim.place);
+        case platform::SoleCopyClaim::LockNotOurs:
+            return D::kLockNotOurs.arg(claim.place);
+        default:
+            return D::kAlreadyRunning;
     }
 }
 
@@ -77,9 +77,11 @@ const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリン�
 const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした");
 
 const QString kCannotPaste = QStringLiteral(
-    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
+    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り"
+    "付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
-    "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
+    "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのま"
+    "ま保存されます。");
 
 // A paste of the Pass refused at its gesture, as the title says.
 void logPassHeldBack(bool notOpened)
@@ -92,19 +94,25 @@ void logPassHeldBack(bool notOpened)
 int buttonValue(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
 mainform::mainform(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      placement_(this, [this] { return hidden_; }, [this] { applyLayoutRules(); })
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      placement_(
+          this, [this] { return hidden_; }, [this] { applyLayoutRules(); })
 {
     buildControls();
     connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &mainform::keySettled);
@@ -116,7 +124,6 @@ void mainform::setSettingsOpener(std::function<void()> opener)
 {
     settingsOpener() = std::move(opener);
 }
-
 
 // Each control carries its name from docs/glossary.md as its object name,
 // by which the tests find it.
@@ -301,8 +308,8 @@ void mainform::buildOwnWindows()
 {
     // Every control in the window's order; those the window system knows as
     // windows give their handle, labels and timers leave their slot at 0.
-    const QList<QObject*> controls = {Fra_Settei_, temae_, jidou_, Csettei_, Label2_,
-                                      view_[0],    Lab_Pass_, view_[1], LName_, list_,
+    const QList<QObject*> controls = {Fra_Settei_, temae_,    jidou_,   Csettei_, Label2_,
+                                      view_[0],    Lab_Pass_, view_[1], LName_,   list_,
                                       Lab_,        Timer_,    Timer1_};
     const int n = int(controls.size());
     ownWindows_ = QVector<platform::WindowHandle>(n + 2, 0);
@@ -322,10 +329,12 @@ bool mainform::loadSettings()
     // A first start, with no file yet, stops at the first key too.
     const auto stopAt = [this](const L::StoredSetting& setting) {
         if (shown_.exists)
-            qCInfo(logFile, "date.ini has no usable %s: the window keeps its defaults from there on",
+            qCInfo(logFile,
+                   "date.ini has no usable %s: the window keeps its defaults from there on",
                    qPrintable(setting.key));
         else
-            qCDebug(logFile, "no date.ini yet, as at a first start: the window starts with its defaults");
+            qCDebug(logFile,
+                    "no date.ini yet, as at a first start: the window starts with its defaults");
         return false;
     };
     currentGenre_ = 0;
@@ -456,16 +465,16 @@ void mainform::temae_Click()
 void mainform::jidou_Click()
 {
     switch (jidou_->value()) {
-    case 1:
-        autoHide_ = true;
-        Timer1_->start(D::kAutoHideTestMs);
-        break;
-    case 0:
-        Timer1_->stop();
-        autoHide_ = false;
-        break;
-    default:  // greyed
-        break;
+        case 1:
+            autoHide_ = true;
+            Timer1_->start(D::kAutoHideTestMs);
+            break;
+        case 0:
+            Timer1_->stop();
+            autoHide_ = false;
+            break;
+        default:  // greyed
+            break;
     }
 }
 
@@ -681,20 +690,20 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
         if (watched != view_[n])
             continue;
         switch (event->type()) {
-        case QEvent::MouseMove:
-            view_MouseMove(n);
-            return true;  // the whole text stays selected while the pointer moves
-        case QEvent::MouseButtonRelease: {
-            // Only here is the event known to be a mouse event.
-            const auto* mouse = static_cast<const QMouseEvent*>(event);
-            const bool inside = view_[n]->rect().contains(mouse->position().toPoint());
-            if (mouse->button() == Qt::LeftButton && inside)
-                view_Click(n);
-            view_MouseUp(n, buttonValue(mouse->button()));
-            break;
-        }
-        default:
-            break;
+            case QEvent::MouseMove:
+                view_MouseMove(n);
+                return true;  // the whole text stays selected while the pointer moves
+            case QEvent::MouseButtonRelease: {
+                // Only here is the event known to be a mouse event.
+                const auto* mouse = static_cast<const QMouseEvent*>(event);
+                const bool inside = view_[n]->rect().contains(mouse->position().toPoint());
+                if (mouse->button() == Qt::LeftButton && inside)
+                    view_Click(n);
+                view_MouseUp(n, buttonValue(mouse->button()));
+                break;
+            }
+            default:
+                break;
         }
         return false;
     }
@@ -703,15 +712,16 @@ bool mainform::eventFilter(QObject* watched, QEvent* event)
             return list_KeyDown(static_cast<const QKeyEvent*>(event));
         // The menu key as the window system reports it; the right button
         // keeps the gestures of its own.
-        if (event->type() == QEvent::ContextMenu &&
-            static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (event->type() == QEvent::ContextMenu
+            && static_cast<const QContextMenuEvent*>(event)->reason()
+                == QContextMenuEvent::Keyboard) {
             openListMenu();
             return true;
         }
     }
     // Entering the label is the pointer's first move over it.
-    if (watched == Lab_ && hidden_ &&
-        (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+    if (watched == Lab_ && hidden_
+        && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
         Lab_MouseMove();
         return true;
     }

@@ -27,7 +27,7 @@ class QTimer;
 namespace palquin::widgets {
 class CheckBox;
 class ListBox;
-}
+}  // namespace palquin::widgets
 
 namespace palquin::mainwindow {
 

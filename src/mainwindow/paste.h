@@ -17,8 +17,8 @@ class Paste : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        Idle,        // no paste under way
-        Settling,    // the target was asked forward; the fixed moment runs
+        Idle,  // no paste under way
+        Settling,  // the target was asked forward; the fixed moment runs
         Confirming,  // waiting for the target to hold the keyboard
     };
 

@@ -36,16 +36,16 @@ QSize largestWindow(const QWidget* window)
 // back as they were set, and the least size does not chase its own rounding.
 float asTwips(float asked, int pixels)
 {
-    return (!std::isnan(asked) && toPixels(asked) == pixels) ? asked
-                                                             : float(pixels) * widgets::kTwipsPerPixel;
+    return (!std::isnan(asked) && toPixels(asked) == pixels)
+        ? asked
+        : float(pixels) * widgets::kTwipsPerPixel;
 }
 
 }  // namespace
 
 Placement::Placement(QWidget* window, std::function<bool()> hidden, std::function<void()> sized)
     : window_(window), hidden_(std::move(hidden)), sized_(std::move(sized))
-{
-}
+{}
 
 // --- Start-up -------------------------------------------------------------
 
@@ -95,7 +95,9 @@ QMargins Placement::frame() const
 {
     if (!hidden_() && sizableFrame_)
         return *sizableFrame_;
-    return platform::windows().windowFrame(window_, false).value_or(sizableFrame_.value_or(QMargins()));
+    return platform::windows()
+        .windowFrame(window_, false)
+        .value_or(sizableFrame_.value_or(QMargins()));
 }
 
 void Placement::learnFrame(bool ask)
@@ -257,7 +259,8 @@ void Placement::keepOnScreen()
         return;
     const QRect area = nearest->availableGeometry();
     // A window larger than the screen keeps its title bar on it.
-    const int left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int left =
+        std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
     const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
     setLeftTwips(float(left) * widgets::kTwipsPerPixel);
     setTopTwips(float(top) * widgets::kTwipsPerPixel);
@@ -292,8 +295,8 @@ QString Placement::placeOrSizeText(const QString& saved, float twips) const
 {
     constexpr float kFarTwips = 1e9f;  // within what a pixel count holds
     const auto given = L::parseTwips(saved);
-    if (given && std::fabs(*given) < kFarTwips &&
-        std::abs(toPixels(*given) - toPixels(twips)) <= widgets::scalingSlack(window_))
+    if (given && std::fabs(*given) < kFarTwips
+        && std::abs(toPixels(*given) - toPixels(twips)) <= widgets::scalingSlack(window_))
         return saved;
     return L::twipsText(twips);
 }

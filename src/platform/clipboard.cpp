@@ -13,10 +13,7 @@ constexpr char kPasswordHintType[] = "x-kde-passwordManagerHint";
 
 }  // namespace
 
-void SystemClipboard::clear()
-{
-    QGuiApplication::clipboard()->clear();
-}
+void SystemClipboard::clear() { QGuiApplication::clipboard()->clear(); }
 
 void SystemClipboard::setText(const QString& text, ClipboardKind kind)
 {
@@ -27,10 +24,7 @@ void SystemClipboard::setText(const QString& text, ClipboardKind kind)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-QString SystemClipboard::text()
-{
-    return QGuiApplication::clipboard()->text();
-}
+QString SystemClipboard::text() { return QGuiApplication::clipboard()->text(); }
 
 void SystemClipboard::clearPass()
 {

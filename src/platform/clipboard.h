@@ -6,7 +6,7 @@
 namespace palquin::platform {
 
 enum class ClipboardKind {
-    Plain,   // an ID or other text
+    Plain,  // an ID or other text
     Secret,  // a Pass: marked so that clipboard history managers skip it
 };
 

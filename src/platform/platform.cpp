@@ -15,10 +15,7 @@ Service& served(Service* service)
 
 }  // namespace
 
-void setCurrent(const Services* services)
-{
-    g_current = services ? *services : Services();
-}
+void setCurrent(const Services* services) { g_current = services ? *services : Services(); }
 
 WindowSystem& windows() { return served(g_current.windows); }
 Clipboard& clipboard() { return served(g_current.clipboard); }

@@ -4,14 +4,8 @@
 
 namespace palquin::platform {
 
-QString ExecutableFolder::path() const
-{
-    return QCoreApplication::applicationDirPath();
-}
+QString ExecutableFolder::path() const { return QCoreApplication::applicationDirPath(); }
 
-SoleCopyClaim ExecutableFolder::claimSoleCopy()
-{
-    return palquin::platform::claimSoleCopy(path());
-}
+SoleCopyClaim ExecutableFolder::claimSoleCopy() { return palquin::platform::claimSoleCopy(path()); }
 
 }  // namespace palquin::platform

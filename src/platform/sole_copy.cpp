@@ -70,7 +70,7 @@ bool othersMayChange(const struct stat& folder, bool around)
 bool madeByAClaim(const struct stat& file)
 {
     return S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_nlink == 1
-           && (file.st_mode & 077) == 0;
+        && (file.st_mode & 077) == 0;
 }
 
 // The first folder that `folder` (a path without links) is in, from the
@@ -81,7 +81,7 @@ QByteArray folderAroundOpenToOthers(const QByteArray& folder)
     while (around.size() > 1) {
         const qsizetype slash = around.lastIndexOf('/');
         around = slash <= 0 ? QByteArray("/") : around.left(slash);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(around.constData(), &st) != 0 || othersMayChange(st, true))
             return around;
     }
@@ -110,7 +110,7 @@ SoleCopyClaim claimIn(int dir, const QString& folder)
                       std::strerror(errno));
             return {};
         }
-        struct stat locked{};
+        struct stat locked {};
         if (::fstat(fd, &locked) != 0 || !madeByAClaim(locked)) {
             qCWarning(logFile, "no running-copy lock: %s is not a file of ours",
                       lockName.constData());
@@ -127,7 +127,7 @@ SoleCopyClaim claimIn(int dir, const QString& folder)
             return {};  // no lock to take: never stop the user from working
         }
         // The lock counts only while the name still leads to the locked file.
-        struct stat named{};
+        struct stat named {};
         if (::fstatat(dir, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0
             && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino
             && ::fstat(fd, &locked) == 0 && locked.st_nlink == 1)
@@ -166,7 +166,7 @@ SoleCopyClaim claimSoleCopy(const QString& folder)
         qCWarning(logFile, "no running-copy lock: %s: %s", path.constData(), std::strerror(errno));
         return {};
     }
-    struct stat st{};
+    struct stat st {};
     SoleCopyClaim claim;
     if (::fstat(dir, &st) != 0) {
         qCWarning(logFile, "no running-copy lock: %s: %s", path.constData(), std::strerror(errno));

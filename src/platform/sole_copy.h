@@ -7,7 +7,7 @@ namespace palquin::platform {
 // What a start is told when it claims the right to run.
 struct SoleCopyClaim {
     enum Outcome {
-        Claimed,          // this copy runs (also when the folder takes no lock at all)
+        Claimed,  // this copy runs (also when the folder takes no lock at all)
         AnotherCopyRuns,  // a running copy of the same folder holds the claim
         // Another user may write `place` (the program's folder or one it is
         // in): they could take the claim away and let two copies run.

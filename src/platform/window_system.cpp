@@ -10,10 +10,7 @@ bool WindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>& ownWindows)
     return ownWindows.contains(windowAt(pointerPosition()));
 }
 
-bool WindowSystem::watchForeground(std::function<void()>)
-{
-    return false;
-}
+bool WindowSystem::watchForeground(std::function<void()>) { return false; }
 
 bool WindowSystem::holdsKeyboard(WindowHandle window)
 {

@@ -77,9 +77,6 @@ QString decode(QByteArrayView bytes)
 
 bool isLeadByte(uchar byte) { return table::kLeadSlot[byte] >= 0; }
 
-bool isStorable(char16_t unit)
-{
-    return unit == kDefault || bytesOf(unit) != kDefault;
-}
+bool isStorable(char16_t unit) { return unit == kDefault || bytesOf(unit) != kDefault; }
 
 }  // namespace palquin::profile::cp932

@@ -15,13 +15,13 @@ namespace palquin::profile {
 
 struct LineSpan {
     qsizetype begin;  // first byte of the line
-    qsizetype end;    // its CR or LF, or the end of the text
+    qsizetype end;  // its CR or LF, or the end of the text
 };
 
 struct Section {
-    int header = -1;   // line of "[name]"; -1 for the keys before any header
-    int last = -1;     // its last non-blank line (entry, comment, junk or header)
-    bool used = false; // first section of its name: the only one looked at
+    int header = -1;  // line of "[name]"; -1 for the keys before any header
+    int last = -1;  // its last non-blank line (entry, comment, junk or header)
+    bool used = false;  // first section of its name: the only one looked at
     bool repeatsKey = false;  // some key has a second line (when used)
     // Folded key -> its first line, counted from the header, so that a line
     // put into one section leaves the others' tables as they are.
@@ -71,8 +71,8 @@ private:
     QByteArray bytes_;
     FileEncoding encoding_ = FileEncoding::Cp932;
     std::vector<LineSpan> lines_;
-    std::vector<Section> sections_;     // in file order
-    QHash<QString, int> sectionByName_; // folded name -> first section
+    std::vector<Section> sections_;  // in file order
+    QHash<QString, int> sectionByName_;  // folded name -> first section
 };
 
 }  // namespace palquin::profile

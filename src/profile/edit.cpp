@@ -55,9 +55,8 @@ std::optional<Edit> planWrite(const Document& document, QStringView section, QSt
         if (!lastLineIsEnded(document))
             edit.inserted = lineEnd;
         edit.inserted += encodeText(u"[", encoding)
-                         + encodeText(trimLeadingBlanks(section), encoding)
-                         + encodeText(u"]", encoding) + lineEnd
-                         + entryLine(newKey, newValue, encoding) + lineEnd;
+            + encodeText(trimLeadingBlanks(section), encoding) + encodeText(u"]", encoding)
+            + lineEnd + entryLine(newKey, newValue, encoding) + lineEnd;
         return edit;
     }
 
@@ -70,8 +69,8 @@ std::optional<Edit> planWrite(const Document& document, QStringView section, QSt
             return std::nullopt;  // the file stays untouched
         // The key keeps its spelling: take its bytes from the file.
         const LineSpan& span = document.line(line);
-        const qsizetype keyBegin = advanceCharacters(bytes, span.begin,
-                                                     entry.key.data() - text.constData(), encoding);
+        const qsizetype keyBegin =
+            advanceCharacters(bytes, span.begin, entry.key.data() - text.constData(), encoding);
         const qsizetype keyEnd = advanceCharacters(bytes, keyBegin, entry.key.size(), encoding);
         Edit edit;
         edit.kind = Edit::Kind::ReplaceLine;
@@ -115,19 +114,19 @@ QByteArray editedBytes(const Document& document, const Edit& edit)
 void applyEdit(Document& document, const Edit& edit)
 {
     switch (edit.kind) {
-    case Edit::Kind::ReplaceLine:
-        document.replaceLine(edit.line, edit.inserted);
-        break;
-    case Edit::Kind::InsertLine: {
-        const QByteArray lineEnd = lineBreak(document.encoding());
-        document.insertLine(edit.section, edit.at,
-                            QByteArrayView(edit.inserted).chopped(lineEnd.size()), lineEnd,
-                            edit.foldedKey);
-        break;
-    }
-    case Edit::Kind::Rewrite:
-        document = Document(editedBytes(document, edit));
-        break;
+        case Edit::Kind::ReplaceLine:
+            document.replaceLine(edit.line, edit.inserted);
+            break;
+        case Edit::Kind::InsertLine: {
+            const QByteArray lineEnd = lineBreak(document.encoding());
+            document.insertLine(edit.section, edit.at,
+                                QByteArrayView(edit.inserted).chopped(lineEnd.size()), lineEnd,
+                                edit.foldedKey);
+            break;
+        }
+        case Edit::Kind::Rewrite:
+            document = Document(editedBytes(document, edit));
+            break;
     }
 }
 

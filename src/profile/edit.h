@@ -15,16 +15,16 @@ namespace palquin::profile {
 struct Edit {
     enum class Kind {
         ReplaceLine,  // an existing key's line gets a new text
-        InsertLine,   // a new key after the section's last line
-        Rewrite,      // anything else (a new section): the index is built anew
+        InsertLine,  // a new key after the section's last line
+        Rewrite,  // anything else (a new section): the index is built anew
     };
     Kind kind = Kind::Rewrite;
-    qsizetype at = 0;       // where the file's bytes change
+    qsizetype at = 0;  // where the file's bytes change
     qsizetype removed = 0;  // how many bytes go from there
-    QByteArray inserted;    // what comes in their place
-    int line = -1;          // ReplaceLine: the key's line
-    int section = -1;       // InsertLine: the section that gets the key
-    QString foldedKey;      // InsertLine
+    QByteArray inserted;  // what comes in their place
+    int line = -1;  // ReplaceLine: the key's line
+    int section = -1;  // InsertLine: the section that gets the key
+    QString foldedKey;  // InsertLine
 };
 
 // The change that stores `value` under `key` in `section`, or nothing when the

@@ -22,8 +22,8 @@ qsizetype characterLength(QByteArrayView bytes, qsizetype at, FileEncoding encod
         return 2;
     // As cp932::decode: a lead byte takes any second byte but NUL.
     return cp932::isLeadByte(uchar(bytes[at])) && at + 1 < bytes.size() && bytes[at + 1] != '\0'
-               ? 2
-               : 1;
+        ? 2
+        : 1;
 }
 
 char16_t breakCandidate(QByteArrayView bytes, qsizetype at, FileEncoding encoding)
@@ -36,8 +36,8 @@ char16_t breakCandidate(QByteArrayView bytes, qsizetype at, FileEncoding encodin
 FileEncoding detectEncoding(QByteArrayView bytes)
 {
     return bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE
-               ? FileEncoding::Utf16Le
-               : FileEncoding::Cp932;
+        ? FileEncoding::Utf16Le
+        : FileEncoding::Cp932;
 }
 
 qsizetype textBegin(QByteArrayView, FileEncoding encoding)
@@ -89,8 +89,7 @@ qsizetype lineBreakLength(QByteArrayView bytes, qsizetype at, FileEncoding encod
         return unit;
     if (c != u'\r')
         return 0;
-    return at + unit < end && breakCandidate(bytes, at + unit, encoding) == u'\n' ? 2 * unit
-                                                                                : unit;
+    return at + unit < end && breakCandidate(bytes, at + unit, encoding) == u'\n' ? 2 * unit : unit;
 }
 
 qsizetype advanceCharacters(QByteArrayView bytes, qsizetype from, qsizetype count,

@@ -11,7 +11,7 @@
 namespace palquin::profile {
 
 enum class FileEncoding {
-    Cp932,    // no byte order mark
+    Cp932,  // no byte order mark
     Utf16Le,  // starts with FF FE; a UTF-8 mark is not one (its bytes are text)
 };
 

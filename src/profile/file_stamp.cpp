@@ -25,7 +25,7 @@ bool same(const timespec& a, const timespec& b)
 bool operator==(const FileStamp& a, const FileStamp& b)
 {
     return a.device == b.device && a.inode == b.inode && a.size == b.size
-           && same(a.modified, b.modified) && same(a.changed, b.changed);
+        && same(a.modified, b.modified) && same(a.changed, b.changed);
 }
 
 FileStamp stampOf(const struct stat& st)

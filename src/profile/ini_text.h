@@ -34,8 +34,8 @@ void foldName(QByteArrayView cp932Name, QString* into);
 std::optional<QStringView> headerName(QStringView trimmedLine);
 
 struct Entry {
-    QStringView key;                  // trimmed text before the first '='
-    std::optional<QStringView> value; // trimmed text after it; none without '='
+    QStringView key;  // trimmed text before the first '='
+    std::optional<QStringView> value;  // trimmed text after it; none without '='
 };
 Entry splitEntry(QStringView trimmedLine);
 

@@ -36,8 +36,8 @@ template <typename ReadsBack>
 QByteArray valueOfLine(QByteArrayView line, FileEncoding encoding, QByteArrayView key,
                        int bufferSize, ReadsBack readsBack)
 {
-    if (encoding == FileEncoding::Cp932 && bufferSize > 0 && isPlainKey(key)
-        && isEntryOf(line, key) && readsBack(line.sliced(key.size() + 1)))
+    if (encoding == FileEncoding::Cp932 && bufferSize > 0 && isPlainKey(key) && isEntryOf(line, key)
+        && readsBack(line.sliced(key.size() + 1)))
         return cutToWholeCharacters(line.sliced(key.size() + 1).toByteArray(), bufferSize - 1);
     return valueOfLine(decodedLineText(line, encoding), bufferSize);
 }

@@ -86,7 +86,7 @@ WorkingCopy* batchCopy(const QByteArray& path)
         return nullptr;
     if (!b.loaded) {
         b.loaded = true;
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             errno = 0;
             if (const CachedDocument* cached = cache().get(path, st)) {
@@ -122,8 +122,8 @@ void putBack(const WriteTarget& target, const QByteArray& old)
 int save(const QByteArray& path, const WriteTarget& target, Document next,
          std::initializer_list<QByteArrayView> parts, const QByteArray& old)
 {
-    const Replaced replaced =
-        replaceFile(target.file, target.folder, parts, target.existing ? &*target.existing : nullptr);
+    const Replaced replaced = replaceFile(target.file, target.folder, parts,
+                                          target.existing ? &*target.existing : nullptr);
     if (!replaced.done) {
         if (replaced.renamed)
             putBack(target, old);
@@ -155,7 +155,7 @@ ReadSource readSource(const QString& filePath)
     const QByteArray path = inBatch ? batch().path : nativePath(filePath);
     if (const WorkingCopy* work = batchCopy(path))
         return {work, nullptr};
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
         return {};
@@ -238,8 +238,8 @@ bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView
         return true;
     const QByteArray old = document.bytes();
     const QByteArrayView bytes = old;
-    const std::initializer_list<QByteArrayView> parts = {
-        bytes.first(edit->at), edit->inserted, bytes.sliced(edit->at + edit->removed)};
+    const std::initializer_list<QByteArrayView> parts = {bytes.first(edit->at), edit->inserted,
+                                                         bytes.sliced(edit->at + edit->removed)};
     applyEdit(document, *edit);
     return save(path, *target, std::move(document), parts, old) == 0;
 }
@@ -258,15 +258,15 @@ bool FileText::operator==(const FileText& other) const
     // An unchanged file is the very text the cache holds: one compare of
     // pointers, not of bytes.
     return exists == other.exists
-           && ((bytes.constData() == other.bytes.constData() && bytes.size() == other.bytes.size())
-               || bytes == other.bytes);
+        && ((bytes.constData() == other.bytes.constData() && bytes.size() == other.bytes.size())
+            || bytes == other.bytes);
 }
 
 FileText currentText(const QString& filePath)
 {
     std::lock_guard lock(cacheMutex());
     const QByteArray path = nativePath(filePath);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         cache().forget(path);
         return {};
@@ -301,7 +301,8 @@ int endBatch()
     if (b.readError && b.work->changed())
         return b.readError;
     if (b.expected && !(FileText{b.existed, b.baseBytes} == *b.expected)) {
-        qCInfo(logFile, "%s changed since it was shown: the action is not saved", b.path.constData());
+        qCInfo(logFile, "%s changed since it was shown: the action is not saved",
+               b.path.constData());
         return kChangedMeanwhile;
     }
     if (!b.work->changed())
@@ -333,9 +334,9 @@ int endBatch()
     return save(b.path, *target, std::move(next), {bytes}, current.bytes());
 }
 
-qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
-                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
-                     const QList<QByteArray>& toKeys, qsizetype first)
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
+                     const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
+                     qsizetype first)
 {
     std::lock_guard lock(cacheMutex());
     const QByteArray path = nativePath(filePath);
@@ -350,8 +351,9 @@ void removeLeftTemporaries(const QString& filePath)
 {
     const QByteArray path = QFile::encodeName(filePath);
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
-                                                                      : path.left(slash);
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : path.left(slash);
     removeTemporariesOfDeadWriters(folder, path.mid(slash + 1), now());
 }
 

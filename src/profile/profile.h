@@ -88,7 +88,7 @@ void beginBatch(const QString& filePath);
 
 // Why endBatch saved nothing, besides an errno of the step that failed.
 // Both are below 0, where no errno lies.
-inline constexpr int kRefusedWrite = -1;      // a write of the batch was refused
+inline constexpr int kRefusedWrite = -1;  // a write of the batch was refused
 inline constexpr int kChangedMeanwhile = -2;  // the file is not the text the batch was for
 
 // The text of a file as a reader meets it now: whether it is there, and its
@@ -122,9 +122,9 @@ void abandonBatch();
 // same bytes (see working_copy.h). The answer is the first pair not done
 // (`first` outside a batch, fromKeys.size() when all are): the caller copies
 // that one key by key and goes on from the next.
-qsizetype copyValues(const QString& filePath, QByteArrayView fromSection,
-                     QByteArrayView toSection, const QList<QByteArray>& fromKeys,
-                     const QList<QByteArray>& toKeys, qsizetype first);
+qsizetype copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
+                     const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
+                     qsizetype first);
 
 // Removes the temporary files that writers of `filePath` left beside it when
 // they were killed before their rename: those older than this call whose

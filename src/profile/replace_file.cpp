@@ -75,7 +75,7 @@ bool isStaleTemporary(DIR* dir, const QByteArray& name, const QByteArray& prefix
     if (dash < 0 || !isNumber || writer <= 0)
         return false;
     if (before) {
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
             || st.st_mtim.tv_sec > before->tv_sec
             || (st.st_mtim.tv_sec == before->tv_sec && st.st_mtim.tv_nsec >= before->tv_nsec))
@@ -87,8 +87,7 @@ bool isStaleTemporary(DIR* dir, const QByteArray& name, const QByteArray& prefix
     return writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
 }
 
-void removeTemporaries(const QByteArray& folder, const QByteArray& fileName,
-                       const timespec* before)
+void removeTemporaries(const QByteArray& folder, const QByteArray& fileName, const timespec* before)
 {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
@@ -107,9 +106,9 @@ int createTemporary(const QByteArray& folder, const QByteArray& fileName, QByteA
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         *path = folder + '/' + temporaryPrefix(fileName) + QByteArray::number(::getpid()) + '-'
-                + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        const int fd = ::open(path->constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        const int fd =
+            ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -130,7 +129,7 @@ QHash<QByteArray, FileStamp>& foldersAfterOurWrites()
 
 std::optional<FileStamp> folderStamp(const QByteArray& folder)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.constData(), &st) != 0)
         return std::nullopt;
     return stampOf(st);
@@ -176,7 +175,7 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
                   std::strerror(errno));
         return failed(errno);
     }
-    struct stat written{};
+    struct stat written {};
     int error = ::fstat(fd, &written) == 0 && takeAttributes(fd, written, previous) ? 0 : errno;
     if (!error)
         error = writeAll(fd, parts);
@@ -205,7 +204,7 @@ Replaced replaceFile(const QByteArray& target, const QByteArray& folder,
     // rename() changes the file's ctime, so the stamp is taken afterwards, and
     // kept only if the name still leads to the inode we wrote.
     Replaced replaced{true, 0, false, std::nullopt};
-    struct stat now{};
+    struct stat now {};
     off_t size = 0;
     for (const QByteArrayView part : parts)
         size += part.size();

@@ -168,8 +168,7 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
     changed_ = pending_ = true;
 }
 
-QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key,
-                             int bufferSize) const
+QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key, int bufferSize) const
 {
     const int s = findSection(foldedSection);
     if (s == kNoSection)
@@ -241,8 +240,8 @@ bool WorkingCopy::addSection(QStringView section, QStringView key, QStringView v
                              const QString& foldedSection, const QString& foldedKey)
 {
     const FileEncoding encoding = base_.encoding();
-    QByteArray header = encodeText(u"[", encoding) + encodeText(trimLeadingBlanks(section), encoding)
-                        + encodeText(u"]", encoding);
+    QByteArray header = encodeText(u"[", encoding)
+        + encodeText(trimLeadingBlanks(section), encoding) + encodeText(u"]", encoding);
     QByteArray entry = entryLine(encodeText(trimLeadingBlanks(key), encoding), value, encoding);
     const QString headerText = decodedLineText(header, encoding);
     const auto name = headerName(trimBlanks(headerText));
@@ -280,8 +279,8 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
 }
 
 std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
-                                                         std::optional<LineRef> hint,
-                                                         QString* folded) const
+                                                        std::optional<LineRef> hint,
+                                                        QString* folded) const
 {
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
@@ -321,8 +320,8 @@ qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& fold
         if (!isEntryOf(sourceLine, fromKey) || !valueReadsBack(*source, sourceLine, fromKey.size()))
             return j;
         QByteArray line = fromKey == toKey
-                              ? shared(*source)
-                              : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
+            ? shared(*source)
+            : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
         QString foldedKey;
         target = lineOf(to, toKey, target, &foldedKey);
         if (target) {

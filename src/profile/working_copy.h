@@ -60,7 +60,7 @@ private:
     // A line of a section: a line of the file as read, or one added since.
     struct LineRef {
         int section;  // see findSection
-        int line;     // base line index, or index among the added lines
+        int line;  // base line index, or index among the added lines
         bool added;
     };
     struct Added {
@@ -87,8 +87,8 @@ private:
     bool nextLine(LineRef& at) const;
     // The line of the plain key in the section, tried first after `hint`.
     // When it had to be looked up, *folded (if given) is the folded key.
-    std::optional<LineRef> lineOf(int section, const QByteArray& key,
-                                  std::optional<LineRef> hint, QString* folded = nullptr) const;
+    std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
+                                  QString* folded = nullptr) const;
     bool repeatsKey(int section) const;
     // copyValues between lines of the file as read, from pair `first`; the
     // first pair not done.
@@ -121,7 +121,7 @@ private:
     // Per base line, of its text now (as read or replaced): kUnknown,
     // kReadsBack or kChanges. A line copied from one that reads back does.
     mutable std::vector<unsigned char> readsBack_;
-    std::vector<Added> added_;          // per base section
+    std::vector<Added> added_;  // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;
     int addedLines_ = 0;

@@ -38,7 +38,7 @@ std::optional<QByteArray> realPath(const QByteArray& path)
 std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
 {
     WriteTarget target;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {
         // A link is written through: its target is replaced, the link stays.
         const bool plain = !S_ISLNK(st.st_mode) && path.startsWith('/');
@@ -55,8 +55,9 @@ std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
         target.existing = st;
     } else if (errno == ENOENT) {
         const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
-                                                                          : path.left(slash);
+        const QByteArray folder = slash < 0 ? QByteArray(".")
+            : slash == 0                    ? QByteArray("/")
+                                            : path.left(slash);
         const std::optional<QByteArray> realFolder = realPath(folder);
         if (!realFolder)
             return std::nullopt;
@@ -67,7 +68,7 @@ std::optional<WriteTarget> resolveWriteTarget(const QByteArray& path)
 
     const qsizetype slash = target.file.lastIndexOf('/');
     target.folder = slash == 0 ? QByteArray("/") : target.file.left(slash);
-    struct stat folder{};
+    struct stat folder {};
     if (::stat(target.folder.constData(), &folder) != 0)
         return std::nullopt;
     if (!S_ISDIR(folder.st_mode))

@@ -9,7 +9,7 @@
 namespace palquin::profile {
 
 struct WriteTarget {
-    QByteArray file;    // absolute: the path itself, or the target of a link there
+    QByteArray file;  // absolute: the path itself, or the target of a link there
     QByteArray folder;  // the file's folder, where its temporary file goes
     std::optional<struct stat> existing;  // the file as it is; none for a new one
 };

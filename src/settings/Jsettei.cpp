@@ -62,8 +62,9 @@ int keyCodeOf(const QKeyEvent* event)
 }  // namespace
 
 Jsettei::Jsettei(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     buildControls();
     connect(&pass::keyEvents(), &pass::KeyEvents::keySettled, this, &Jsettei::keySettled);
@@ -217,25 +218,30 @@ void Jsettei::buildControls()
     // Each control carries its name from docs/glossary.md as its object
     // name, by which the tests find it.
     const std::pair<QWidget*, const char*> names[] = {
-        {Frame1_, "Frame1"},       {LName_, "LName"},         {CLtuika_, "CLtuika"},
-        {CNamehenkou_, "CNamehenkou"}, {CLsakujo_, "CLsakujo"}, {CLup_, "CLup"},
-        {CLdown_, "CLdown"},       {Ttuika_, "Ttuika"},       {Command1_, "Command1"},
-        {Cver_, "Cver"},           {Command3_, "Command3"},   {Label1_, "Label1"},
-        {list_, "list"},           {Cup_, "Cup"},             {Cdown_, "Cdown"},
-        {Callup_, "Callup"},       {Calldown_, "Calldown"},   {Csakujo_, "Csakujo"},
-        {Csclear_, "Csclear"},     {Label2_[0], "Label2(0)"}, {Label2_[1], "Label2(1)"},
-        {Label2_[2], "Label2(2)"}, {Label2_[3], "Label2(3)"}, {Tuika_Name_, "Tuika_Name"},
-        {Tuika_ID_, "Tuika_ID"},   {Tuika_Pass_, "Tuika_Pass"}, {Ctuika_, "Ctuika"},
-        {Chenkou_, "Chenkou"},     {Command2_, "Command2"},
+        {Frame1_, "Frame1"},       {LName_, "LName"},
+        {CLtuika_, "CLtuika"},     {CNamehenkou_, "CNamehenkou"},
+        {CLsakujo_, "CLsakujo"},   {CLup_, "CLup"},
+        {CLdown_, "CLdown"},       {Ttuika_, "Ttuika"},
+        {Command1_, "Command1"},   {Cver_, "Cver"},
+        {Command3_, "Command3"},   {Label1_, "Label1"},
+        {list_, "list"},           {Cup_, "Cup"},
+        {Cdown_, "Cdown"},         {Callup_, "Callup"},
+        {Calldown_, "Calldown"},   {Csakujo_, "Csakujo"},
+        {Csclear_, "Csclear"},     {Label2_[0], "Label2(0)"},
+        {Label2_[1], "Label2(1)"}, {Label2_[2], "Label2(2)"},
+        {Label2_[3], "Label2(3)"}, {Tuika_Name_, "Tuika_Name"},
+        {Tuika_ID_, "Tuika_ID"},   {Tuika_Pass_, "Tuika_Pass"},
+        {Ctuika_, "Ctuika"},       {Chenkou_, "Chenkou"},
+        {Command2_, "Command2"},
     };
     for (const auto& [control, name] : names)
         control->setObjectName(QLatin1String(name));
 
     const QList<QWidget*> focusOrder = {
-        LName_,    CLtuika_, CNamehenkou_, CLsakujo_,   CLup_,        CLdown_,     Ttuika_,
-        list_,     Cup_,     Cdown_,       Callup_,     Calldown_,    Csakujo_,    Csclear_,
-        Tuika_Name_, Tuika_ID_, Tuika_Pass_, Command2_, Ctuika_,      Chenkou_,    Command1_,
-        Cver_,     Command3_};
+        LName_,   CLtuika_, CNamehenkou_, CLsakujo_, CLup_,       CLdown_,
+        Ttuika_,  list_,    Cup_,         Cdown_,    Callup_,     Calldown_,
+        Csakujo_, Csclear_, Tuika_Name_,  Tuika_ID_, Tuika_Pass_, Command2_,
+        Ctuika_,  Chenkou_, Command1_,    Cver_,     Command3_};
     for (int i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     LName_->setFocus();
@@ -290,8 +296,7 @@ void Jsettei::listGenres()
     LName_->addItemTexts(shownNames(L::kSettei, L::genreNameKeys(n)));
 }
 
-QStringList Jsettei::shownNames(const QString& section, const QStringList& keys,
-                                QList<bool>* cut)
+QStringList Jsettei::shownNames(const QString& section, const QStringList& keys, QList<bool>* cut)
 {
     QList<bool> wasCut;
     QStringList names = ini::ReadIniList(section, keys, &wasCut);
@@ -519,7 +524,8 @@ void Jsettei::writeBackList()
     // window is saved already.
     const int error = action.finish();
     if (error == ini::kChangedOutside)
-        qCInfo(logFile, "date.ini changed while the settings window was open: its list is not written back");
+        qCInfo(logFile,
+               "date.ini changed while the settings window was open: its list is not written back");
     else if (error)
         widgets::showNotice(this, ini::saveFailureMessage(error));
 }

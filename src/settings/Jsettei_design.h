@@ -14,8 +14,8 @@ inline const QString kCaption = QStringLiteral("設定");
 // After a name in a list that the file holds more of than a read gives.
 inline const QString kCutMark = QStringLiteral("…");
 // The tooltip of a box filled with such a value.
-inline const QString kShownCut =
-    QStringLiteral("長すぎるため途中までを表示しています。変えなければ date.ini の値はそのまま残ります");
+inline const QString kShownCut = QStringLiteral(
+    "長すぎるため途中までを表示しています。変えなければ date.ini の値はそのまま残ります");
 
 // Client area.
 inline constexpr float kClientWidth = 5880;
@@ -98,9 +98,11 @@ inline const QString kCsakujoName = QStringLiteral("認証Pass を削除");
 inline const QString kCsclearName = QStringLiteral("ジャンルの認証Pass をすべてクリア");
 inline const QString kCtuikaName = QStringLiteral("認証Pass を追加");
 inline const QString kChenkouName = QStringLiteral("認証Pass を変更");
-inline const QString kCommand1Description = QStringLiteral("設定ウィンドウを閉じ、メインウィンドウに戻ります");
+inline const QString kCommand1Description =
+    QStringLiteral("設定ウィンドウを閉じ、メインウィンドウに戻ります");
 inline const QString kCverDescription = QStringLiteral("バージョン情報を表示します");
-inline const QString kCommand3Description = QStringLiteral("Palquin の Web ページをブラウザーで開きます");
+inline const QString kCommand3Description =
+    QStringLiteral("Palquin の Web ページをブラウザーで開きます");
 
 using widgets::kPink;
 inline constexpr QColor kHeadingGrey{128, 128, 128};

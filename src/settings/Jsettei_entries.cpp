@@ -45,9 +45,8 @@ void Jsettei::Ctuika_Click()
         return;
     // Sealed before the first write, so a Pass that cannot be stored leaves
     // the genre as it was. The window takes no edit until the seal ends.
-    sealTypedPass([this, section](const QString& storedPass) {
-        writeNewEntry(section, storedPass);
-    });
+    sealTypedPass(
+        [this, section](const QString& storedPass) { writeNewEntry(section, storedPass); });
 }
 
 void Jsettei::writeNewEntry(const QString& section, const QString& storedPass)

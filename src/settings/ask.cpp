@@ -25,8 +25,8 @@ void fitTitle(QMessageBox& box)
 
 }  // namespace
 
-bool askOkCancel(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::Icon icon, QMessageBox::StandardButton defaultButton)
+bool askOkCancel(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon,
+                 QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     // The genre deletion's text names this button by its Japanese caption.

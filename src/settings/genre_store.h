@@ -42,7 +42,7 @@ struct GenreSlot {
     QString dataSection;
 };
 GenreSlot numberedSlot(int g);  // settei/user<g> and date<g>
-GenreSlot holdingSlot();        // save/user and save
+GenreSlot holdingSlot();  // save/user and save
 
 // A slot's `kazu` as its copy takes it: the text a read gives, whether the
 // file holds more of it, and the last entry index when it is whole.

@@ -27,7 +27,7 @@ constexpr int kSayAgainMs = 1000;
 bool isStoredWhole(QStringView character)
 {
     return profile::cp932::decode(profile::cp932::encode(character)) == character
-           || (character.size() == 1 && profile::cp932::isStorable(character.front().unicode()));
+        || (character.size() == 1 && profile::cp932::isStorable(character.front().unicode()));
 }
 
 // What no box takes, whatever it stores.
@@ -97,8 +97,8 @@ TextLimit::TextLimit(Reason reason, QLineEdit* box) : QValidator(box), reason_(r
     // the box's window gets it back a moment after a menu closed: the word
     // of the menu's Paste would be gone before it could be read.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-        if (now && now == box_->window()->windowHandle() && box_->hasFocus() &&
-            !sayAgainUntil_.hasExpired())
+        if (now && now == box_->window()->windowHandle() && box_->hasFocus()
+            && !sayAgainUntil_.hasExpired())
             say(said_);
     });
 }

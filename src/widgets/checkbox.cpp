@@ -10,19 +10,29 @@ CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, paren
 int CheckBox::value() const
 {
     switch (checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
     }
 }
 
 bool CheckBox::setValue(int value)
 {
     switch (value) {
-    case 0: setCheckState(Qt::Unchecked); return true;
-    case 1: setCheckState(Qt::Checked); return true;
-    case 2: setCheckState(Qt::PartiallyChecked); return true;
-    default: return false;
+        case 0:
+            setCheckState(Qt::Unchecked);
+            return true;
+        case 1:
+            setCheckState(Qt::Checked);
+            return true;
+        case 2:
+            setCheckState(Qt::PartiallyChecked);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -28,8 +28,7 @@ class Notice : public QMessageBox {
 public:
     Notice(const QString& text, QWidget* owner)
         : QMessageBox(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, owner)
-    {
-    }
+    {}
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -121,10 +120,7 @@ void showLater(QWidget* parent, const QString& text, bool activate)
 
 }  // namespace
 
-void showNoticeLater(QWidget* parent, const QString& text)
-{
-    showLater(parent, text, true);
-}
+void showNoticeLater(QWidget* parent, const QString& text) { showLater(parent, text, true); }
 
 void showNoticeOnce(QWidget* parent, const QString& text)
 {

@@ -54,8 +54,8 @@ bool typesText(const QKeyEvent& event)
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::ControlModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))
         return false;
-    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
-           (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 bool onlyMasks(const QString& text)
@@ -92,16 +92,16 @@ bool tellsPassText(QAccessibleEvent* event)
     if (!qobject_cast<const SecretLineEdit*>(event->object()))
         return false;
     switch (event->type()) {
-    case QAccessible::TextInserted:
-        return !onlyMasks(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
-    case QAccessible::TextRemoved:
-        return !onlyMasks(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
-    case QAccessible::TextUpdated: {
-        const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-        return !onlyMasks(update->textInserted()) || !onlyMasks(update->textRemoved());
-    }
-    default:
-        return false;
+        case QAccessible::TextInserted:
+            return !onlyMasks(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+        case QAccessible::TextRemoved:
+            return !onlyMasks(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
+        case QAccessible::TextUpdated: {
+            const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+            return !onlyMasks(update->textInserted()) || !onlyMasks(update->textRemoved());
+        }
+        default:
+            return false;
     }
 }
 
@@ -112,8 +112,8 @@ SecretLineEdit::SecretLineEdit(QWidget* parent) : QLineEdit(parent)
         passedOnTo() = before;
     // The masks are kept out of the clipboard, the selection and drags too.
     QLineEdit::setEchoMode(QLineEdit::Password);
-    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                      .arg(kMaskChar.unicode()));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(kMaskChar.unicode()));
     connect(this, &QLineEdit::textChanged, this, &SecretLineEdit::followLineEdit);
     setAccessibleDescription(kLengthText.arg(0));
 }

@@ -16,7 +16,8 @@ namespace {
 bool isPaleBlue(QRgb c) { return qBlue(c) > 220 && qBlue(c) > qRed(c) + 30 && qRed(c) > 140; }
 bool isFaintGrey(QRgb c)
 {
-    const int spread = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+    const int spread =
+        std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
     return spread < 12 && qGray(c) > 200 && qGray(c) < 250;
 }
 
@@ -60,8 +61,10 @@ TEST(ProgramIcon, ThemePicturesAreTheBuildsRendering)
         const QImage file(QStringLiteral(PALQUIN_ICON_DIR "/%1x%1/apps/palquin.png").arg(side));
         ASSERT_FALSE(file.isNull());
         EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                  about::programIcon().pixmap(QSize(side, side)).toImage().convertToFormat(
-                      QImage::Format_ARGB32_Premultiplied));
+                  about::programIcon()
+                      .pixmap(QSize(side, side))
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 
@@ -76,8 +79,8 @@ TEST(AboutBackground, HasItsFrameGroundLinesAndLettering)
         const int r = int(ratio);
         const int w = image.width(), h = image.height();
         // The double frame: edge line, one pixel of ground, inner line.
-        for (QPoint p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 3, 0), QPoint(w / 3, h - 1),
-                         QPoint(2 * r, h / 2), QPoint(w / 3, h - 1 - 2 * r)})
+        for (QPoint p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 3, 0),
+                         QPoint(w / 3, h - 1), QPoint(2 * r, h / 2), QPoint(w / 3, h - 1 - 2 * r)})
             EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
         EXPECT_NE(image.pixel(1 * r, h / 2), qRgb(0, 0, 0));
         EXPECT_GT(countPixels(image, [](QRgb c) { return c == qRgb(255, 255, 255); }), w * h / 3);

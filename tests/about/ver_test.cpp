@@ -108,10 +108,8 @@ TEST_F(AboutWindow, LeftClickAnywhereClosesIt)
         const char* where;
         QPoint point;
     } cases[] = {
-        {"the name", {20, 15}},
-        {"the credit", {60, 32}},
-        {"the icon", {80, 56}},
-        {"the bare background", {200, 70}},
+        {"the name", {20, 15}}, {"the credit", {60, 32}},
+        {"the icon", {80, 56}}, {"the bare background", {200, 70}},
         {"the frame", {0, 0}},
     };
     for (const auto& c : cases) {
@@ -151,7 +149,8 @@ TEST_F(AboutWindow, EscapeAndReturnCloseIt)
     const struct {
         const char* name;
         Qt::Key key;
-    } cases[] = {{"Escape", Qt::Key_Escape}, {"Return", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter}};
+    } cases[] = {
+        {"Escape", Qt::Key_Escape}, {"Return", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QPointer<ver> window = openWindow();
@@ -191,8 +190,8 @@ TEST_F(AboutWindow, LabelShowsTheNameAloneOnItsFirstLine)
     ASSERT_NE(window, nullptr);
     auto* label = control<about::WrapLabel>(window, "Label1");
     const QString name = QStringLiteral("Palquin");
-    const QString credit = QString::fromUtf8("（Pass管理）") +
-                           QChar(0x3000) + QStringLiteral("ver.2.01");
+    const QString credit =
+        QString::fromUtf8("（Pass管理）") + QChar(0x3000) + QStringLiteral("ver.2.01");
     EXPECT_EQ(label->text(), name + QString(21, ' ') + credit);
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->font().pointSizeF(), 12);

@@ -47,25 +47,28 @@ void readControls(QAccessibleInterface* parent, QList<Told>& out)
 TEST(AccessibleNames, EveryControlOfEachWindowIsToldApart)
 {
     DataFolder data;
-    data.write({"[settei]", "jidou=0", "user=2", "user1=web", "user2=bank", "syoki=0",
-                "left=1500", "top=1500", "Width=4500", "Height=4500", "temae=0",
-                "[date1]", "kazu=1", "date0=mail", "date0U=taro", "date0P=pw",
-                "date1=shop", "date1U=hana", "date1P=pw2"});
+    data.write({"[settei]", "jidou=0", "user=2", "user1=web", "user2=bank", "syoki=0", "left=1500",
+                "top=1500", "Width=4500", "Height=4500", "temae=0", "[date1]", "kazu=1",
+                "date0=mail", "date0U=taro", "date0P=pw", "date1=shop", "date1U=hana",
+                "date1P=pw2"});
     const struct {
         const char* window;
         std::function<QWidget*()> open;
     } windows[] = {
-        {"main window", [] {
+        {"main window",
+         [] {
              auto* form = new palquin::mainwindow::mainform;
              form->Form_Load();
              return form;
          }},
-        {"settings window", [] {
+        {"settings window",
+         [] {
              auto* form = new palquin::settings::Jsettei;
              form->Form_Load();
              return form;
          }},
-        {"about window", [] {
+        {"about window",
+         [] {
              palquin::about::open();
              for (QWidget* w : QApplication::topLevelWidgets()) {
                  if (qobject_cast<palquin::about::ver*>(w) && w->isVisible())
@@ -84,8 +87,8 @@ TEST(AccessibleNames, EveryControlOfEachWindowIsToldApart)
         EXPECT_GE(told.size(), 3);
         QSet<QString> heard;
         for (const Told& t : told) {
-            const std::string what = t.object.toStdString() + " \"" + t.name.toStdString() +
-                                     "\" / \"" + t.description.toStdString() + "\"";
+            const std::string what = t.object.toStdString() + " \"" + t.name.toStdString()
+                + "\" / \"" + t.description.toStdString() + "\"";
             EXPECT_NE(t.role, QAccessible::NoRole) << what;
             EXPECT_FALSE(t.name.trimmed().isEmpty()) << what << " has no name";
             EXPECT_FALSE(heard.contains(t.name + QChar(0) + t.description))

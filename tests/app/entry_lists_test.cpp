@@ -25,15 +25,16 @@ namespace {
 // Fifteen genres; the first two of fifteen entries each, the third of two.
 QStringList file()
 {
-    QStringList lines = {"[settei]", "jidou=0", "user=15", "syoki=0", "left=1500", "top=1500",
-                         "Width=2900", "Height=2505", "temae=0"};
+    QStringList lines = {"[settei]", "jidou=0",    "user=15",     "syoki=0", "left=1500",
+                         "top=1500", "Width=2900", "Height=2505", "temae=0"};
     for (int g = 1; g <= 15; ++g)
         lines << QStringLiteral("user%1=genre%1").arg(g);
     for (int g = 1; g <= 3; ++g) {
         const int n = g == 3 ? 2 : 15;
         lines << QStringLiteral("[date%1]").arg(g) << QStringLiteral("kazu=%1").arg(n - 1);
         for (int i = 0; i < n; ++i)
-            lines << QStringLiteral("date%1=g%2e%1").arg(i).arg(g) << QStringLiteral("date%1U=id").arg(i);
+            lines << QStringLiteral("date%1=g%2e%1").arg(i).arg(g)
+                  << QStringLiteral("date%1U=id").arg(i);
     }
     return lines;
 }
@@ -50,12 +51,14 @@ TEST(EntryLists, AGenreIsShownFromItsFirstEntryWithAScrollBarWhenItOverflows)
         const char* window;
         std::function<QWidget*()> open;
     } windows[] = {
-        {"main window", [] {
+        {"main window",
+         [] {
              auto* form = new palquin::mainwindow::mainform;
              form->Form_Load();
              return form;
          }},
-        {"settings window", [] {
+        {"settings window",
+         [] {
              auto* form = new palquin::settings::Jsettei;
              form->Form_Load();
              return form;

@@ -48,8 +48,8 @@ protected:
         // auto-hide timer during start-up would collapse it to its strip.
         data.write({"[settei]", "jidou=1", "user=1", "user1=web", "syoki=0", "left=1500",
                     "top=1500", "Width=4500", "Height=4500", "temae=0", "[date1]", "kazu=1",
-                    "date0=plain", "date0U=id-plain", "date0P=plain-pass",
-                    "date1=sealed", "date1U=id-sealed", "date1P=" + sealed});
+                    "date0=plain", "date0U=id-plain", "date0P=plain-pass", "date1=sealed",
+                    "date1U=id-sealed", "date1P=" + sealed});
         data->existingWindows.insert(kBrowser);
         data->underPointer = kBrowser;
         pass::ForgetKey();
@@ -175,15 +175,17 @@ TEST_F(SlowKeyring, AKeyReadThatFailsIsToldOnceWhenThePassWaitingForItGivesUp)
     EXPECT_FALSE(passWaiting());
     EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
     QStringList told;
-    palquin::testing::runUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                told << box->text();
-                box->close();
+    palquin::testing::runUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    told << box->text();
+                    box->close();
+                }
             }
-        }
-        return !told.isEmpty();
-    }, 2000);
+            return !told.isEmpty();
+        },
+        2000);
     EXPECT_EQ(told, QStringList{pass::problemMessage(pass::Problem::OpenLocked)});
     click(Qt::LeftButton, 1);
     QCoreApplication::processEvents();

@@ -44,9 +44,9 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 TEST(WindowSwitch, SettingsAndBackGiveAFreshMainWindow)
 {
     DataFolder data;
-    data.write({"[settei]", "jidou=0", "user=1", "user1=ウェブ", "syoki=0", "left=1500",
-                "top=1500", "Width=4500", "Height=4500", "temae=0", "[date1]", "kazu=0",
-                "date0=メール", "date0U=taro", "date0P=pw"});
+    data.write({"[settei]", "jidou=0", "user=1", "user1=ウェブ", "syoki=0", "left=1500", "top=1500",
+                "Width=4500", "Height=4500", "temae=0", "[date1]", "kazu=0", "date0=メール",
+                "date0U=taro", "date0P=pw"});
     palquin::app::installWindowSwitch();
 
     QPointer<mainform> first = palquin::app::openMainWindow();

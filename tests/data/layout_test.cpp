@@ -29,8 +29,8 @@ TEST(Layout, NamesCarryTheirNumbers)
 TEST(Layout, TwipsAreSinglePrecisionText)
 {
     const std::pair<float, const char*> cases[] = {
-        {2775, "2775"}, {1234.5f, "1234.5"}, {-120, "-120"}, {0, "0"},
-        {2900.0f / 3, "966.6667"}, {16777216, "16777216"},
+        {2775, "2775"}, {1234.5f, "1234.5"},       {-120, "-120"},
+        {0, "0"},       {2900.0f / 3, "966.6667"}, {16777216, "16777216"},
     };
     for (const auto& [twips, text] : cases) {
         EXPECT_EQ(twipsText(twips), text);
@@ -41,13 +41,28 @@ TEST(Layout, TwipsAreSinglePrecisionText)
 TEST(Layout, WholeNumbers)
 {
     const std::pair<const char*, std::optional<qint16>> cases[] = {
-        {"-1", -1}, {"0", 0}, {" 12 ", 12}, {"2.5", 2}, {"3.5", 4}, {"32767", 32767},
-        {"32768", std::nullopt}, {"-32769", std::nullopt}, {"1e9", std::nullopt},
-        {"", std::nullopt}, {"two", std::nullopt}, {"1x", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt},
+        {"-1", -1},
+        {"0", 0},
+        {" 12 ", 12},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"32767", 32767},
+        {"32768", std::nullopt},
+        {"-32769", std::nullopt},
+        {"1e9", std::nullopt},
+        {"", std::nullopt},
+        {"two", std::nullopt},
+        {"1x", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
         // Digits alone are read without the number reader: the same answers.
-        {"-0", 0}, {"007", 7}, {"-32768", -32768}, {"+5", 5}, {"-", std::nullopt},
-        {"999999999", std::nullopt}, {"0000000032767", 32767},
+        {"-0", 0},
+        {"007", 7},
+        {"-32768", -32768},
+        {"+5", 5},
+        {"-", std::nullopt},
+        {"999999999", std::nullopt},
+        {"0000000032767", 32767},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(parseWhole(text), value) << text;

@@ -70,9 +70,12 @@ TEST_F(PassTest, TheLimitsFitTheReadLimit)
 
 TEST_F(PassTest, RoundTripsAnyPassAsATextOfOneLengthWithTheMark)
 {
-    const QString passes[] = {QString(),        QStringLiteral("a"),
-                              QStringLiteral("pass word"), QStringLiteral("パスワード"),
-                              QStringLiteral("🔑鍵"), kLongestAscii,
+    const QString passes[] = {QString(),
+                              QStringLiteral("a"),
+                              QStringLiteral("pass word"),
+                              QStringLiteral("パスワード"),
+                              QStringLiteral("🔑鍵"),
+                              kLongestAscii,
                               kLongestJapanese};
     for (const QString& text : passes) {
         SCOPED_TRACE(text.toStdString());
@@ -162,14 +165,23 @@ TEST_F(PassTest, NeverGivesAProtectedValueItCannotOpen)
     };
     const Case cases[] = {
         {"key gone from the keyring", same, [](auto& k) { k.clear(); }, Problem::OpenNoKey},
-        {"keyring locked", same, [](auto& k) { k.answer = Answer::LockedRefusing; }, Problem::OpenLocked},
-        {"keyring unreachable", same, [](auto& k) { k.answer = Answer::Unreachable; }, Problem::OpenNoKeyring},
-        {"keyring silent", same, [](auto& k) { k.answer = Answer::TimesOut; }, Problem::OpenNoAnswer},
-        {"another user's key", same, [](auto& k) { k.clear(); k.addKey(); }, Problem::OpenOtherKey},
+        {"keyring locked", same, [](auto& k) { k.answer = Answer::LockedRefusing; },
+         Problem::OpenLocked},
+        {"keyring unreachable", same, [](auto& k) { k.answer = Answer::Unreachable; },
+         Problem::OpenNoKeyring},
+        {"keyring silent", same, [](auto& k) { k.answer = Answer::TimesOut; },
+         Problem::OpenNoAnswer},
+        {"another user's key", same,
+         [](auto& k) {
+             k.clear();
+             k.addKey();
+         },
+         Problem::OpenOtherKey},
         // Under the right key the seal cannot tell a change from another
         // entry's Pass: the one problem says both.
-        {"a character changed", [&](const QString& s) { return QString(s).replace(100, 1, other(s, 100)); },
-         keepKey, Problem::OpenOtherEntry},
+        {"a character changed",
+         [&](const QString& s) { return QString(s).replace(100, 1, other(s, 100)); }, keepKey,
+         Problem::OpenOtherEntry},
         {"relabelled as bound to no entry",
          [](const QString& s) { return pass::kUnboundMark + s.mid(pass::kMarkLength); }, keepKey,
          Problem::OpenDamaged},
@@ -178,7 +190,8 @@ TEST_F(PassTest, NeverGivesAProtectedValueItCannotOpen)
         {"cut short", [](const QString& s) { return s.left(200); }, keepKey, Problem::OpenDamaged},
         {"one character more", [](const QString& s) { return s + QLatin1Char('A'); }, keepKey,
          Problem::OpenDamaged},
-        {"the mark alone", [](const QString&) { return pass::kMark; }, keepKey, Problem::OpenDamaged},
+        {"the mark alone", [](const QString&) { return pass::kMark; }, keepKey,
+         Problem::OpenDamaged},
         {"not base64", replaced(50, QLatin1Char('=')), keepKey, Problem::OpenDamaged},
         {"damaged, and no key", [](const QString& s) { return s.left(40); },
          [](auto& k) { k.answer = Answer::Unreachable; }, Problem::OpenDamaged},
@@ -226,8 +239,10 @@ TEST_F(PassTest, OpensOnlyForTheEntryItWasSealedFor)
         {"another ID", ofMail, {mail.name, QStringLiteral("jiro")}, {}},
         {"an ID given", ofShop, {shop.name, QStringLiteral("x")}, {}},
         {"name and ID exchanged", ofMail, {mail.id, mail.name}, {}},
-        {"the same text cut apart elsewhere", ofMail,
-         {QStringLiteral("メールt"), QStringLiteral("aro")}, {}},
+        {"the same text cut apart elsewhere",
+         ofMail,
+         {QStringLiteral("メールt"), QStringLiteral("aro")},
+         {}},
         {"a blank more", ofMail, {mail.name + QLatin1Char(' '), mail.id}, {}},
         {"no name and no ID", ofMail, {}, {}},
     };
@@ -442,12 +457,11 @@ TEST_F(PassTest, WhileTheKeyIsOnItsWayPassesWaitAndProtectsQueue)
 TEST_F(PassTest, EveryProblemHasASentenceOfItsOwn)
 {
     const Problem problems[] = {
-        Problem::OpenKeyPending,   Problem::OpenNoKeyring,   Problem::OpenNoAnswer,
-        Problem::OpenLocked,       Problem::OpenNoKey,       Problem::OpenKeyringError,
-        Problem::OpenOtherKey,     Problem::OpenOtherEntry,  Problem::OpenDamaged,
-        Problem::ProtectTooLong,
-        Problem::ProtectNoKeyring, Problem::ProtectNoAnswer, Problem::ProtectLocked,
-        Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
+        Problem::OpenKeyPending, Problem::OpenNoKeyring,      Problem::OpenNoAnswer,
+        Problem::OpenLocked,     Problem::OpenNoKey,          Problem::OpenKeyringError,
+        Problem::OpenOtherKey,   Problem::OpenOtherEntry,     Problem::OpenDamaged,
+        Problem::ProtectTooLong, Problem::ProtectNoKeyring,   Problem::ProtectNoAnswer,
+        Problem::ProtectLocked,  Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
     QSet<QString> sentences;
     for (const Problem problem : problems) {
         const QString sentence = pass::problemMessage(problem);

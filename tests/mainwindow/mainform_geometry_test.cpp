@@ -29,9 +29,8 @@ constexpr palquin::platform::WindowHandle kDesktop = 0x7777;
 
 // Texts a rewrite would change: a needless decimal, a half pixel.
 const QStringList kStored = {
-    "[settei]", "jidou=0", "user=1", "user1=web", "syoki=0",
-    "left=1500", "top=1507.5", "Width=3600.0", "Height=3015", "temae=0",
-    "[date1]", "kazu=-1",
+    "[settei]",   "jidou=0",      "user=1",      "user1=web", "syoki=0", "left=1500",
+    "top=1507.5", "Width=3600.0", "Height=3015", "temae=0",   "[date1]", "kazu=-1",
 };
 
 enum class Gesture {
@@ -39,7 +38,7 @@ enum class Gesture {
     Moved,
     Resized,
     ResizedByAPixel,
-    Hidden,         // closed as the strip
+    Hidden,  // closed as the strip
     HiddenAndBack,  // the strip touched, then closed
 };
 
@@ -109,33 +108,33 @@ TEST_P(MainformGeometry, AWindowLeftAloneWritesBackWhatItRead)
     const QRect client = form->geometry();
     bool moved = false, resized = false;
     switch (GetParam().gesture) {
-    case Gesture::None:
-        break;
-    case Gesture::Moved:
-        windowSystemGives(client.translated(40, 25));
-        moved = true;
-        break;
-    case Gesture::Resized:
-        windowSystemGives(client.adjusted(0, 0, 40, 30));
-        resized = true;
-        break;
-    case Gesture::ResizedByAPixel:
-        // Beyond what the rounding can do only at a scale of 1.
-        windowSystemGives(client.adjusted(0, 0, 1, 0));
-        resized = !scaled;
-        break;
-    case Gesture::Hidden:
-    case Gesture::HiddenAndBack:
-        control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
-        data->underPointer = kDesktop;
-        ASSERT_TRUE(palquin::testing::runUntil([&] { return form->hidden(); }, 2000));
-        if (GetParam().gesture == Gesture::HiddenAndBack) {
-            data->underPointer = data->handleOf(form.get());
-            QEvent enter(QEvent::Enter);
-            QApplication::sendEvent(control<QLabel>(form, "Lab"), &enter);
-            ASSERT_FALSE(form->hidden());
-        }
-        break;
+        case Gesture::None:
+            break;
+        case Gesture::Moved:
+            windowSystemGives(client.translated(40, 25));
+            moved = true;
+            break;
+        case Gesture::Resized:
+            windowSystemGives(client.adjusted(0, 0, 40, 30));
+            resized = true;
+            break;
+        case Gesture::ResizedByAPixel:
+            // Beyond what the rounding can do only at a scale of 1.
+            windowSystemGives(client.adjusted(0, 0, 1, 0));
+            resized = !scaled;
+            break;
+        case Gesture::Hidden:
+        case Gesture::HiddenAndBack:
+            control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+            data->underPointer = kDesktop;
+            ASSERT_TRUE(palquin::testing::runUntil([&] { return form->hidden(); }, 2000));
+            if (GetParam().gesture == Gesture::HiddenAndBack) {
+                data->underPointer = data->handleOf(form.get());
+                QEvent enter(QEvent::Enter);
+                QApplication::sendEvent(control<QLabel>(form, "Lab"), &enter);
+                ASSERT_FALSE(form->hidden());
+            }
+            break;
     }
     const QStringList now = outerTwips();
     form->close();
@@ -149,11 +148,13 @@ TEST_P(MainformGeometry, AWindowLeftAloneWritesBackWhatItRead)
     EXPECT_EQ(written(), expected.join(' ').toStdString()) << "scale " << scale;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gestures, MainformGeometry,
-    ::testing::Values(RoundTrip{"leftAlone", Gesture::None}, RoundTrip{"moved", Gesture::Moved},
-                      RoundTrip{"resized", Gesture::Resized},
-                      RoundTrip{"resizedByAPixel", Gesture::ResizedByAPixel},
-                      RoundTrip{"closedAsTheStrip", Gesture::Hidden},
-                      RoundTrip{"hiddenAndBack", Gesture::HiddenAndBack}),
-    [](const ::testing::TestParamInfo<RoundTrip>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gestures, MainformGeometry,
+                         ::testing::Values(RoundTrip{"leftAlone", Gesture::None},
+                                           RoundTrip{"moved", Gesture::Moved},
+                                           RoundTrip{"resized", Gesture::Resized},
+                                           RoundTrip{"resizedByAPixel", Gesture::ResizedByAPixel},
+                                           RoundTrip{"closedAsTheStrip", Gesture::Hidden},
+                                           RoundTrip{"hiddenAndBack", Gesture::HiddenAndBack}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& c) {
+                             return std::string(c.param.name);
+                         });

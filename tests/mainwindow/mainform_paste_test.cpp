@@ -48,13 +48,10 @@ constexpr palquin::platform::WindowHandle kBrowser = 0x5001;
 constexpr palquin::platform::WindowHandle kDesktop = 0x7777;
 
 const QStringList kFile = {
-    "[settei]", "jidou=0", "user=1", "user1=web", "syoki=0",
-    "left=1500", "top=1500", "Width=4500", "Height=4500", "temae=0",
-    "[date1]", "kazu=3",
-    "date0=a", "date0U=id-a", "date0P=pa",
-    "date1=b", "date1U=id-b", "date1P=pbb",
-    "date2=c", "date2U=id-c", "date2P=pccc",
-    "date3=d", "date3U=id-d", "date3P=pdddd",
+    "[settei]", "jidou=0",     "user=1",      "user1=web", "syoki=0",     "left=1500",
+    "top=1500", "Width=4500",  "Height=4500", "temae=0",   "[date1]",     "kazu=3",
+    "date0=a",  "date0U=id-a", "date0P=pa",   "date1=b",   "date1U=id-b", "date1P=pbb",
+    "date2=c",  "date2U=id-c", "date2P=pccc", "date3=d",   "date3U=id-d", "date3P=pdddd",
 };
 
 class MainformPaste : public ::testing::Test {
@@ -77,10 +74,7 @@ protected:
     ListBox* list() const { return control<ListBox>(form, "list"); }
     QWidget* listArea() const { return list()->viewport(); }
     QPoint itemCentre(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
-    void pointerAt(int row)
-    {
-        data->pointer = listArea()->mapToGlobal(itemCentre(row));
-    }
+    void pointerAt(int row) { data->pointer = listArea()->mapToGlobal(itemCentre(row)); }
     void press(Qt::MouseButton button, int row)
     {
         pointerAt(row);
@@ -94,8 +88,8 @@ protected:
     void dragTo(Qt::MouseButtons held, int row)
     {
         pointerAt(row);
-        QMouseEvent move(QEvent::MouseMove, itemCentre(row), listArea()->mapToGlobal(itemCentre(row)),
-                         Qt::NoButton, held, {});
+        QMouseEvent move(QEvent::MouseMove, itemCentre(row),
+                         listArea()->mapToGlobal(itemCentre(row)), Qt::NoButton, held, {});
         QApplication::sendEvent(listArea(), &move);
     }
     // What the window system delivers for a double-click: the second press
@@ -109,7 +103,10 @@ protected:
         release(button, row);
     }
     // Keys typed into the entry list, which has the focus as the window opens.
-    void type(const char* keys) { QTest::keySequence(list(), QKeySequence(QString::fromLatin1(keys))); }
+    void type(const char* keys)
+    {
+        QTest::keySequence(list(), QKeySequence(QString::fromLatin1(keys)));
+    }
     // As before any gesture: nothing chosen, nothing copied or pasted, the
     // main window in front.
     void startAfresh()
@@ -187,7 +184,8 @@ TEST_F(MainformPaste, RightPressCopiesThePassMaskedAndItsReleasePastesNothing)
     EXPECT_EQ(list()->listIndex(), 2);
     EXPECT_EQ(data->clipboard, "pccc");
     EXPECT_EQ(data->clipboardKind, ClipboardKind::Secret);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピー＞") + palquin::widgets::masked("pccc"));
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Passコピー＞") + palquin::widgets::masked("pccc"));
     EXPECT_FALSE(form->windowTitle().contains("pccc"));
     EXPECT_EQ(colour(1), kPink);
     release(Qt::RightButton, 2);
@@ -268,19 +266,23 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
         std::function<void()> gesture;
     };
     const Case cases[] = {
-        {"right press and release", [&] { press(Qt::RightButton, 0), release(Qt::RightButton, 0); }},
+        {"right press and release",
+         [&] { press(Qt::RightButton, 0), release(Qt::RightButton, 0); }},
         {"right double-click", [&] { doubleClick(Qt::RightButton, 1); }},
-        {"right drag", [&] {
+        {"right drag",
+         [&] {
              press(Qt::RightButton, 1), dragTo(Qt::RightButton, 0), release(Qt::RightButton, 0);
          }},
-        {"the Pass box clicked and released with the right button", [&] {
+        {"the Pass box clicked and released with the right button",
+         [&] {
              press(Qt::LeftButton, 1), release(Qt::LeftButton, 1);
              QTest::mouseClick(passBox, Qt::LeftButton, {}, QPoint(3, 3));
              QTest::mouseRelease(passBox, Qt::RightButton, {}, QPoint(3, 3));
          }},
         {"Shift+Return", [&] { type("Home, Shift+Return"); }},
         {"Ctrl+Shift+C", [&] { type("Home, Down, Ctrl+Shift+C"); }},
-        {"the menu's paste of the Pass", [&] {
+        {"the menu's paste of the Pass",
+         [&] {
              type("Home, Menu");
              listMenu()->actions().at(1)->trigger();
          }},
@@ -294,11 +296,12 @@ TEST_F(MainformPaste, APassOfAnotherEntryIsNeitherCopiedNorPasted)
         EXPECT_TRUE(passBox->text().isEmpty());
         EXPECT_TRUE(data->clipboard.isEmpty());
         EXPECT_EQ(data->pastesSent, 0);
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした"));
+        EXPECT_EQ(form->windowTitle(),
+                  QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした"));
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(shownNotices(), QStringList{palquin::pass::problemMessage(
-                                  palquin::pass::Problem::OpenOtherEntry)});
+    EXPECT_EQ(shownNotices(),
+              QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenOtherEntry)});
     palquin::testing::closeNotices();
 
     doubleClick(Qt::RightButton, 2);
@@ -360,9 +363,10 @@ TEST_F(MainformPaste, KeysChooseCopyAndPaste)
         EXPECT_EQ(data->broughtForward, QList<WindowHandle>(c.pastes, kBrowser));
         if (c.row < 0)
             continue;
-        EXPECT_EQ(form->windowTitle(), c.kind == Plain
-                                           ? QStringLiteral("ＩＤコピー＞") + c.clipboard
-                                           : QStringLiteral("Passコピー＞") + palquin::widgets::masked(c.clipboard));
+        EXPECT_EQ(form->windowTitle(),
+                  c.kind == Plain
+                      ? QStringLiteral("ＩＤコピー＞") + c.clipboard
+                      : QStringLiteral("Passコピー＞") + palquin::widgets::masked(c.clipboard));
         EXPECT_EQ(control<QLineEdit>(form, "view(0)")->text(), form->shownId());
         EXPECT_EQ(form->shownId(), QStringLiteral("id-") + QChar('a' + c.row));
     }
@@ -382,7 +386,9 @@ TEST_F(MainformPaste, TheListMenuDoesWhatTheKeysItNamesDo)
             return clipboard == o.clipboard && kind == o.kind && pastes == o.pastes;
         }
     };
-    const auto outcome = [this] { return Outcome{data->clipboard, data->clipboardKind, data->pastesSent}; };
+    const auto outcome = [this] {
+        return Outcome{data->clipboard, data->clipboardKind, data->pastesSent};
+    };
     const Outcome expected[] = {{"id-c", ClipboardKind::Plain, 1},
                                 {"pccc", ClipboardKind::Secret, 1},
                                 {"id-c", ClipboardKind::Plain, 0},
@@ -426,10 +432,12 @@ TEST_F(MainformPaste, TheListMenuDoesWhatTheKeysItNamesDo)
 // right button's own request opens nothing, its gestures stay as they were.
 TEST_F(MainformPaste, AKeyboardsMenuRequestOpensTheListMenu)
 {
-    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              list()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(list(), &byMouse);
     EXPECT_FALSE(listMenu()->isVisible());
-    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            list()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(list(), &byKey);
     EXPECT_TRUE(listMenu()->isVisible());
     type("Menu");  // the key itself, after the request
@@ -513,7 +521,8 @@ TEST_F(MainformPaste, NothingIsTypedWhereTheTargetDoesNotHoldTheKeyboard)
         bool waitsTheBound;
     };
     const Case cases[] = {
-        {"another window keeps the focus", [&] { data->foregroundFollowsActivation = false; }, true},
+        {"another window keeps the focus", [&] { data->foregroundFollowsActivation = false; },
+         true},
         // Some window managers name active a window that never takes the focus.
         {"named active, the keyboard elsewhere", [&] { data->keyboardHolder = kBystander; }, true},
         {"the target was closed", [&] { data->existingWindows.remove(kBrowser); }, false},
@@ -648,13 +657,15 @@ TEST_F(MainformPaste, EachRefusedPasteIsLoggedOnceWithItsReason)
          [&] { doubleClick(Qt::LeftButton, 1); }, "not brought forward"},
         {"the target stays behind", [&] { data->foregroundFollowsActivation = false; },
          [&] { doubleClick(Qt::LeftButton, 2); }, "not holding the keyboard in time"},
-        {"a Pass that did not open, from the list", [] {},
-         [&] { doubleClick(Qt::RightButton, 3); }, "the entry's Pass could not be opened"},
-        {"a Pass that did not open, from its box", [] {}, [&] {
+        {"a Pass that did not open, from the list", [] {}, [&] { doubleClick(Qt::RightButton, 3); },
+         "the entry's Pass could not be opened"},
+        {"a Pass that did not open, from its box", [] {},
+         [&] {
              press(Qt::LeftButton, 3), release(Qt::LeftButton, 3);
              QTest::mouseClick(passBox, Qt::LeftButton, {}, QPoint(3, 3));
              QTest::mouseRelease(passBox, Qt::RightButton, {}, QPoint(3, 3));
-         }, "the entry's Pass could not be opened"},
+         },
+         "the entry's Pass could not be opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -668,8 +679,8 @@ TEST_F(MainformPaste, EachRefusedPasteIsLoggedOnceWithItsReason)
             c.gesture();
             const QStringList lines = log.of("palquin.window", QtWarningMsg);
             ASSERT_EQ(lines.size(), 1) << log.all().join('\n').toStdString();
-            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("palquin.window: no paste: ")) &&
-                        lines[0].contains(c.reason))
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("palquin.window: no paste: "))
+                        && lines[0].contains(c.reason))
                 << lines[0].toStdString();
             EXPECT_FALSE(lines[0].contains(QStringLiteral("secret-a")));
         }
@@ -866,9 +877,9 @@ TEST_P(MainformLayout, PlacesTheControls)
     EXPECT_NEAR(twips(control<ListBox>(&form, "list")->height()), c.listHeight, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, MainformLayout,
-    ::testing::Values(
-        // Too small: snaps to the least size.
-        LayoutCase{2000, 1500, 2900, 2505, 1000, 1300, 1730, 1575, 0, 1505},
-        LayoutCase{4900, 3000, 4900, 3000, 2000, 2300, 2730, 3575, 1000, 2000}));
+INSTANTIATE_TEST_SUITE_P(Sizes, MainformLayout,
+                         ::testing::Values(
+                             // Too small: snaps to the least size.
+                             LayoutCase{2000, 1500, 2900, 2505, 1000, 1300, 1730, 1575, 0, 1505},
+                             LayoutCase{4900, 3000, 4900, 3000, 2000, 2300, 2730, 3575, 1000,
+                                        2000}));

@@ -43,12 +43,10 @@ QStringList items(const palquin::widgets::ListBox* list)
 
 // Two genres; the first with two entries, the second empty.
 const QStringList kTwoGenres = {
-    "[settei]", "jidou=0", "user=2", "user1=仕事", "user2=趣味", "syoki=0",
-    "left=1500", "top=3000", "Width=4500", "Height=3000", "temae=0",
-    "[date1]", "kazu=1",
-    "date0=メール", "date0U=taro", "date0P=abc",
-    "date1=銀行", "date1U=t-1234", "date1P=pass2",
-    "[date2]", "kazu=-1",
+    "[settei]",     "jidou=0",      "user=2",      "user1=仕事",  "user2=趣味", "syoki=0",
+    "left=1500",    "top=3000",     "Width=4500",  "Height=3000", "temae=0",    "[date1]",
+    "kazu=1",       "date0=メール", "date0U=taro", "date0P=abc",  "date1=銀行", "date1U=t-1234",
+    "date1P=pass2", "[date2]",      "kazu=-1",
 };
 
 QStringList with(QStringList lines, const QString& key, const QString& value)
@@ -130,11 +128,11 @@ TEST_F(MainformStartup, ListsGenresSelectsTheStoredOneAndRestoresPlace)
 struct StopCase {
     const char* name;
     QStringList lines;
-    int genres;          // items in the genre list
-    int selected;        // its selected position
-    QStringList entries; // items in the entry list
+    int genres;  // items in the genre list
+    int selected;  // its selected position
+    QStringList entries;  // items in the entry list
     bool placeRestored;  // left 1500 applied
-    bool onTop;          // temae checked
+    bool onTop;  // temae checked
 };
 
 class MainformStartupStops : public ::testing::TestWithParam<StopCase> {
@@ -166,19 +164,34 @@ INSTANTIATE_TEST_SUITE_P(
                  kFirstTwo, true, false},
         StopCase{"syokiNone", with(kTwoGenres, "syoki", "-1"), 2, -1, {}, true, false},
         StopCase{"syokiBelowNone", with(kTwoGenres, "syoki", "-2"), 2, -1, {}, false, false},
-        StopCase{"noGenresIndexZero", with(with(kTwoGenres, "user", "0"), "syoki", "0"), 0, -1,
-                 {}, false, false},
-        StopCase{"jidouMissing", with(without(kTwoGenres, "jidou"), "temae", "1"), 0, -1, {},
-                 false, false},
+        StopCase{"noGenresIndexZero",
+                 with(with(kTwoGenres, "user", "0"), "syoki", "0"),
+                 0,
+                 -1,
+                 {},
+                 false,
+                 false},
+        StopCase{"jidouMissing",
+                 with(without(kTwoGenres, "jidou"), "temae", "1"),
+                 0,
+                 -1,
+                 {},
+                 false,
+                 false},
         StopCase{"jidouNotAState", with(kTwoGenres, "jidou", "3"), 0, -1, {}, false, false},
         StopCase{"userNotANumber", with(kTwoGenres, "user", "two"), 0, -1, {}, false, false},
         StopCase{"leftMissing", with(without(kTwoGenres, "left"), "temae", "1"), 2, 0, kFirstTwo,
                  false, false},
         StopCase{"kazuDamaged", with(kTwoGenres, "kazu", "x"), 2, 0, {}, true, false},
-        StopCase{"kazuBelowStoredEntries", with(kTwoGenres, "kazu", "0"), 2, 0, {"メール"},
-                 true, false},
-        StopCase{"kazuBeyondStoredEntries", with(kTwoGenres, "kazu", "2"), 2, 0,
-                 {"メール", "銀行", ""}, true, false}),
+        StopCase{
+            "kazuBelowStoredEntries", with(kTwoGenres, "kazu", "0"), 2, 0, {"メール"}, true, false},
+        StopCase{"kazuBeyondStoredEntries",
+                 with(kTwoGenres, "kazu", "2"),
+                 2,
+                 0,
+                 {"メール", "銀行", ""},
+                 true,
+                 false}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // 常に手前 stored on, on a desktop that keeps no window on top: the start
@@ -256,7 +269,8 @@ TEST_F(MainformStartup, ShowSelectedEntryShowsIdAndMaskedPassAndClearsClipboard)
     EXPECT_EQ(form->shownPass(), "abc");  // a plain Pass from an old file
     EXPECT_EQ(control<SecretLineEdit>(form, "view(1)")->text(), "abc");
     EXPECT_EQ(control<QLineEdit>(form, "view(1)")->displayText(), palquin::widgets::masked("abc"));
-    EXPECT_EQ(control<QLineEdit>(form, "view(1)")->displayText(), QString(3, palquin::widgets::kMaskChar));
+    EXPECT_EQ(control<QLineEdit>(form, "view(1)")->displayText(),
+              QString(3, palquin::widgets::kMaskChar));
     EXPECT_TRUE(data->clipboard.isEmpty());
     EXPECT_GE(data->clipboardClears, 1);
 }
@@ -294,11 +308,14 @@ TEST_F(MainformStartup, ARefusedStartTellsTheUserAndLeavesTheFileAlone)
     } refusals[] = {
         {{SoleCopyClaim::AnotherCopyRuns, {}}, QStringLiteral("既に起動されています")},
         {{SoleCopyClaim::FolderOpenToOthers, "/home/shared"},
-         QStringLiteral("このフォルダーはほかのユーザーも書き換えられるため、Palquin を起動できません。\n"
-                        "/home/shared\n"
-                        "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod go-w）。")},
+         QStringLiteral(
+             "このフォルダーはほかのユーザーも書き換えられるため、Palquin を起動できません。\n"
+             "/home/shared\n"
+             "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod "
+             "go-w）。")},
         {{SoleCopyClaim::LockNotOurs, "/home/me/app/.palquin.lock"},
-         QStringLiteral("起動の確認に使うファイルが Palquin の作ったままではないため、Palquin を起動できません。\n"
+         QStringLiteral("起動の確認に使うファイルが Palquin の作ったままではないため、Palquin "
+                        "を起動できません。\n"
                         "/home/me/app/.palquin.lock\n"
                         "このファイルを削除してから、もう一度起動してください。")},
     };
@@ -420,13 +437,12 @@ TEST_P(MainformPlace, KeepsTheTitleBarOnAScreen)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MainformPlace,
-    ::testing::Values(
-        PlaceCase{"onScreen", 0, 0, 100, 0, 0, 80, 0, 0, 100, 0, 0, 80},
-        // The left half off the screen, the title bar's right half on it.
-        PlaceCase{"halfOffToTheLeft", 0, -0.5, 0, 0, 0, 80, 0, -0.5, 0, 0, 0, 80},
-        // A monitor that was unplugged, far below and to the left.
-        PlaceCase{"farOffBelowLeft", -20, 0, 0, 100, 0, 0, 0, 0, 0, 1, -1, 0},
-        PlaceCase{"offToTheRight", 1, 0, 50, 0, 0, 80, 1, -1, 0, 0, 0, 80},
-        // The body shows, the title bar is above the screen's top.
-        PlaceCase{"titleBarAboveTheTop", 0, 0, 100, 0, 0, -30, 0, 0, 100, 0, 0, 0}),
+    ::testing::Values(PlaceCase{"onScreen", 0, 0, 100, 0, 0, 80, 0, 0, 100, 0, 0, 80},
+                      // The left half off the screen, the title bar's right half on it.
+                      PlaceCase{"halfOffToTheLeft", 0, -0.5, 0, 0, 0, 80, 0, -0.5, 0, 0, 0, 80},
+                      // A monitor that was unplugged, far below and to the left.
+                      PlaceCase{"farOffBelowLeft", -20, 0, 0, 100, 0, 0, 0, 0, 0, 1, -1, 0},
+                      PlaceCase{"offToTheRight", 1, 0, 50, 0, 0, 80, 1, -1, 0, 0, 0, 80},
+                      // The body shows, the title bar is above the screen's top.
+                      PlaceCase{"titleBarAboveTheTop", 0, 0, 100, 0, 0, -30, 0, 0, 100, 0, 0, 0}),
     [](const ::testing::TestParamInfo<PlaceCase>& place) { return std::string(place.param.name); });

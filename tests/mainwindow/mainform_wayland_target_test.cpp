@@ -47,9 +47,9 @@ private:
 };
 
 const QStringList kFile = {
-    "[settei]", "jidou=0", "user=1", "user1=web", "syoki=0",
+    "[settei]",  "jidou=0",  "user=1",     "user1=web",   "syoki=0",
     "left=1500", "top=1500", "Width=4500", "Height=4500", "temae=0",
-    "[date1]", "kazu=0", "date0=a", "date0U=id-a", "date0P=pa",
+    "[date1]",   "kazu=0",   "date0=a",    "date0U=id-a", "date0P=pa",
 };
 
 }  // namespace

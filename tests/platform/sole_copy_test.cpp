@@ -43,9 +43,9 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // The places of a situation, as the calls that make it take them.
 struct Paths {
-    const char* around;     // the folder the program's is in
-    const char* folder;     // the program's
-    const char* lock;       // the lock file's name there
+    const char* around;  // the folder the program's is in
+    const char* folder;  // the program's
+    const char* lock;  // the lock file's name there
     const char* elsewhere;  // a free name in the folder around
 };
 
@@ -115,8 +115,8 @@ TEST(SoleCopy, OnlyALockFileOfOurOwnInAFolderOfOurOwnIsTrusted)
         {"a folder others may write", false, [](const Paths& at) { ::chmod(at.folder, 0777); },
          SoleCopyClaim::FolderOpenToOthers, "."},
         {"a sticky folder others may write", false,
-         [](const Paths& at) { ::chmod(at.folder, 01777); },
-         SoleCopyClaim::FolderOpenToOthers, "."},
+         [](const Paths& at) { ::chmod(at.folder, 01777); }, SoleCopyClaim::FolderOpenToOthers,
+         "."},
         {"a folder of another user", true,
          [](const Paths& at) { ::chown(at.folder, kOtherUser, kOtherUser); },
          SoleCopyClaim::FolderOpenToOthers, "."},
@@ -141,7 +141,8 @@ TEST(SoleCopy, OnlyALockFileOfOurOwnInAFolderOfOurOwnIsTrusted)
         ASSERT_TRUE(QDir().mkdir(folder));
         ASSERT_EQ(::chmod(native(folder).constData(), 0700), 0);
         const QByteArray paths[] = {native(around.path()), native(folder),
-                                    native(folder + "/.palquin.lock"), native(around.filePath("x"))};
+                                    native(folder + "/.palquin.lock"),
+                                    native(around.filePath("x"))};
         s.make({paths[0].constData(), paths[1].constData(), paths[2].constData(),
                 paths[3].constData()});
 

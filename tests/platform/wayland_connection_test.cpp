@@ -65,9 +65,9 @@ public:
 private:
     int fds_[2] = {-1, -1};
     wl_display* display_ = nullptr;
-    std::atomic<bool> answering_ {true};
-    std::atomic<bool> paused_ {false};
-    std::atomic<bool> quit_ {false};
+    std::atomic<bool> answering_{true};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> quit_{false};
     std::thread serving_;
 };
 

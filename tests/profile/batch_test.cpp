@@ -61,12 +61,15 @@ std::vector<std::pair<std::string, QByteArray>> startingFiles()
         "[date2]\r\nkazu=0\r\ndate0=c\r\ndate0U=ic\r\ndate0P=pc\r\n"));
     files.push_back({"genres", genre});
     files.push_back({"no final line break", genre.chopped(2)});
-    files.push_back({"ends in a lead byte", cp(QStringLiteral("[date1]\r\nkazu=0\r\ndate0=a")) + "\x82"});
+    files.push_back(
+        {"ends in a lead byte", cp(QStringLiteral("[date1]\r\nkazu=0\r\ndate0=a")) + "\x82"});
     files.push_back({"NUL padding", genre + QByteArray(7, '\0')});
-    files.push_back({"blank lines and junk", "\r\n; note\r\n[date1]\r\n\r\njunk\r\nkazu=0\r\n\r\n\r\n"});
-    files.push_back({"a key on two lines",
-                     "[date1]\r\nkazu=0\r\ndate0=a\r\ndate0P=first\r\ndate0U=ia\r\ndate0P=second\r\n"
-                     "[date2]\r\nkazu=0\r\ndate0=b\r\ndate0U=ib\r\ndate0P=pb\r\n"});
+    files.push_back(
+        {"blank lines and junk", "\r\n; note\r\n[date1]\r\n\r\njunk\r\nkazu=0\r\n\r\n\r\n"});
+    files.push_back(
+        {"a key on two lines",
+         "[date1]\r\nkazu=0\r\ndate0=a\r\ndate0P=first\r\ndate0U=ia\r\ndate0P=second\r\n"
+         "[date2]\r\nkazu=0\r\ndate0=b\r\ndate0U=ib\r\ndate0P=pb\r\n"});
     files.push_back({"keys before a header", "kazu=3\r\ndate0=x\r\n[date1]\r\nkazu=1\r\n"});
     files.push_back({"UTF-16", utf16(QStringLiteral("[date1]\r\nkazu=0\r\ndate0=ü\r\n"))});
     files.push_back({"empty", QByteArray()});
@@ -74,16 +77,26 @@ std::vector<std::pair<std::string, QByteArray>> startingFiles()
     return files;
 }
 
-const char* const kSections[] = {"settei", "date1", "DATE1", " date2 ", "date3", "save", "new",
-                                 "[x", "a]b", "Date1"};
-const char* const kKeys[] = {"user",  "user1", "kazu", "date0", "date0U", "date0P", "date1",
-                             "date1U", "date1P", "date5", "K=1",  "[k]",   " lead", "new"};
+const char* const kSections[] = {"settei", "date1", "DATE1", " date2 ", "date3",
+                                 "save",   "new",   "[x",    "a]b",     "Date1"};
+const char* const kKeys[] = {"user",   "user1",  "kazu",  "date0", "date0U", "date0P", "date1",
+                             "date1U", "date1P", "date5", "K=1",   "[k]",    " lead",  "new"};
 // Values as the program passes them, in code page 932.
 QByteArray randomValue(QRandomGenerator& random)
 {
     static const QByteArray values[] = {
-        "", "v", " lead", "trail ", "'q'", "\"dq\"", "x=y", "[h]", QByteArray(300, 'L'),
-        cp(QStringLiteral("ｶﾅ")), cp(QStringLiteral("漢字")), QByteArray("\x82", 1) + "a",
+        "",
+        "v",
+        " lead",
+        "trail ",
+        "'q'",
+        "\"dq\"",
+        "x=y",
+        "[h]",
+        QByteArray(300, 'L'),
+        cp(QStringLiteral("ｶﾅ")),
+        cp(QStringLiteral("漢字")),
+        QByteArray("\x82", 1) + "a",
         QByteArray("\xED\x40", 2) /* decodes to a character that encodes elsewhere */};
     return values[random.bounded(int(std::size(values)))];
 }
@@ -108,7 +121,8 @@ void expectSameReads(const QString& a, const QString& b, const QByteArray& secti
     QList<QByteArray> keys = entryKeys(0, 2);
     for (const char* key : kKeys)
         keys << key;
-    keys << "DATE0" << "Kazu";
+    keys << "DATE0"
+         << "Kazu";
     for (const int bufferSize : {kReadBufferSize, 4}) {
         const QList<QByteArray> values = readStrings(a, section, keys, bufferSize);
         ASSERT_EQ(values.size(), keys.size());
@@ -130,45 +144,46 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
         const QByteArray section = kSections[random.bounded(int(std::size(kSections)))];
         const QByteArray key = kKeys[random.bounded(int(std::size(kKeys)))];
         switch (random.bounded(5)) {
-        case 0: {
-            const QByteArray value = randomValue(random);
-            *trace += "w [" + section.toStdString() + "] " + key.toStdString() + "\n";
-            writeString(inBatch, section, key, value);
-            writeString(oneByOne, section, key, value);
-            break;
-        }
-        case 1: {
-            // A genre's copy into another section, or entries shifted up or
-            // down one place in a section: line by line where that applies,
-            // else key by key, as the data layer does it.
-            const bool shift = random.bounded(2) == 0;
-            const QByteArray to =
-                shift ? section : QByteArray(kSections[random.bounded(int(std::size(kSections)))]);
-            const int last = random.bounded(3);
-            const bool down = random.bounded(2) == 0;
-            const QList<QByteArray> from = !shift ? entryKeys(0, last)
-                                           : down ? entryKeys(last, 0)
-                                                  : entryKeys(1, last + 1);
-            const QList<QByteArray> into = !shift ? from
-                                           : down ? entryKeys(last, 0, 1)
-                                                  : entryKeys(1, last + 1, -1);
-            *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]"
-                      + (shift ? (down ? " down" : " up") : "") + "\n";
-            for (qsizetype j = 0; j < from.size(); ++j) {
-                j = copyValues(inBatch, section, to, from, into, j);
-                if (j < from.size())
-                    writeString(inBatch, to, into[j], readString(inBatch, section, from[j]));
+            case 0: {
+                const QByteArray value = randomValue(random);
+                *trace += "w [" + section.toStdString() + "] " + key.toStdString() + "\n";
+                writeString(inBatch, section, key, value);
+                writeString(oneByOne, section, key, value);
+                break;
             }
-            for (qsizetype j = 0; j < from.size(); ++j)
-                writeString(oneByOne, to, into[j], readString(oneByOne, section, from[j]));
-            break;
-        }
-        case 2:
-            expectSameReads(inBatch, oneByOne, section, *trace);
-            break;
-        default:
-            ASSERT_EQ(readString(inBatch, section, key), readString(oneByOne, section, key))
-                << *trace << "read [" << section.toStdString() << "] " << key.toStdString();
+            case 1: {
+                // A genre's copy into another section, or entries shifted up or
+                // down one place in a section: line by line where that applies,
+                // else key by key, as the data layer does it.
+                const bool shift = random.bounded(2) == 0;
+                const QByteArray to = shift
+                    ? section
+                    : QByteArray(kSections[random.bounded(int(std::size(kSections)))]);
+                const int last = random.bounded(3);
+                const bool down = random.bounded(2) == 0;
+                const QList<QByteArray> from = !shift ? entryKeys(0, last)
+                    : down                            ? entryKeys(last, 0)
+                                                      : entryKeys(1, last + 1);
+                const QList<QByteArray> into = !shift ? from
+                    : down                            ? entryKeys(last, 0, 1)
+                                                      : entryKeys(1, last + 1, -1);
+                *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]"
+                    + (shift ? (down ? " down" : " up") : "") + "\n";
+                for (qsizetype j = 0; j < from.size(); ++j) {
+                    j = copyValues(inBatch, section, to, from, into, j);
+                    if (j < from.size())
+                        writeString(inBatch, to, into[j], readString(inBatch, section, from[j]));
+                }
+                for (qsizetype j = 0; j < from.size(); ++j)
+                    writeString(oneByOne, to, into[j], readString(oneByOne, section, from[j]));
+                break;
+            }
+            case 2:
+                expectSameReads(inBatch, oneByOne, section, *trace);
+                break;
+            default:
+                ASSERT_EQ(readString(inBatch, section, key), readString(oneByOne, section, key))
+                    << *trace << "read [" << section.toStdString() << "] " << key.toStdString();
         }
     }
     ASSERT_EQ(endBatch(), 0) << *trace;
@@ -208,18 +223,20 @@ TEST(Batch, ReplacesTheFileOnceAndNotAtAllWithoutAChange)
     ScratchFolder folder;
     const QString file = folder.path("date.ini");
     writeBytes(file, "[S]\r\nk=1\r\n");
-    struct stat before{};
+    struct stat before {};
     ::stat(QFile::encodeName(file).constData(), &before);
 
     static int renames = 0;
     renames = 0;
     const auto real = replaceSteps().rename;
-    replaceSteps().rename = [](const char* from, const char* to) { return ++renames, ::rename(from, to); };
+    replaceSteps().rename = [](const char* from, const char* to) {
+        return ++renames, ::rename(from, to);
+    };
 
     beginBatch(file);
     EXPECT_TRUE(writeString(file, "S", "k", "1"));  // the value it has
     EXPECT_EQ(endBatch(), 0);
-    struct stat after{};
+    struct stat after {};
     ::stat(QFile::encodeName(file).constData(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
 
@@ -330,10 +347,7 @@ struct Fault {
 };
 
 int g_failuresLeft = 0;
-bool failNow()
-{
-    return g_failuresLeft > 0 && g_failuresLeft-- > 0;
-}
+bool failNow() { return g_failuresLeft > 0 && g_failuresLeft-- > 0; }
 
 const Fault kFaults[] = {
     {"short write, then no space", ENOSPC,
@@ -352,7 +366,9 @@ const Fault kFaults[] = {
      }},
     {"file sync", EIO,
      [] {
-         replaceSteps().syncFile = [](int fd) { return failNow() ? (errno = EIO, -1) : ::fsync(fd); };
+         replaceSteps().syncFile = [](int fd) {
+             return failNow() ? (errno = EIO, -1) : ::fsync(fd);
+         };
      }},
     {"rename", EIO,
      [] {
@@ -362,7 +378,9 @@ const Fault kFaults[] = {
      }},
     {"folder sync", EIO,
      [] {
-         replaceSteps().syncFolder = [](int fd) { return failNow() ? (errno = EIO, -1) : ::fsync(fd); };
+         replaceSteps().syncFolder = [](int fd) {
+             return failNow() ? (errno = EIO, -1) : ::fsync(fd);
+         };
      }},
 };
 

@@ -71,8 +71,7 @@ TEST(Cp932Table, EncodesEveryBmpUnitAsMicrosoftsTableWithoutBestFit)
     for (const auto& row : rows) {
         const QChar unit(char16_t(row[0].toUShort(nullptr, 16)));
         // WC_NO_BEST_FIT_CHARS, but for what Linux writes under other code points
-        const QByteArray expected =
-            QByteArray::fromHex(test::storedFor(unit.unicode(), row[3]));
+        const QByteArray expected = QByteArray::fromHex(test::storedFor(unit.unicode(), row[3]));
         const QByteArray got = encode(QStringView(&unit, 1));
         if (got != expected && ++wrong <= 10)
             ADD_FAILURE() << "U+" << row[0].toStdString() << ": " << got.toHex().toStdString()
@@ -90,8 +89,10 @@ TEST(Cp932, JapaneseAsLinuxTypesItIsStoredWhereWindowsHasIt)
         SCOPED_TRACE(hexOf(typed));
         EXPECT_EQ(encode(typed).toHex().toUpper(), QByteArray(alias.bytes));
         EXPECT_TRUE(isStorable(alias.typed));
-        EXPECT_EQ(hexOf(decode(QByteArray::fromHex(alias.bytes))), hexOf(QString(QChar(alias.readBack))));
-        EXPECT_EQ(encode(QString(QChar(alias.readBack))).toHex().toUpper(), QByteArray(alias.bytes));
+        EXPECT_EQ(hexOf(decode(QByteArray::fromHex(alias.bytes))),
+                  hexOf(QString(QChar(alias.readBack))));
+        EXPECT_EQ(encode(QString(QChar(alias.readBack))).toHex().toUpper(),
+                  QByteArray(alias.bytes));
     }
     EXPECT_FALSE(isStorable(0x00A5));
     EXPECT_TRUE(isStorable(u'?'));
@@ -104,10 +105,10 @@ TEST(Cp932, LeadBytesInsideText)
         const char* bytes;
         std::u16string text;
     } cases[] = {
-        {"41 82", u"A\u30FB"},                  // lone lead at the end
-        {"82 00 41", u"\u30FB\u0000A"s},         // NUL is never swallowed
-        {"82 0A 41", u"\u30FBA"},                // LF is
-        {"85 40 82 A0", u"\u30FB\u3042"},         // unassigned pair: one U+30FB
+        {"41 82", u"A\u30FB"},  // lone lead at the end
+        {"82 00 41", u"\u30FB\u0000A"s},  // NUL is never swallowed
+        {"82 0A 41", u"\u30FBA"},  // LF is
+        {"85 40 82 A0", u"\u30FB\u3042"},  // unassigned pair: one U+30FB
         {"5C 7E 80 A0 FD FE FF", u"\\~\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
         {"B1 82 A0 B1", u"\uFF71\u3042\uFF71"},  // katakana around a pair
     };
@@ -123,8 +124,8 @@ TEST(Cp932, UnmappableTextGivesOneQuestionMarkPerUnit)
         std::u16string text;
         const char* bytes;
     } cases[] = {
-        {u"a\U0001F600b", "61 3F 3F 62"},       // a surrogate pair: two units
-        {u"\u00E9\u00A5\u00A6", "3F 3F 3F"},     // best fit only, or none
+        {u"a\U0001F600b", "61 3F 3F 62"},  // a surrogate pair: two units
+        {u"\u00E9\u00A5\u00A6", "3F 3F 3F"},  // best fit only, or none
         {u"\u3042\u0080\uF8F3", "82 A0 80 FF"},
         {std::u16string(1, char16_t(0xD800)), "3F"},  // a lone surrogate
     };

@@ -24,7 +24,7 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 struct stat statOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(native(path).constData(), &st), 0) << path.toStdString();
     return st;
 }
@@ -256,7 +256,9 @@ TEST(FileSafety, TheNewTextIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 {
     ScratchFolder folder;
     const ReplaceSteps real = replaceSteps();
-    replaceSteps().syncFile = [](int fd) { return stepsSeen().push_back("sync file"), ::fsync(fd); };
+    replaceSteps().syncFile = [](int fd) {
+        return stepsSeen().push_back("sync file"), ::fsync(fd);
+    };
     replaceSteps().rename = [](const char* from, const char* to) {
         return stepsSeen().push_back("rename"), ::rename(from, to);
     };

@@ -137,7 +137,7 @@ std::vector<Argument> splitArguments(const std::string& rest)
 // --- the cases -------------------------------------------------------------
 
 struct Step {
-    int line;             // in the .txt
+    int line;  // in the .txt
     std::string command;  // the line as written
     std::vector<std::string> answer;
 };
@@ -171,7 +171,7 @@ std::vector<Step> loadCase(const std::string& name)
         EXPECT_EQ(recorded.at(r), "> " + script[i]) << name << " line " << i + 1;
         Step step{int(i + 1), script[i], {}};
         for (++r; r < recorded.size() && recorded[r].rfind("> ", 0) != 0 && recorded[r][0] != '#'
-                  && !recorded[r].empty();
+             && !recorded[r].empty();
              ++r)
             step.answer.push_back(recorded[r]);
         steps.push_back(std::move(step));
@@ -241,7 +241,8 @@ public:
             for (const QChar c : text)
                 units << QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
             EXPECT_EQ("[" + units.join(u' ').toStdString() + "]",
-                      between(step.answer.at(0), "flags0=", " strict")) << where;
+                      between(step.answer.at(0), "flags0=", " strict"))
+                << where;
         } else if (verb == "W2M") {
             QString text;
             for (const QString& unit : QString::fromStdString(rest).split(u' ', Qt::SkipEmptyParts))
@@ -254,7 +255,8 @@ public:
             QByteArray expected;
             qsizetype at = 0;
             for (const QChar c : text) {
-                const bool single = !cp932::isLeadByte(uchar(windows.mid(at, 2).toUShort(nullptr, 16)));
+                const bool single =
+                    !cp932::isLeadByte(uchar(windows.mid(at, 2).toUShort(nullptr, 16)));
                 const QByteArray own = windows.mid(at, single ? 2 : 4);
                 at += own.size();
                 expected += test::storedFor(c.unicode(), own);

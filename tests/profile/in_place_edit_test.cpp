@@ -15,7 +15,7 @@ namespace {
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     return st.st_ino;
 }
@@ -54,12 +54,12 @@ TEST(InPlaceEdit, ChangesOnePlaceAndKeepsEveryOtherByte)
         {"a value's leading blanks go, trailing ones stay", "Main", "Key", " \t v  ",
          "  \tKey\t=  old ; not a comment\x1A", "Key=v  "},
         {"a line with a lead byte that took its CR", "Main", "lead", "1", "lead=\x82\r", "lead=1"},
-        {"a new key after the section's last line", "Main", "fresh", "1",
-         "; about Main\n", "; about Main\nfresh=1\r\n"},
-        {"a key found only in a duplicate section", "Main", "only2", "y",
-         "; about Main\n", "; about Main\nonly2=y\r\n"},
-        {"a new key in the last section, without final newline", "last", "k", "v",
-         "end=9", "end=9\r\nk=v\r\n"},
+        {"a new key after the section's last line", "Main", "fresh", "1", "; about Main\n",
+         "; about Main\nfresh=1\r\n"},
+        {"a key found only in a duplicate section", "Main", "only2", "y", "; about Main\n",
+         "; about Main\nonly2=y\r\n"},
+        {"a new key in the last section, without final newline", "last", "k", "v", "end=9",
+         "end=9\r\nk=v\r\n"},
         {"a new section, without final newline", "New", "k", "v", "end=9",
          "end=9\r\n[New]\r\nk=v\r\n"},
     };
@@ -101,9 +101,9 @@ TEST(InPlaceEdit, AUtf16FileStaysUtf16)
     ScratchFolder folder;
     const QString file = folder.path("date.ini");
     writeBytes(file, "\xFF\xFE" + utf16(u"[S]\r\nk=\u3042\r\n\r\n[T]\nx=1"_qs));
-    ASSERT_TRUE(writeString(file, "S", "k", "\x82\xA2"));     // い
-    ASSERT_TRUE(writeString(file, "S", "k2", "\x82\xA4"));    // う
-    ASSERT_TRUE(writeString(file, "U", "y", "\x82\xA6"));     // え
+    ASSERT_TRUE(writeString(file, "S", "k", "\x82\xA2"));  // い
+    ASSERT_TRUE(writeString(file, "S", "k2", "\x82\xA4"));  // う
+    ASSERT_TRUE(writeString(file, "U", "y", "\x82\xA6"));  // え
     const QString after = u"[S]\r\nk=\u3044\r\nk2=\u3046\r\n\r\n[T]\nx=1\r\n[U]\r\ny=\u3048\r\n"_qs;
     EXPECT_EQ(shown(readBytes(file)), shown("\xFF\xFE" + utf16(after)));
     EXPECT_EQ(readString(file, "S", "k2"), "\x82\xA4");

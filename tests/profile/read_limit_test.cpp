@@ -9,8 +9,8 @@
 namespace palquin::profile::test {
 namespace {
 
-const QByteArray kA = "\x82\xA0";    // U+3042, two bytes
-const QByteArray kKana = "\xB1";     // half-width katakana: one byte, no lead byte
+const QByteArray kA = "\x82\xA0";  // U+3042, two bytes
+const QByteArray kKana = "\xB1";  // half-width katakana: one byte, no lead byte
 
 QByteArray times(const QByteArray& unit, int n) { return unit.repeated(n); }
 
@@ -49,7 +49,7 @@ TEST(ReadLimit, CountsCodePageBytesInAUtf16File)
     ScratchFolder folder;
     const QString file = folder.path("date.ini");
     QString text = QStringLiteral("[S]\r\nk=") + QString(200, QChar(0x3042))
-                   + QStringLiteral("\r\ne=\u00E9\U0001F600\r\n");
+        + QStringLiteral("\r\ne=\u00E9\U0001F600\r\n");
     QByteArray bytes("\xFF\xFE");
     for (const QChar c : text)
         bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);

@@ -56,12 +56,13 @@ QString sealedPass(const QString& pass, const palquin::pass::Entry& entry)
 // as an old file has them.
 QStringList baseLines()
 {
-    QStringList lines = {"[settei]", "jidou=0", "user=3", "user1=仕事", "user2=趣味",
-                         "user3=銀行", "syoki=0", "left=1500", "top=1500", "Width=4500",
-                         "Height=6000", "temae=0"};
-    lines << genreLines(1, {{"メール", "taro", sealedPass("秘密", {"メール", "taro"})},
-                            {"銀行", "t-1234", "plain1"},
-                            {"会社", "tanaka", "plain2"}});
+    QStringList lines = {"[settei]",   "jidou=0",    "user=3",      "user1=仕事",
+                         "user2=趣味", "user3=銀行", "syoki=0",     "left=1500",
+                         "top=1500",   "Width=4500", "Height=6000", "temae=0"};
+    lines << genreLines(1,
+                        {{"メール", "taro", sealedPass("秘密", {"メール", "taro"})},
+                         {"銀行", "t-1234", "plain1"},
+                         {"会社", "tanaka", "plain2"}});
     lines << genreLines(2, {{"a", "ia", "pa"}, {"b", "ib", "pb"}});
     lines << genreLines(3, {});
     return lines;
@@ -121,7 +122,7 @@ QByteArray utf16le(const QByteArray& cp932)
 {
     const QString text = profile::cp932::decode(cp932);
     return QByteArray("\xFF\xFE", 2)
-           + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 // About 10 MB as a heavy user's file would be: 70 genres of 500 entries, each
@@ -133,11 +134,17 @@ QByteArray tenMegabytes()
 {
     QStringList passes;
     for (int i = 0; i < 64; ++i)
-        passes << sealedPass(QStringLiteral("pw%1").arg(i), {QStringLiteral("サイト%1").arg(i), {}});
+        passes << sealedPass(QStringLiteral("pw%1").arg(i),
+                             {QStringLiteral("サイト%1").arg(i), {}});
     QStringList lines = {"[settei]", "jidou=0", QStringLiteral("user=%1").arg(kBigGenres + 3)};
     for (int g = 1; g <= kBigGenres + 3; ++g)
         lines << QStringLiteral("user%1=ジャンル%1").arg(g);
-    lines << "syoki=0" << "left=1500" << "top=1500" << "Width=4500" << "Height=6000" << "temae=0";
+    lines << "syoki=0"
+          << "left=1500"
+          << "top=1500"
+          << "Width=4500"
+          << "Height=6000"
+          << "temae=0";
     QByteArray out = DataFolder::encode(lines);
     for (int g = 1; g <= kBigGenres; ++g) {
         std::vector<StoredEntry> entries;
@@ -160,10 +167,10 @@ struct Damage {
     std::string name;
     std::function<QByteArray()> bytes;
     Place place = Place::File;
-    int genre = 0;                      // the genre position the operations work on
-    std::optional<int> genres = {};     // genres the settings window lists, where the case decides
-    std::optional<int> mainGenres = {}; // and the main window
-    std::optional<int> entries = {};    // entries the settings window lists for that genre
+    int genre = 0;  // the genre position the operations work on
+    std::optional<int> genres = {};  // genres the settings window lists, where the case decides
+    std::optional<int> mainGenres = {};  // and the main window
+    std::optional<int> entries = {};  // entries the settings window lists for that genre
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -175,17 +182,16 @@ struct Bad {
     std::optional<QString> value;
 };
 const Bad kBadNumbers[] = {
-    {"missing", std::nullopt}, {"empty", ""},         {"minus1", "-1"},
-    {"minus1e9", "-1e9"},      {"oneAndHalf", "1.5"}, {"notANumber", "x1"},
-    {"n32767", "32767"},       {"n40000", "40000"},   {"n1e9", "1e9"},
-    {"n3e38", "3e38"},         {"inf", "inf"},
+    {"missing", std::nullopt}, {"empty", ""},        {"minus1", "-1"},    {"minus1e9", "-1e9"},
+    {"oneAndHalf", "1.5"},     {"notANumber", "x1"}, {"n32767", "32767"}, {"n40000", "40000"},
+    {"n1e9", "1e9"},           {"n3e38", "3e38"},    {"inf", "inf"},
 };
 
 std::vector<Damage> numberCases()
 {
     std::vector<Damage> out;
     const std::pair<QString, QString> keys[] = {
-        {"settei", "user"},  {"date1", "kazu"},  {"settei", "syoki"},
+        {"settei", "user"},  {"date1", "kazu"},   {"settei", "syoki"},
         {"settei", "jidou"}, {"settei", "temae"}, {"settei", "left"},
         {"settei", "top"},   {"settei", "Width"}, {"settei", "Height"}};
     for (const auto& [section, key] : keys) {
@@ -218,21 +224,24 @@ std::vector<Damage> allCases()
     std::vector<Damage> out = {
         {"intact", base, Place::File, 0, 3, 3, 3},
         // Names and values of any length: the reader gives back 254 bytes.
-        {"genreName2MB", [] { return replaced("user1=仕事", "user1=" + sj("あ").repeated(1 << 20)); },
-         Place::File, 0, 3, 3, 3},
-        {"entryName3MB", [] { return replaced("date0=メール", "date0=" + QByteArray(3 << 20, 'n')); },
-         Place::File, 0, 3, 3, 3},
+        {"genreName2MB",
+         [] { return replaced("user1=仕事", "user1=" + sj("あ").repeated(1 << 20)); }, Place::File,
+         0, 3, 3, 3},
+        {"entryName3MB",
+         [] { return replaced("date0=メール", "date0=" + QByteArray(3 << 20, 'n')); }, Place::File,
+         0, 3, 3, 3},
         {"id1MB", [] { return replaced("date0U=taro", "date0U=" + QByteArray(1 << 20, 'i')); }},
         {"sealedLookingPass1MB",
          [] { return replaced("date1P=plain1", "date1P={pq1}" + QByteArray(1 << 20, 'A')); }},
         {"otherValue2MB",
          [] { return replaced("temae=0", "temae=0\r\nmemo=" + sj("メモ").repeated(1 << 19)); }},
-        {"keyName1MB", [] { return replaced("temae=0", "temae=0\r\n" + QByteArray(1 << 20, 'k') + "=v"); }},
+        {"keyName1MB",
+         [] { return replaced("temae=0", "temae=0\r\n" + QByteArray(1 << 20, 'k') + "=v"); }},
         {"sectionName1MB",
          [] { return base() + "[" + QByteArray(1 << 20, 's') + "]\r\nuser=1\r\n"; }},
         {"lineWithoutEquals5MB",
-         [] { return replaced("syoki=0", "syoki=0\r\n" + QByteArray(5 << 20, 'j')); },
-         Place::File, 0, 3, 3, 3},
+         [] { return replaced("syoki=0", "syoki=0\r\n" + QByteArray(5 << 20, 'j')); }, Place::File,
+         0, 3, 3, 3},
         // Code page 932 gone wrong.
         {"invalidCp932", [] { return fixtureFile("invalid-cp932.ini"); }},
         {"loneLeadByteAtTheEnd", [] { return fixtureFile("lone-lead-byte-line.ini"); }},
@@ -251,9 +260,7 @@ std::vector<Damage> allCases()
         {"junkThenFile", [] { return junk(4096) + "\r\n" + base(); }},
         {"fileThenJunk", [] { return base() + junk(4096); }, Place::File, 0, 3, 3, 3},
         {"nulBytes",
-         [] {
-             return replaced("user2=趣味", QByteArray("user2=\0hidden\r\n\0[date1]\0", 25));
-         }},
+         [] { return replaced("user2=趣味", QByteArray("user2=\0hidden\r\n\0[date1]\0", 25)); }},
         {"tenMegabytes", tenMegabytes, Place::File, kBigGenres, kBigGenres + 3, kBigGenres + 3, 2},
         // Files that may not be written, and no file where one should be.
         {"readOnlyFile", base, Place::ReadOnlyFile, 0, 3, 3, 3},
@@ -291,14 +298,14 @@ protected:
         pass::ForgetKey();
         const Damage& d = GetParam();
         switch (d.place) {
-        case Place::Directory:
-            ASSERT_TRUE(QDir().mkdir(data.path()));
-            break;
-        case Place::DanglingLink:
-            ASSERT_TRUE(QFile::link(data.dir.filePath("gone.ini"), data.path()));
-            break;
-        default:
-            data.writeBytes(d.bytes());
+            case Place::Directory:
+                ASSERT_TRUE(QDir().mkdir(data.path()));
+                break;
+            case Place::DanglingLink:
+                ASSERT_TRUE(QFile::link(data.dir.filePath("gone.ini"), data.path()));
+                break;
+            default:
+                data.writeBytes(d.bytes());
         }
         if (d.place == Place::ReadOnlyFile) {
             ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), 0400), 0);
@@ -334,8 +341,8 @@ protected:
         }
         EXPECT_LT(ms, kStepBoundMs) << what << " took " << ms << " ms";
         if (GetParam().name == "tenMegabytes" || ms > 1000)
-            std::printf("%s (%.1f MB), %s: %lld ms\n", GetParam().name.c_str(),
-                        before.size() / 1e6, what, (long long)ms);
+            std::printf("%s (%.1f MB), %s: %lld ms\n", GetParam().name.c_str(), before.size() / 1e6,
+                        what, (long long)ms);
 
         const QByteArray after = data.bytes();
         if (!writable) {
@@ -351,21 +358,22 @@ protected:
     {
         const QFileInfo info(data.path());
         switch (GetParam().place) {
-        case Place::Directory:
-            EXPECT_TRUE(info.isDir());
-            EXPECT_TRUE(QDir(data.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                  | QDir::NoDotAndDotDot));
-            break;
-        case Place::DanglingLink:
-            EXPECT_TRUE(info.isSymLink());
-            EXPECT_FALSE(QFile::exists(data.dir.filePath("gone.ini")));
-            break;
-        default:
-            break;
+            case Place::Directory:
+                EXPECT_TRUE(info.isDir());
+                EXPECT_TRUE(QDir(data.path())
+                                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                         | QDir::NoDotAndDotDot));
+                break;
+            case Place::DanglingLink:
+                EXPECT_TRUE(info.isSymLink());
+                EXPECT_FALSE(QFile::exists(data.dir.filePath("gone.ini")));
+                break;
+            default:
+                break;
         }
-        const QStringList names = QDir(data.dir.path())
-                                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                 | QDir::NoDotAndDotDot);
+        const QStringList names =
+            QDir(data.dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         EXPECT_EQ(names, QStringList{"date.ini"}) << "nothing else is left in the folder";
     }
 
@@ -417,9 +425,14 @@ TEST_P(DamagedFile, MainWindow)
         form->ShowSelectedEntry();
     });
     step("close",
-         writes({{"settei", "left"}, {"settei", "top"}, {"settei", "Width"},
-                 {"settei", "Height"}, {"settei", "temae"}, {"settei", "user"},
-                 {"settei", "jidou"}, {"settei", "syoki"}}),
+         writes({{"settei", "left"},
+                 {"settei", "top"},
+                 {"settei", "Width"},
+                 {"settei", "Height"},
+                 {"settei", "temae"},
+                 {"settei", "user"},
+                 {"settei", "jidou"},
+                 {"settei", "syoki"}}),
          [&] { EXPECT_TRUE(form->close()); });
     form.reset();
 
@@ -477,7 +490,8 @@ TEST_P(DamagedFile, SettingsWindow)
         EXPECT_EQ(control<ListBox>(form, "LName")->listCount(), *d.genres);
     }
 
-    settingsStep("genre click", kNothing, [&] { control<ListBox>(form, "LName")->select(d.genre); });
+    settingsStep("genre click", kNothing,
+                 [&] { control<ListBox>(form, "LName")->select(d.genre); });
     if (d.entries) {
         EXPECT_EQ(control<ListBox>(form, "list")->listCount(), *d.entries);
     }
@@ -510,8 +524,11 @@ TEST_P(DamagedFile, SettingsWindow)
     const QString k = QString::number(form->currentGenre());
     const QString k1 = QString::number(form->currentGenre() + 1);
     settingsStep("genre move",
-                 writes({{"settei", "user" + k}, {"settei", "user" + k1}, {"date" + k, "*"},
-                         {"date" + k1, "*"}, {"save", "*"}}),
+                 writes({{"settei", "user" + k},
+                         {"settei", "user" + k1},
+                         {"date" + k, "*"},
+                         {"date" + k1, "*"},
+                         {"save", "*"}}),
                  [&] { click(form, "CLdown"); });
 
     std::vector<std::pair<QString, QString>> renumbered = {{"settei", "user"}};
@@ -541,15 +558,21 @@ TEST(LostOutside, SeesEveryChangeOutsideTheKeysWritten)
 {
     const QByteArray before = "; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n";
     const MayWrite aK = writes({{"a", "k"}, {"a", "n"}});
-    const QByteArray written = "; note\r\n[a]\r\nk=9\r\nj=2\r\nn=0\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n";
+    const QByteArray written =
+        "; note\r\n[a]\r\nk=9\r\nj=2\r\nn=0\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n";
     EXPECT_EQ(lostOutside(before, written, aK).toStdString(), "");
-    for (const QByteArray& after : {
-             QByteArray("; note\r\n[a]\r\nk=1\r\nj=5\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n"),  // another key
-             QByteArray("[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n"),            // a comment
-             QByteArray("; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=9\r\n[b]\r\nk=3\r\n"),    // a duplicate
-             QByteArray("; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\nx=1\r\n"),  // a new key
-             QByteArray("; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3"),      // a line break
-         }) {
+    for (
+        const QByteArray& after : {
+            QByteArray(
+                "; note\r\n[a]\r\nk=1\r\nj=5\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n"),  // another key
+            QByteArray("[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\n"),  // a comment
+            QByteArray(
+                "; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=9\r\n[b]\r\nk=3\r\n"),  // a duplicate
+            QByteArray(
+                "; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3\r\nx=1\r\n"),  // a new key
+            QByteArray(
+                "; note\r\n[a]\r\nk=1\r\nj=2\r\n[a]\r\nk=dup\r\n[b]\r\nk=3"),  // a line break
+        }) {
         EXPECT_NE(lostOutside(before, after, aK).toStdString(), "") << after.toStdString();
     }
 }
@@ -559,9 +582,9 @@ TEST(LostOutside, SeesEveryChangeOutsideTheKeysWritten)
 namespace {
 
 enum class Replace {
-    Rename,          // a new file renamed over it, as editors and this program do
-    InPlace,         // the same bytes rewritten, same size, same inode
-    InPlaceOldTimes, // and its modification time set back
+    Rename,  // a new file renamed over it, as editors and this program do
+    InPlace,  // the same bytes rewritten, same size, same inode
+    InPlaceOldTimes,  // and its modification time set back
 };
 
 class ReplacedFile : public ::testing::TestWithParam<Replace> {
@@ -585,7 +608,7 @@ protected:
     void replaceWith(const QByteArray& bytes)
     {
         const QByteArray path = QFile::encodeName(data.path());
-        struct stat old{};
+        struct stat old {};
         ASSERT_EQ(::stat(path.constData(), &old), 0);
         if (GetParam() == Replace::Rename) {
             const QString fresh = data.dir.filePath("fresh.ini");
@@ -670,9 +693,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReplacedFile,
                                            Replace::InPlaceOldTimes),
                          [](const auto& caseInfo) {
                              switch (caseInfo.param) {
-                             case Replace::Rename: return std::string("Rename");
-                             case Replace::InPlace: return std::string("InPlace");
-                             case Replace::InPlaceOldTimes: return std::string("InPlaceOldTimes");
+                                 case Replace::Rename:
+                                     return std::string("Rename");
+                                 case Replace::InPlace:
+                                     return std::string("InPlace");
+                                 case Replace::InPlaceOldTimes:
+                                     return std::string("InPlaceOldTimes");
                              }
                              return std::string();
                          });

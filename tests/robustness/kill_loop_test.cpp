@@ -59,14 +59,20 @@ QByteArray makeFixture()
     QStringList lines = {"[settei]", "jidou=0", QStringLiteral("user=%1").arg(kGenres)};
     for (int g = 1; g <= kGenres; ++g)
         lines << QStringLiteral("user%1=ジャンル%1").arg(g);
-    lines << "syoki=0" << "left=1500" << "top=1500" << "Width=4500" << "Height=6000" << "temae=0";
+    lines << "syoki=0"
+          << "left=1500"
+          << "top=1500"
+          << "Width=4500"
+          << "Height=6000"
+          << "temae=0";
     for (int g = 1; g <= kGenres; ++g) {
         std::vector<StoredEntry> entries;
         for (int i = 0; i < kEntries; ++i) {
             const palquin::pass::Entry entry{QStringLiteral("g%1 項目%2").arg(g).arg(i),
                                              QStringLiteral("id%1-%2").arg(g).arg(i)};
             const auto stored =
-                palquin::testing::protectNow(QStringLiteral("秘密%1-%2").arg(g).arg(i), entry).stored;
+                palquin::testing::protectNow(QStringLiteral("秘密%1-%2").arg(g).arg(i), entry)
+                    .stored;
             if (!stored)
                 qFatal("cannot seal a Pass for the fixture");
             entries.push_back({entry.name, entry.id, *stored});
@@ -194,9 +200,8 @@ protected:
         fake->folder = run.dir->path();
         // The window runs only in the child: this process holds no
         // QApplication, and ChildProcess checks that it has no other thread.
-        run.process = std::make_unique<ChildProcess>([&run](int out) -> int {
-            runWindow(*run.op, out);
-        });
+        run.process =
+            std::make_unique<ChildProcess>([&run](int out) -> int { runWindow(*run.op, out); });
         ASSERT_TRUE(run.process->started()) << run.process->problem();
     }
 
@@ -224,7 +229,8 @@ protected:
             const qint64 now = nowNs();
             for (const auto& run : running) {
                 if (run->startedNs >= 0 && run->killAfterNs >= 0 && !run->killed)
-                    wait = std::min(wait, std::max<qint64>(0, run->startedNs + run->killAfterNs - now));
+                    wait = std::min(wait,
+                                    std::max<qint64>(0, run->startedNs + run->killAfterNs - now));
             }
             std::vector<pollfd> fds;
             for (const auto& run : running)
@@ -336,8 +342,7 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
         Children ended;
         int calibrations = 0;
         runAll(
-            parallel,
-            [&] { return calibrations++ < parallel ? child(op, -1) : nullptr; }, ended);
+            parallel, [&] { return calibrations++ < parallel ? child(op, -1) : nullptr; }, ended);
         ASSERT_FALSE(HasFatalFailure());
         std::vector<qint64> durations;
         for (const auto& run : ended) {
@@ -382,10 +387,11 @@ TEST_F(KillLoop, EveryKillLeavesTheFileWholeAndLosesNothing)
             ASSERT_FALSE(HasFatalFailure());
         }
 
-        std::printf("%-16s %3d kills, the operation %5.1f ms; the kills left %3d files as before, "
-                    "%3d as after, %2d temporary files\n",
-                    op->name, tally.kills, tally.durationNs / 1e6, tally.leftBefore,
-                    tally.leftAfter, tally.temporariesLeft);
+        std::printf(
+            "%-16s %3d kills, the operation %5.1f ms; the kills left %3d files as before, "
+            "%3d as after, %2d temporary files\n",
+            op->name, tally.kills, tally.durationNs / 1e6, tally.leftBefore, tally.leftAfter,
+            tally.temporariesLeft);
         EXPECT_GE(tally.kills, 100);
         kills += tally.kills;
     }

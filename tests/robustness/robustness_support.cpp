@@ -17,8 +17,8 @@ namespace {
 
 struct KeyLine {
     QString section;  // folded
-    QString key;      // folded
-    bool indexed;     // the line a read or a write of the key finds
+    QString key;  // folded
+    bool indexed;  // the line a read or a write of the key finds
 };
 
 // Section and key of every non-blank line that is no header, by line index.

@@ -46,8 +46,8 @@ protected:
              sealedEntry("買い物", "", "pw-2"),
              sealedEntry("ゲーム", "g3", "pw-3"),
              {"地図", "m4", "plain-4"}};
-        QStringList lines = {"[settei]", "user=4", "user1=ウェブ", "user2=消した", "user3=空",
-                             "user4=一つ"};
+        QStringList lines = {"[settei]",     "user=4",   "user1=ウェブ",
+                             "user2=消した", "user3=空", "user4=一つ"};
         lines << genreLines(1, e);
         // Genre 2 was cleared while it held three entries: the keys stay.
         lines << genreLines(2, {{"古0", "o0", "op0"}, {"古1", "o1", "op1"}, {"古2", "o2", "op2"}});
@@ -78,12 +78,16 @@ TEST_F(SettingsEntries, AddWritesTheNewEntryLastWithItsPassSealed)
     struct Case {
         const char* name;
         int genre, chosen, index;  // the new entry's index
-        QStringList before;        // the list before
+        QStringList before;  // the list before
     };
     const Case cases[] = {
         {"empty genre", 2, -1, 0, {}},
         {"cleared genre reuses index 0", 1, -1, 0, {}},
-        {"after the chosen entry's genre mates", 0, 1, 5, {"メール", "銀行", "買い物", "ゲーム", "地図"}},
+        {"after the chosen entry's genre mates",
+         0,
+         1,
+         5,
+         {"メール", "銀行", "買い物", "ゲーム", "地図"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,8 +282,7 @@ TEST_F(SettingsEntries, NoKeyringStoresNothingAndSaysSoOnce)
         chooseEntry(1);
         fill("名前", "id", "秘密");
         // Told once the keyring's answer has returned, not inside it.
-        const std::vector<BoxSeen> seen =
-            answeringEveryBox([&] { click(form, button); });
+        const std::vector<BoxSeen> seen = answeringEveryBox([&] { click(form, button); });
         ASSERT_EQ(seen.size(), 1u);
         const BoxSeen& box = seen[0];
         EXPECT_EQ(box.title, "Palquin");
@@ -302,7 +305,9 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
     };
     const QString kanji127(127, QChar(0x6F22));  // 漢, two bytes each
     const QString tooLong = "長すぎるため入力できません";
-    auto notStorable = [](const QString& c) { return "「" + c + "」は保存できない文字のため入力できません"; };
+    auto notStorable = [](const QString& c) {
+        return "「" + c + "」は保存できない文字のため入力できません";
+    };
     const Case cases[] = {
         {"254 bytes", "Tuika_Name", QString(254, 'a'), ""},
         {"255 bytes", "Tuika_Name", QString(255, 'a'), tooLong},
@@ -351,7 +356,8 @@ TEST_F(SettingsEntries, BoxesRefuseWhatWouldNotReadBackWholeAndSayWhy)
         {"Tuika_Name", QString(253, 'a'), "bc", QString(253, 'a') + "b", tooLong},
         {"Tuika_ID", "ab", "cé", "abc", notStorable("é")},
         {"Ttuika", QString(252, 'g'), "漢字", QString(252, 'g') + "漢", tooLong},
-        {"Tuika_Pass", QString(pass::kMaxPassBytes - 2, 'p'), "xé", QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
+        {"Tuika_Pass", QString(pass::kMaxPassBytes - 2, 'p'), "xé",
+         QString(pass::kMaxPassBytes - 2, 'p') + "x", tooLong},
     };
     for (const Typed& t : typing) {
         SCOPED_TRACE(t.typed.toStdString());
@@ -413,7 +419,8 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
              QTest::keyClick(menu, Qt::Key_P);  // its "&Paste"
              EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
          })},
-        {"drop", [](QLineEdit* b, const QString& text) {
+        {"drop",
+         [](QLineEdit* b, const QString& text) {
              QMimeData dragged;
              dragged.setText(text);
              const QPoint end(b->width() - 2, b->height() / 2);
@@ -422,12 +429,14 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
              QDropEvent drop(end, Qt::CopyAction, &dragged, Qt::LeftButton, {});
              QApplication::sendEvent(b, &drop);
          }},
-        {"input method", [](QLineEdit* b, const QString& text) {
+        {"input method",
+         [](QLineEdit* b, const QString& text) {
              QInputMethodEvent commit;
              commit.setCommitString(text);
              QApplication::sendEvent(b, &commit);
          }},
-        {"typed", [](QLineEdit* b, const QString& text) {
+        {"typed",
+         [](QLineEdit* b, const QString& text) {
              for (const QChar c : text) {
                  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
                  QApplication::sendEvent(b, &press);
@@ -446,7 +455,7 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
     const QString kLong(300, 'x');
     struct Outcome {
         QString taken;  // what of the text the box takes: null when it refuses it
-        QString said;   // its tooltip; empty when it says nothing
+        QString said;  // its tooltip; empty when it says nothing
     };
     const struct {
         const char* name;
@@ -467,12 +476,14 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
     const struct {
         BoxOf name;
         int fits;  // ASCII characters
-    } limits[] = {{"Ttuika", 254}, {"Tuika_Name", 254}, {"Tuika_ID", 254},
+    } limits[] = {{"Ttuika", 254},
+                  {"Tuika_Name", 254},
+                  {"Tuika_ID", 254},
                   {"Tuika_Pass", pass::kMaxPassBytes}};
 
     const QString before = "ab";
     const QString marker = "-";  // a tooltip up before, that no box says
-    chooseGenre(2);              // no entries yet
+    chooseGenre(2);  // no entries yet
     int added = 0;
     for (const auto& b : limits) {
         QLineEdit* box = control<QLineEdit>(form, b.name);
@@ -524,9 +535,10 @@ TEST_F(SettingsEntries, EveryBoxTakesWhatComesInWholeOrNotAtAllWhateverWayItCome
             const auto stored = [&](const char* key) {
                 return fileValue("date3", QString::fromLatin1(key).arg(added));
             };
-            EXPECT_EQ(QStringList({stored("date%1"), stored("date%1U"),
-                                   opened({stored("date%1"), stored("date%1U"), stored("date%1P")})}),
-                      typed);
+            EXPECT_EQ(
+                QStringList({stored("date%1"), stored("date%1U"),
+                             opened({stored("date%1"), stored("date%1U"), stored("date%1P")})}),
+                typed);
             ++added;
         }
     }
@@ -658,8 +670,8 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
         EXPECT_TRUE(form->sealing());
         EXPECT_EQ(ticks, 0) << "the click returned at once";
         EXPECT_GT(data->keys.callsUnanswered(), 0);
-        const QList<QWidget*> editing = controls(form, {"Ctuika", "Chenkou", "Csakujo", "Tuika_Pass",
-                                                        "list", "LName", "Command1"});
+        const QList<QWidget*> editing = controls(
+            form, {"Ctuika", "Chenkou", "Csakujo", "Tuika_Pass", "list", "LName", "Command1"});
         for (QWidget* control : editing)
             EXPECT_FALSE(control->isEnabled());
         form->close();  // waits for the seal instead
@@ -680,8 +692,9 @@ TEST_F(SettingsEntries, AddAndChangeSealInTheBackgroundAndWriteWhenTheSealEnds)
             EXPECT_EQ(boxes(), QStringList({"", "", ""}));
             const int i = std::string_view(c.button) == "Ctuika" ? 5 : 3;
             EXPECT_EQ(fileValue("date1", QStringLiteral("date%1").arg(i)), "新しい");
-            EXPECT_EQ(opened({"新しい", "new-id", fileValue("date1", QStringLiteral("date%1P").arg(i))}),
-                      "新しいPass");
+            EXPECT_EQ(
+                opened({"新しい", "new-id", fileValue("date1", QStringLiteral("date%1P").arg(i))}),
+                "新しいPass");
         }
         data->keys.answerAfterMs = -1;
         data->keys.answer = palquin::platform::MemoryKeyStore::Answer::Open;

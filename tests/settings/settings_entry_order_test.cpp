@@ -30,7 +30,12 @@ protected:
         lines << genreLines(1, e);
         lines << genreLines(2, {{"x", "ix", "px"}, {"y", "iy", "py"}});
         // Left by earlier moves: a held genre, and an entry held from index 2.
-        lines << "[save]" << "user=前" << "kazu=0" << "date2=古" << "date2U=古id" << "date2P=古pw";
+        lines << "[save]"
+              << "user=前"
+              << "kazu=0"
+              << "date2=古"
+              << "date2U=古id"
+              << "date2P=古pw";
         open(lines);
     }
 
@@ -60,7 +65,7 @@ struct Move {
     Button button;
     int s;
     std::vector<int> order;  // the former index now at each position
-    int d;                   // the moved entry's new place
+    int d;  // the moved entry's new place
 };
 
 void PrintTo(const Move& m, std::ostream* os) { *os << m.name; }
@@ -97,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Move{"bottomFromZero", "Calldown", 0, {1, 2, 3, 4, 0}, 4},
                       Move{"bottomFromTwo", "Calldown", 2, {0, 1, 3, 4, 2}, 4},
                       Move{"downFromThree", "Cdown", 3, {0, 1, 2, 4, 3}, 4}),
-    [](const ::testing::TestParamInfo<Move>& caseInfo) { return std::string(caseInfo.param.name); });
+    [](const ::testing::TestParamInfo<Move>& caseInfo) {
+        return std::string(caseInfo.param.name);
+    });
 
 TEST_F(SettingsEntryOrder, UpThenDownGivesBackTheGenre)
 {

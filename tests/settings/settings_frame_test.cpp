@@ -35,7 +35,12 @@ QStringList threeGenres()
     lines << genreLines(1, {{"メール", "taro", "pw-mail"}, {"銀行", "t-1234", "pw-bank"}});
     lines << genreLines(2, {});
     // kazu 2 without date1, and date2 without its ID key.
-    lines << "[date3]" << "kazu=2" << "date0=x" << "date0U=ix" << "date0P=px" << "date2=z"
+    lines << "[date3]"
+          << "kazu=2"
+          << "date0=x"
+          << "date0U=ix"
+          << "date0P=px"
+          << "date2=z"
           << "date2P=pz";
     return lines;
 }
@@ -131,18 +136,21 @@ TEST_F(SettingsFrame, WindowLookAndColours)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(form->pos(), screen.topLeft() + QPoint((screen.width() - size.width()) / 2,
-                                                     (screen.height() - size.height()) / 2));
+    EXPECT_EQ(
+        form->pos(),
+        screen.topLeft()
+            + QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
 
-    for (QPushButton* pink : controls<QPushButton>(form, {"Cup", "Cdown", "Callup", "Calldown",
-                                                          "Csakujo", "Csclear", "Ctuika", "Chenkou",
-                                                          "Command2"}))
+    for (QPushButton* pink : controls<QPushButton>(form,
+                                                   {"Cup", "Cdown", "Callup", "Calldown", "Csakujo",
+                                                    "Csclear", "Ctuika", "Chenkou", "Command2"}))
         EXPECT_EQ(pink->palette().color(QPalette::Button), kPink) << pink->text().toStdString();
-    for (QPushButton* plain : controls<QPushButton>(form, {"CLtuika", "CNamehenkou", "CLsakujo",
-                                                           "CLup", "CLdown", "Command1", "Cver",
-                                                           "Command3"}))
+    for (QPushButton* plain : controls<QPushButton>(form,
+                                                    {"CLtuika", "CNamehenkou", "CLsakujo", "CLup",
+                                                     "CLdown", "Command1", "Cver", "Command3"}))
         EXPECT_NE(plain->palette().color(QPalette::Button), kPink) << plain->text().toStdString();
-    for (QLineEdit* box : controls<QLineEdit>(form, {"Ttuika", "Tuika_Name", "Tuika_ID", "Tuika_Pass"}))
+    for (QLineEdit* box :
+         controls<QLineEdit>(form, {"Ttuika", "Tuika_Name", "Tuika_ID", "Tuika_Pass"}))
         EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
     QLabel* heading = control<QLabel>(form, "Label2(3)");
     EXPECT_TRUE(heading->autoFillBackground());
@@ -164,11 +172,11 @@ TEST_F(SettingsFrame, TabWalksTheControlsInTheirOrderFromTheGenreList)
     open(threeGenres());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    const QList<QWidget*> order = controls(form, {
-        "LName",    "CLtuika", "CNamehenkou", "CLsakujo",   "CLup",     "CLdown",
-        "Ttuika",   "list",    "Cup",         "Cdown",      "Callup",   "Calldown",
-        "Csakujo",  "Csclear", "Tuika_Name",  "Tuika_ID",   "Tuika_Pass",
-        "Command2", "Ctuika",  "Chenkou",     "Command1",   "Cver",     "Command3"});
+    const QList<QWidget*> order =
+        controls(form, {"LName",   "CLtuika", "CNamehenkou", "CLsakujo", "CLup",       "CLdown",
+                        "Ttuika",  "list",    "Cup",         "Cdown",    "Callup",     "Calldown",
+                        "Csakujo", "Csclear", "Tuika_Name",  "Tuika_ID", "Tuika_Pass", "Command2",
+                        "Ctuika",  "Chenkou", "Command1",    "Cver",     "Command3"});
     QList<QWidget*> walked = {QApplication::focusWidget()};
     for (int i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -188,15 +196,19 @@ TEST_F(SettingsFrame, LoadListsTheGenresWithTheFirstCurrent)
     EXPECT_EQ(items(control<ListBox>(form, "list")), QStringList({"メール", "銀行"}));
     EXPECT_EQ(control<ListBox>(form, "list")->listIndex(), -1);
     EXPECT_FALSE(form->entryChosen());
-    for (QLineEdit* box : controls<QLineEdit>(form, {"Tuika_Name", "Tuika_ID", "Tuika_Pass", "Ttuika"}))
+    for (QLineEdit* box :
+         controls<QLineEdit>(form, {"Tuika_Name", "Tuika_ID", "Tuika_Pass", "Ttuika"}))
         EXPECT_TRUE(box->text().isEmpty());
     expectFile();  // loading writes nothing
 }
 
 TEST_F(SettingsFrame, OpensUsableWithoutGenres)
 {
-    const QList<QStringList> files = {{}, {"[settei]", "user=0"}, {"[settei]", "user=x"},
-                                      {"[settei]", "user=-2"}, {"[settei]", "user=70000"}};
+    const QList<QStringList> files = {{},
+                                      {"[settei]", "user=0"},
+                                      {"[settei]", "user=x"},
+                                      {"[settei]", "user=-2"},
+                                      {"[settei]", "user=70000"}};
     for (const QStringList& file : files) {
         SCOPED_TRACE(file.join(' ').toStdString());
         if (file.isEmpty())
@@ -250,7 +262,8 @@ TEST_F(SettingsFrame, EntryClickFillsTheBoxesFromTheFile)
     EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "ファイルの名");
     EXPECT_EQ(control<QLineEdit>(form, "Tuika_ID")->text(), "");  // no date2U
     EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), "pz");
-    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->displayText(), palquin::widgets::masked("pz"));
+    EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->displayText(),
+              palquin::widgets::masked("pz"));
 
     // A sealed Pass is opened for the box.
     palquin::ini::WriteIni("date3", "date0P", sealed("本当のPass", {"x", "ix"}));
@@ -289,22 +302,26 @@ TEST_F(SettingsFrame, APassCarriedByHandToAnotherEntryIsNotShownAndIsToldSo)
         const char* name;
         std::function<void(IniModel&)> edit;
         int genre, entry;  // the entry chosen
-        QString shown;     // empty: refused
+        QString shown;  // empty: refused
     };
     const Case cases[] = {
-        {"two Passes exchanged", [&](IniModel& f) {
+        {"two Passes exchanged",
+         [&](IniModel& f) {
              f.set("date1", "date0P", bank.pass);
              f.set("date1", "date1P", mail.pass);
-         }, 0, 1, ""},
-        {"copied to an entry of another genre", [&](IniModel& f) { f.set("date2", "date0P", bank.pass); },
-         1, 0, ""},
+         },
+         0, 1, ""},
+        {"copied to an entry of another genre",
+         [&](IniModel& f) { f.set("date2", "date0P", bank.pass); }, 1, 0, ""},
         {"the name changed", [](IniModel& f) { f.set("date1", "date1", "銀行２"); }, 0, 1, ""},
         {"the ID changed", [](IniModel& f) { f.set("date1", "date1U", "t-9999"); }, 0, 1, ""},
-        {"the whole entry carried to another genre", [&](IniModel& f) {
+        {"the whole entry carried to another genre",
+         [&](IniModel& f) {
              f.set("date2", "date0", bank.name);
              f.set("date2", "date0U", bank.id);
              f.set("date2", "date0P", bank.pass);
-         }, 1, 0, "pw-bank"},
+         },
+         1, 0, "pw-bank"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,10 +333,9 @@ TEST_F(SettingsFrame, APassCarriedByHandToAnotherEntryIsNotShownAndIsToldSo)
         chooseEntry(c.entry);
         QCoreApplication::processEvents();
         EXPECT_EQ(control<SecretLineEdit>(form, "Tuika_Pass")->text(), c.shown);
-        const QStringList told =
-            c.shown.isEmpty()
-                ? QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenOtherEntry)}
-                : QStringList();
+        const QStringList told = c.shown.isEmpty()
+            ? QStringList{palquin::pass::problemMessage(palquin::pass::Problem::OpenOtherEntry)}
+            : QStringList();
         EXPECT_EQ(palquin::testing::shownNotices(), told);
         palquin::testing::closeNotices();
     }
@@ -377,7 +393,8 @@ TEST_F(SettingsFrame, ANameLongerThanAReadStaysWholeUnlessTheUserChangesIt)
 
         open(lines);
         chooseEntry(0);
-        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), name.left(palquin::ini::kReadLimitBytes));
+        EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(),
+                  name.left(palquin::ini::kReadLimitBytes));
         EXPECT_FALSE(control<QLineEdit>(form, "Tuika_Name")->toolTip().isEmpty());
         control<SecretLineEdit>(form, "Tuika_Pass")->setText("新しい");
         answeringEveryBox([&] { click(form, "Chenkou"); });
@@ -437,10 +454,14 @@ TEST_F(SettingsFrame, GetLatestOpensTheWebPageOnly)
         const char* url;
         bool webPage;
     };
-    const Case cases[] = {{"https://example.org/palquin", true}, {"HTTP://example.org", true},
-                          {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
-                          {"ftp://example.org/", false},         {"https://", false},
-                          {"", false},                           {"mailto:a@example.org", false}};
+    const Case cases[] = {{"https://example.org/palquin", true},
+                          {"HTTP://example.org", true},
+                          {"file:///etc/passwd", false},
+                          {"javascript:alert(1)", false},
+                          {"ftp://example.org/", false},
+                          {"https://", false},
+                          {"", false},
+                          {"mailto:a@example.org", false}};
     for (const Case& c : cases)
         EXPECT_EQ(palquin::platform::isWebPage(QUrl(c.url)), c.webPage) << c.url;
 }

@@ -23,7 +23,8 @@ void expectTitleFits(const BoxSeen& box)
     QFont bold = box.font;
     bold.setBold(true);
     const QFontMetrics title(bold);
-    EXPECT_GE(box.width, title.horizontalAdvance(box.title) + 4 * title.height()) << qPrintable(box.title);
+    EXPECT_GE(box.width, title.horizontalAdvance(box.title) + 4 * title.height())
+        << qPrintable(box.title);
 }
 
 struct Genre {
@@ -52,13 +53,17 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        g = {{"仕事", {sealedEntry("a0", "ia0", "pa0"), {"a1", "ia1", "plain-a1"},
-                       sealedEntry("a2", "ia2", "pa2"), sealedEntry("a3", "ia3", "pa3"),
-                       sealedEntry("a4", "ia4", "pa4")}},
+        g = {{"仕事",
+              {sealedEntry("a0", "ia0", "pa0"),
+               {"a1", "ia1", "plain-a1"},
+               sealedEntry("a2", "ia2", "pa2"),
+               sealedEntry("a3", "ia3", "pa3"),
+               sealedEntry("a4", "ia4", "pa4")}},
              {"趣味", {sealedEntry("b0", "ib0", "pb0"), {"b1", "ib1", "plain-b1"}}},
              {"空", {}},
-             {"銀行", {sealedEntry("d0", "id0", "pd0"), sealedEntry("d1", "", "pd1"),
-                       sealedEntry("d2", "id2", "pd2")}}};
+             {"銀行",
+              {sealedEntry("d0", "id0", "pd0"), sealedEntry("d1", "", "pd1"),
+               sealedEntry("d2", "id2", "pd2")}}};
         QStringList lines = {"[settei]", "jidou=0", "user=4"};
         for (int i = 0; i < 4; ++i)
             lines << QStringLiteral("user%1=%2").arg(i + 1).arg(g[i].name);
@@ -219,11 +224,12 @@ TEST_F(SettingsGenres, DeleteRenumbersTheGenresBehindAsStored)
         chooseGenre(k - 1);
         const BoxSeen box = clickAnswering(control<QPushButton>(form, "CLsakujo"), Answer::Ok);
         EXPECT_EQ(box.title, "このジャンルに登録してある 認証Pass が全て消えます");
-        EXPECT_EQ(box.text,
-                  "このまま続けるとこのジャンルに登録してある 認証Pass が全て消えてしまいます。\n"
-                  "「このジャンルの 認証Pass はもう使わない！」と言う場合は「ＯＫ」を押してください。\n"
-                  "\n"
-                  "中止する場合は「キャンセル」を押してください");
+        EXPECT_EQ(
+            box.text,
+            "このまま続けるとこのジャンルに登録してある 認証Pass が全て消えてしまいます。\n"
+            "「このジャンルの 認証Pass はもう使わない！」と言う場合は「ＯＫ」を押してください。\n"
+            "\n"
+            "中止する場合は「キャンセル」を押してください");
         EXPECT_EQ(box.icon, QMessageBox::Question);
         EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(box.defaultButton, QMessageBox::Cancel);
@@ -269,13 +275,14 @@ struct GenreMove {
     const char* name;
     const char* button;  // its object name
     int position;  // selected before
-    int a;         // genres a and a + 1 change places
-    int after;     // selected afterwards
+    int a;  // genres a and a + 1 change places
+    int after;  // selected afterwards
 };
 
 void PrintTo(const GenreMove& m, std::ostream* os) { *os << m.name; }
 
-class SettingsGenreMoves : public SettingsGenres, public ::testing::WithParamInterface<GenreMove> {};
+class SettingsGenreMoves : public SettingsGenres,
+                           public ::testing::WithParamInterface<GenreMove> {};
 
 }  // namespace
 
@@ -297,14 +304,15 @@ TEST_P(SettingsGenreMoves, ExchangeTwoNeighboursThroughTheHoldingSlot)
     expectPassesOpen(a, listed[a]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, SettingsGenreMoves,
-    ::testing::Values(GenreMove{"secondUpOverFirst", "CLup", 1, 1, 0},
-                      GenreMove{"firstDownUnderSecond", "CLdown", 0, 1, 1},
-                      GenreMove{"emptyGenreUp", "CLup", 2, 2, 1},
-                      GenreMove{"emptyGenreDown", "CLdown", 2, 3, 3},
-                      GenreMove{"lastUp", "CLup", 3, 3, 2}),
-    [](const ::testing::TestParamInfo<GenreMove>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, SettingsGenreMoves,
+                         ::testing::Values(GenreMove{"secondUpOverFirst", "CLup", 1, 1, 0},
+                                           GenreMove{"firstDownUnderSecond", "CLdown", 0, 1, 1},
+                                           GenreMove{"emptyGenreUp", "CLup", 2, 2, 1},
+                                           GenreMove{"emptyGenreDown", "CLdown", 2, 3, 3},
+                                           GenreMove{"lastUp", "CLup", 3, 3, 2}),
+                         [](const ::testing::TestParamInfo<GenreMove>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(SettingsGenres, UpThenDownGivesBackEveryGenreAsItWas)
 {
@@ -350,8 +358,9 @@ TEST(SettingsAsk, BoxIsWideEnoughForItsTitle)
 {
     QPushButton opener;
     QObject::connect(&opener, &QPushButton::clicked, [] {
-        palquin::settings::askOkCancel(nullptr, "このジャンルに登録してある 認証Pass が全て消えます", "よろしいですか？",
-                                       QMessageBox::Question, QMessageBox::Cancel);
+        palquin::settings::askOkCancel(
+            nullptr, "このジャンルに登録してある 認証Pass が全て消えます", "よろしいですか？",
+            QMessageBox::Question, QMessageBox::Cancel);
     });
     const BoxSeen box = clickAnswering(&opener, Answer::Cancel);
     ASSERT_TRUE(box.shown);

@@ -22,15 +22,21 @@ namespace {
 // 4 without entries.
 QStringList refusalFile(const QString& user = "4", std::optional<QString> kazu3 = "x")
 {
-    QStringList lines = {"[settei]", "jidou=0", "user=" + user, "user1=ウェブ", "user2=一つ",
-                         "user3=壊れ", "user4=空"};
-    lines << genreLines(1, {{"a", "ia", "pa"}, {"b", "ib", "pb"}, {"c", "ic", "pc"},
-                            {"d", "id", "pd"}, {"e", "ie", "pe"}});
+    QStringList lines = {"[settei]",   "jidou=0",    "user=" + user, "user1=ウェブ",
+                         "user2=一つ", "user3=壊れ", "user4=空"};
+    lines << genreLines(1,
+                        {{"a", "ia", "pa"},
+                         {"b", "ib", "pb"},
+                         {"c", "ic", "pc"},
+                         {"d", "id", "pd"},
+                         {"e", "ie", "pe"}});
     lines << genreLines(2, {{"only", "io", "po"}});
     lines << "[date3]";
     if (kazu3)
         lines << "kazu=" + *kazu3;
-    lines << "date0=x0" << "date0U=ix" << "date0P=px";
+    lines << "date0=x0"
+          << "date0U=ix"
+          << "date0P=px";
     lines << genreLines(4, {});
     return lines;
 }
@@ -40,9 +46,9 @@ using Button = const char*;  // a button's object name
 struct Refusal {
     const char* name;
     QStringList file;
-    int genre;              // position chosen in the genre list; -1 leaves it as loaded
-    int entry;              // position chosen in the entry list; -1 for none
-    QStringList boxes;      // name, ID, Pass typed afterwards; empty leaves them
+    int genre;  // position chosen in the genre list; -1 leaves it as loaded
+    int entry;  // position chosen in the entry list; -1 for none
+    QStringList boxes;  // name, ID, Pass typed afterwards; empty leaves them
     QString ttuika;
     Button button;
     Answer answer;
@@ -111,16 +117,31 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, SettingsRefusals,
     ::testing::Values(
         // Entry editing
-        Refusal{"addNameEmpty", refusalFile(), 0, -1, {"", "i", "p"}, "", "Ctuika", Answer::Ok, false},
-        Refusal{"addIdEmpty", refusalFile(), 0, -1, {"n", "", "p"}, "", "Ctuika", Answer::Ok, false},
-        Refusal{"addPassEmpty", refusalFile(), 0, -1, {"n", "i", ""}, "", "Ctuika", Answer::Ok, false},
+        Refusal{
+            "addNameEmpty", refusalFile(), 0, -1, {"", "i", "p"}, "", "Ctuika", Answer::Ok, false},
+        Refusal{
+            "addIdEmpty", refusalFile(), 0, -1, {"n", "", "p"}, "", "Ctuika", Answer::Ok, false},
+        Refusal{
+            "addPassEmpty", refusalFile(), 0, -1, {"n", "i", ""}, "", "Ctuika", Answer::Ok, false},
         Refusal{"addKazuNotANumber", refusalFile(), 2, -1, kFull, "", "Ctuika", Answer::Ok, false},
-        Refusal{"addKazuMissing", refusalFile("4", std::nullopt), 2, -1, kFull, "", "Ctuika", Answer::Ok, false},
-        Refusal{"addKazuBeyondAList", refusalFile("4", "40000"), 2, -1, kFull, "", "Ctuika", Answer::Ok, false},
-        Refusal{"addKazuBelowNone", refusalFile("4", "-2"), 2, -1, kFull, "", "Ctuika", Answer::Ok, false},
+        Refusal{"addKazuMissing", refusalFile("4", std::nullopt), 2, -1, kFull, "", "Ctuika",
+                Answer::Ok, false},
+        Refusal{"addKazuBeyondAList", refusalFile("4", "40000"), 2, -1, kFull, "", "Ctuika",
+                Answer::Ok, false},
+        Refusal{"addKazuBelowNone", refusalFile("4", "-2"), 2, -1, kFull, "", "Ctuika", Answer::Ok,
+                false},
         Refusal{"addNoGenre", kNoGenres, -1, -1, kFull, "", "Ctuika", Answer::Ok, false},
-        Refusal{"changeNothingChosen", refusalFile(), 0, -1, kFull, "", "Chenkou", Answer::Ok, false},
-        Refusal{"changeBoxEmpty", refusalFile(), 0, 1, {"n", "", "p"}, "", "Chenkou", Answer::Ok, false},
+        Refusal{"changeNothingChosen", refusalFile(), 0, -1, kFull, "", "Chenkou", Answer::Ok,
+                false},
+        Refusal{"changeBoxEmpty",
+                refusalFile(),
+                0,
+                1,
+                {"n", "", "p"},
+                "",
+                "Chenkou",
+                Answer::Ok,
+                false},
         Refusal{"deleteNothingChosen", refusalFile(), 0, -1, {}, "", "Csakujo", Answer::Ok, false},
         Refusal{"deleteCancel", refusalFile(), 0, 2, {}, "", "Csakujo", Answer::Cancel, true},
         Refusal{"deleteEscape", refusalFile(), 0, 2, {}, "", "Csakujo", Answer::Escape, true},
@@ -138,18 +159,55 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"downNothingChosen", refusalFile(), 0, -1, {}, "", "Cdown", Answer::Ok, false},
         Refusal{"topNothingChosen", refusalFile(), 0, -1, {}, "", "Callup", Answer::Ok, false},
         Refusal{"bottomNothingChosen", refusalFile(), 0, -1, {}, "", "Calldown", Answer::Ok, false},
-        Refusal{"upKazuDamagedSince", refusalFile(), 0, 2, {}, "", "Cup", Answer::Ok, false, damageKazu1},
-        Refusal{"bottomKazuDamagedSince", refusalFile(), 0, 2, {}, "", "Calldown", Answer::Ok, false, damageKazu1},
-        Refusal{"downEntryBeyondKazu", refusalFile(), 0, 3, {}, "", "Cdown", Answer::Ok, false,
+        Refusal{"upKazuDamagedSince",
+                refusalFile(),
+                0,
+                2,
+                {},
+                "",
+                "Cup",
+                Answer::Ok,
+                false,
+                damageKazu1},
+        Refusal{"bottomKazuDamagedSince",
+                refusalFile(),
+                0,
+                2,
+                {},
+                "",
+                "Calldown",
+                Answer::Ok,
+                false,
+                damageKazu1},
+        Refusal{"downEntryBeyondKazu",
+                refusalFile(),
+                0,
+                3,
+                {},
+                "",
+                "Cdown",
+                Answer::Ok,
+                false,
                 [] { palquin::ini::WriteIni("date1", "kazu", "2"); }},
         // Genre editing
-        Refusal{"newGenreCountNotANumber", refusalFile("abc"), -1, -1, {}, "名前", "CLtuika", Answer::Ok, false},
+        Refusal{"newGenreCountNotANumber",
+                refusalFile("abc"),
+                -1,
+                -1,
+                {},
+                "名前",
+                "CLtuika",
+                Answer::Ok,
+                false},
         Refusal{"renameEmpty", refusalFile(), 1, -1, {}, "", "CNamehenkou", Answer::Ok, false},
         Refusal{"renameNoGenre", kNoGenres, -1, -1, {}, "名前", "CNamehenkou", Answer::Ok, false},
-        Refusal{"genreDeleteCancel", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Cancel, true},
-        Refusal{"genreDeleteEscape", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Escape, true},
+        Refusal{
+            "genreDeleteCancel", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Cancel, true},
+        Refusal{
+            "genreDeleteEscape", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Escape, true},
         Refusal{"genreDeleteNoGenres", kNoGenres, -1, -1, {}, "", "CLsakujo", Answer::Ok, true},
-        Refusal{"genreDeleteBeforeDamaged", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Ok, true},
+        Refusal{
+            "genreDeleteBeforeDamaged", refusalFile(), 1, -1, {}, "", "CLsakujo", Answer::Ok, true},
         // Genre order
         Refusal{"genreUpFirst", refusalFile(), 0, -1, {}, "", "CLup", Answer::Ok, false},
         Refusal{"genreDownLast", refusalFile(), 3, -1, {}, "", "CLdown", Answer::Ok, false},
@@ -157,8 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"genreDownNoGenres", kNoGenres, -1, -1, {}, "", "CLdown", Answer::Ok, false},
         Refusal{"genreUpOverDamaged", refusalFile(), 3, -1, {}, "", "CLup", Answer::Ok, false},
         Refusal{"genreDownOntoDamaged", refusalFile(), 1, -1, {}, "", "CLdown", Answer::Ok, false},
-        Refusal{"genreUpDamagedItself", refusalFile("4", std::nullopt), 2, -1, {}, "", "CLup", Answer::Ok, false},
+        Refusal{"genreUpDamagedItself",
+                refusalFile("4", std::nullopt),
+                2,
+                -1,
+                {},
+                "",
+                "CLup",
+                Answer::Ok,
+                false},
         // Closing
         Refusal{"closeNoGenre", kNoGenres, -1, -1, {}, "", "Command1", Answer::Ok, false},
         Refusal{"closeKazuDamaged", refusalFile(), 2, -1, {}, "", "Command1", Answer::Ok, false}),
-    [](const ::testing::TestParamInfo<Refusal>& caseInfo) { return std::string(caseInfo.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& caseInfo) {
+        return std::string(caseInfo.param.name);
+    });

@@ -37,17 +37,21 @@ bool g_oneByOne = false;
 // Set, the next single-key write is made with a value the file cannot hold,
 // and copies go key by key so that they meet it too.
 bool g_refuseAWrite = false;
-}
-void realBeginBatch(const QString& path) __asm__("__real__ZN7palquin7profile10beginBatchERK7QString");
+}  // namespace
+void realBeginBatch(const QString& path) __asm__(
+    "__real__ZN7palquin7profile10beginBatchERK7QString");
 int realEndBatch() __asm__("__real__ZN7palquin7profile8endBatchEv");
-qsizetype realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
-                         const QList<QByteArray>&, qsizetype) __asm__(
-    "__real__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_x");
-void wrapBeginBatch(const QString& path) __asm__("__wrap__ZN7palquin7profile10beginBatchERK7QString");
+qsizetype
+realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&, const QList<QByteArray>&, qsizetype) __asm__(
+    "__real__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_"
+    "x");
+void wrapBeginBatch(const QString& path) __asm__(
+    "__wrap__ZN7palquin7profile10beginBatchERK7QString");
 int wrapEndBatch() __asm__("__wrap__ZN7palquin7profile8endBatchEv");
-qsizetype wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&,
-                         const QList<QByteArray>&, qsizetype) __asm__(
-    "__wrap__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_x");
+qsizetype
+wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&, const QList<QByteArray>&, qsizetype) __asm__(
+    "__wrap__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_"
+    "x");
 bool realWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
     "__real__ZN7palquin7profile11writeStringERK7QString14QByteArrayViewS4_S4_");
 bool wrapWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
@@ -80,19 +84,24 @@ using settings::Jsettei;
 
 QStringList genreFile()
 {
-    QStringList lines = {"[settei]", "jidou=0", "user=3", "user1=仕事", "user2=趣味", "user3=空",
-                         "syoki=0", "left=1500", "top=1500", "Width=4500", "Height=6000",
-                         "temae=0"};
-    lines << genreLines(1, {{"銀行", "taro", "p0"}, {"メール", "t@example.jp", "p1"},
-                            {"'引用'", " blank ", "p2"}, {"店", "shop", "p3"}});
+    QStringList lines = {"[settei]",   "jidou=0",    "user=3",      "user1=仕事",
+                         "user2=趣味", "user3=空",   "syoki=0",     "left=1500",
+                         "top=1500",   "Width=4500", "Height=6000", "temae=0"};
+    lines << genreLines(1,
+                        {{"銀行", "taro", "p0"},
+                         {"メール", "t@example.jp", "p1"},
+                         {"'引用'", " blank ", "p2"},
+                         {"店", "shop", "p3"}});
     lines << genreLines(2, {{"a", "ia", "pa"}, {"b", "ib", "pb"}});
-    lines << "[date3]" << "kazu=-1";
+    lines << "[date3]"
+          << "kazu=-1";
     return lines;
 }
 
 std::vector<std::pair<std::string, QByteArray>> files()
 {
-    std::vector<std::pair<std::string, QByteArray>> out = {{"genres", DataFolder::encode(genreFile())}};
+    std::vector<std::pair<std::string, QByteArray>> out = {
+        {"genres", DataFolder::encode(genreFile())}};
     const QDir damaged(QStringLiteral(PALQUIN_FIXTURES "/damaged"));
     for (const QString& name : damaged.entryList({QStringLiteral("*.ini")}, QDir::Files)) {
         QFile file(damaged.filePath(name));
@@ -128,9 +137,12 @@ const std::vector<UserAction>& actions()
         {"entry down", 0, 0, [](Jsettei& f) { click(&f, "Cdown"); }},
         {"entry to the top", 0, 3, [](Jsettei& f) { click(&f, "Callup"); }},
         {"entry to the bottom", 0, 0, [](Jsettei& f) { click(&f, "Calldown"); }},
-        {"new genre", 0, -1, [](Jsettei& f) { control<QLineEdit>(&f, "Ttuika")->setText("新"), click(&f, "CLtuika"); }},
+        {"new genre", 0, -1,
+         [](Jsettei& f) { control<QLineEdit>(&f, "Ttuika")->setText("新"), click(&f, "CLtuika"); }},
         {"rename genre", 1, -1,
-         [](Jsettei& f) { control<QLineEdit>(&f, "Ttuika")->setText("改名"), click(&f, "CNamehenkou"); }},
+         [](Jsettei& f) {
+             control<QLineEdit>(&f, "Ttuika")->setText("改名"), click(&f, "CNamehenkou");
+         }},
         {"delete first genre", 0, -1, [](Jsettei& f) { click(&f, "CLsakujo"); }},
         {"delete last genre", 2, -1, [](Jsettei& f) { click(&f, "CLsakujo"); }},
         {"genre up", 1, -1, [](Jsettei& f) { click(&f, "CLup"); }},
@@ -140,13 +152,12 @@ const std::vector<UserAction>& actions()
     return all;
 }
 
-
 // The file with each Pass sealed afresh by the action (its text differs run
 // by run) written as "SEALED".
 QByteArray withoutFreshSeals(const QByteArray& bytes, const QByteArray& before)
 {
-    static const QRegularExpression sealed(QRegularExpression::escape(pass::kMark) +
-                                           QStringLiteral("[A-Za-z0-9_-]+"));
+    static const QRegularExpression sealed(QRegularExpression::escape(pass::kMark)
+                                           + QStringLiteral("[A-Za-z0-9_-]+"));
     QString text = QString::fromLatin1(bytes);
     const QString old = QString::fromLatin1(before);
     for (const auto& match : sealed.globalMatch(text)) {
@@ -224,7 +235,8 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"write", QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"),
+    {"write",
+     QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().write = [](int fd, const iovec* chunks, int count) -> ssize_t {
              if (!failNow())
@@ -233,25 +245,34 @@ const Fault kFaults[] = {
              return -1;
          };
      }},
-    {"file sync", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
+    {"file sync",
+     QStringLiteral(
+         "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().syncFile = [](int fd) {
              return failNow() ? (errno = EIO, -1) : ::fsync(fd);
          };
      }},
-    {"rename", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
+    {"rename",
+     QStringLiteral(
+         "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().rename = [](const char* from, const char* to) {
              return failNow() ? (errno = EIO, -1) : ::rename(from, to);
          };
      }},
-    {"folder sync", QStringLiteral("ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
+    {"folder sync",
+     QStringLiteral(
+         "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。"),
      [] {
          profile::replaceSteps().syncFolder = [](int fd) {
              return failNow() ? (errno = EIO, -1) : ::fsync(fd);
          };
      }},
-    {"a refused write", QStringLiteral("改行など、date.ini に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。"),
+    {"a refused write",
+     QStringLiteral(
+         "改行など、date.ini "
+         "に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。"),
      [] { g_refuseAWrite = true; }},
 };
 
@@ -262,7 +283,7 @@ struct Shown {
     friend bool operator==(const Shown& a, const Shown& b)
     {
         return a.genres == b.genres && a.entries == b.entries && a.genre == b.genre
-               && a.entry == b.entry;
+            && a.entry == b.entry;
     }
 };
 
@@ -450,7 +471,9 @@ TEST_F(SaveTest, AFullDiskIsToldAndChangesNothing)
     QFile file(mountPoint.filePath("date.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bytes);
-    expectToldOnce(boxes, QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"));
+    expectToldOnce(
+        boxes,
+        QStringLiteral("ディスクがいっぱいです。空きを作ってから、もう一度操作してください。"));
     EXPECT_EQ(control<QLineEdit>(form, "Tuika_Name")->text(), "新規");
     form.reset();
     ::umount2(where.constData(), MNT_DETACH);

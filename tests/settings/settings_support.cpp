@@ -112,15 +112,15 @@ BoxSeen clickAnswering(QAbstractButton* button, Answer answer)
         seen.width = box->width();
         seen.font = box->font();
         switch (answer) {
-        case Answer::Ok:
-            box->button(QMessageBox::Ok)->click();
-            break;
-        case Answer::Cancel:
-            box->button(QMessageBox::Cancel)->click();
-            break;
-        case Answer::Escape:
-            QTest::keyClick(box, Qt::Key_Escape);
-            break;
+            case Answer::Ok:
+                box->button(QMessageBox::Ok)->click();
+                break;
+            case Answer::Cancel:
+                box->button(QMessageBox::Cancel)->click();
+                break;
+            case Answer::Escape:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
         }
     });
     button->click();
@@ -157,8 +157,8 @@ std::vector<BoxSeen> answeringEveryBox(const std::function<void()>& action)
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->isVisible())
             continue;
-        seen.push_back({true, box->windowTitle(), box->text(), box->icon(),
-                        box->standardButtons(), QMessageBox::NoButton, 0, box->font()});
+        seen.push_back({true, box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                        QMessageBox::NoButton, 0, box->font()});
         box->close();
     }
     return seen;

@@ -20,27 +20,40 @@ inline QByteArray unescape(std::string_view text)
         }
         const char e = text[++i];
         switch (e) {
-        case 's': out += ' '; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case '0': out += '\0'; break;
-        case 'E': break;
-        case 'x':
-            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-            break;
-        case '{': {
-            const size_t star = text.find('*', i);
-            const size_t close = text.find('}', star);
-            const int count = std::stoi(std::string(text.substr(i + 1, star - i - 1)));
-            const QByteArray unit = unescape(text.substr(star + 1, close - star - 1));
-            for (int n = 0; n < count; ++n)
-                out += unit;
-            i = close;
-            break;
-        }
-        default: out += e; break;  // \\ and \"
+            case 's':
+                out += ' ';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            case 'E':
+                break;
+            case 'x':
+                out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+                break;
+            case '{': {
+                const size_t star = text.find('*', i);
+                const size_t close = text.find('}', star);
+                const int count = std::stoi(std::string(text.substr(i + 1, star - i - 1)));
+                const QByteArray unit = unescape(text.substr(star + 1, close - star - 1));
+                for (int n = 0; n < count; ++n)
+                    out += unit;
+                i = close;
+                break;
+            }
+            default:
+                out += e;
+                break;  // \\ and \"
         }
     }
     return out;

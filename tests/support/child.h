@@ -54,7 +54,7 @@ public:
     {
         if (const int threads = threadCount(); threads != 1) {
             problem_ = "this process has " + std::to_string(threads)
-                       + " threads: a forked child could inherit a held lock";
+                + " threads: a forked child could inherit a held lock";
             return;
         }
         int fds[2];
@@ -98,7 +98,7 @@ public:
     {
         char c = 0;
         return readSome(&c, 1, QDeadlineTimer(boundMs)) == 1 ? std::optional<char>(c)
-                                                              : std::nullopt;
+                                                             : std::nullopt;
     }
 
     // All the child writes until it closes its end; nothing when the bound

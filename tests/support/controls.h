@@ -32,9 +32,9 @@ T* control(const Window& window, const char* name)
         throw std::logic_error(std::string("no control named ") + name);
     T* found = qobject_cast<T*>(named);
     if (!found)
-        throw std::logic_error(std::string("the control ") + name + " is a " +
-                               named->metaObject()->className() + ", not a " +
-                               T::staticMetaObject.className());
+        throw std::logic_error(std::string("the control ") + name + " is a "
+                               + named->metaObject()->className() + ", not a "
+                               + T::staticMetaObject.className());
     return found;
 }
 

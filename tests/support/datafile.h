@@ -18,10 +18,7 @@ public:
     QString path() const { return dir.filePath(QStringLiteral("date.ini")); }
 
     // Lines joined with CR LF, as the Windows functions write them.
-    void write(const QStringList& lines) const
-    {
-        writeBytes(encode(lines));
-    }
+    void write(const QStringList& lines) const { writeBytes(encode(lines)); }
     void writeBytes(const QByteArray& bytes) const;
     QByteArray bytes() const;
     bool exists() const { return QFile::exists(path()); }

@@ -65,13 +65,14 @@ static void title(void* data, struct org_kde_plasma_window* w, const char* text)
 static void app_id(void* data, struct org_kde_plasma_window* w, const char* id)
 {
     (void)w;
-    snprintf(((struct window*)data)->app_id, sizeof ((struct window*)data)->app_id, "%s", id);
+    snprintf(((struct window*)data)->app_id, sizeof((struct window*)data)->app_id, "%s", id);
 }
 static void state(void* data, struct org_kde_plasma_window* w, uint32_t flags)
 {
     (void)w;
     ((struct window*)data)->active = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
-    ((struct window*)data)->above = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_KEEP_ABOVE) != 0;
+    ((struct window*)data)->above =
+        (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_KEEP_ABOVE) != 0;
 }
 static void initial_state(void* data, struct org_kde_plasma_window* w)
 {

@@ -39,9 +39,8 @@ int main(int argc, char** argv)
     }
     const QDBusObjectPath session = opened.arguments().at(1).value<QDBusObjectPath>();
     const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
-    const QDBusMessage secrets = service.call(QStringLiteral("GetSecrets"),
-                                              QVariant::fromValue(unlocked),
-                                              QVariant::fromValue(session));
+    const QDBusMessage secrets = service.call(
+        QStringLiteral("GetSecrets"), QVariant::fromValue(unlocked), QVariant::fromValue(session));
     if (secrets.type() == QDBusMessage::ErrorMessage) {
         std::fprintf(stderr, "keyring_secrets: %s\n", qPrintable(secrets.errorMessage()));
         return 1;

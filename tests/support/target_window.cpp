@@ -42,8 +42,8 @@ int readClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     report("formats", data ? data->formats().join(QLatin1Char(',')).toUtf8() : QByteArray());
-    report("hint", data ? data->data(QStringLiteral("x-kde-passwordManagerHint")).toHex()
-                        : QByteArray());
+    report("hint",
+           data ? data->data(QStringLiteral("x-kde-passwordManagerHint")).toHex() : QByteArray());
     report("text", QGuiApplication::clipboard()->text().toUtf8().toHex());
     return 0;
 }
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
     QObject::connect(field, &QLineEdit::textChanged, field, [times](const QString& text) {
         QByteArray line = text.toUtf8().toHex();
         if (times) {
-            timespec now {};
+            timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             line += ' ' + QByteArray::number(qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
         }

@@ -71,7 +71,8 @@ TEST_F(ListBoxView, FilledAfreshItShowsItsFirstItem)
         const char* name;
         int count;
     };
-    for (const Case& c : {Case{"as many", 15}, Case{"more", 40}, Case{"fewer, still scrolling", 9}}) {
+    for (const Case& c :
+         {Case{"as many", 15}, Case{"more", 40}, Case{"fewer, still scrolling", 9}}) {
         SCOPED_TRACE(c.name);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         list->clearItems();
@@ -89,8 +90,11 @@ TEST_F(ListBoxView, AScrollBarShowsWhenTheItemsOverflow)
         int count;
         bool overflows;
     };
-    const Case cases[] = {{"none", 0, false}, {"a few", 3, false}, {"fifteen", 15, true},
-                          {"one again", 1, false}, {"a thousand", 1000, true}};
+    const Case cases[] = {{"none", 0, false},
+                          {"a few", 3, false},
+                          {"fifteen", 15, true},
+                          {"one again", 1, false},
+                          {"a thousand", 1000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list->clearItems();

@@ -73,8 +73,8 @@ TEST(Notice, ComesUpCentredOnItsWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         ASSERT_FALSE(seen.isNull()) << "no notice came up";
-        const QRect over = c.owned ? owner.frameGeometry()
-                                   : QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect over =
+            c.owned ? owner.frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_LE((seen.center() - over.center()).manhattanLength(), 2)
             << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
     }
@@ -92,8 +92,9 @@ TEST(Look, QtsOwnTextsAreJapanese)
             continue;
         ++actions;
         const QString text = action->text();
-        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7F; }))
-            << text.toStdString();
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() > 0x7F;
+        })) << text.toStdString();
     }
     EXPECT_GE(actions, 7);  // undo, redo, cut, copy, paste, delete, select all
 }

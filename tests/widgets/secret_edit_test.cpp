@@ -82,10 +82,10 @@ TEST(VisibleLength, CountsCharactersAsTheUserSeesThem)
     } cases[] = {
         {"", 0},
         {"abc", 3},
-        {QString::fromUtf8("pw😀𠮷"), 4},                  // two outside the BMP
-        {QString::fromUtf8("e\u0301x"), 2},                // a combining accent
-        {QString::fromUtf8("🇯🇵"), 1},                     // a flag of two letters
-        {QString::fromUtf8("👨\u200d👩\u200d👧"), 1},      // joined emoji
+        {QString::fromUtf8("pw😀𠮷"), 4},  // two outside the BMP
+        {QString::fromUtf8("e\u0301x"), 2},  // a combining accent
+        {QString::fromUtf8("🇯🇵"), 1},  // a flag of two letters
+        {QString::fromUtf8("👨\u200d👩\u200d👧"), 1},  // joined emoji
     };
     for (const auto& c : cases) {
         EXPECT_EQ(visibleLength(c.text), c.length) << c.text.toStdString();
@@ -98,16 +98,16 @@ TEST_F(SecretEdit, EditsLikeALineEditWhileShowingOnlyMasks)
     const QString smile = QString::fromUtf8("😀");
     const QString accent = QString::fromUtf8("\u0301");
     using Edit = std::function<void(SecretLineEdit&)>;
-    const auto keys = [](QString text) {
-        return [text](SecretLineEdit& b) { type(&b, text); };
-    };
+    const auto keys = [](QString text) { return [text](SecretLineEdit& b) { type(&b, text); }; };
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
         return [k, mods](SecretLineEdit& b) { QTest::keyClick(&b, k, mods); };
     };
     const auto select = [](int from, int length) {
         return [from, length](SecretLineEdit& b) { b.setSelection(from, length); };
     };
-    const auto cursorAt = [](int at) { return [at](SecretLineEdit& b) { b.setCursorPosition(at); }; };
+    const auto cursorAt = [](int at) {
+        return [at](SecretLineEdit& b) { b.setCursorPosition(at); };
+    };
     const struct {
         const char* name;
         QString before;
@@ -118,18 +118,39 @@ TEST_F(SecretEdit, EditsLikeALineEditWhileShowingOnlyMasks)
         {"typed at the end", "", {keys("abc")}, "abc", 3},
         {"typed in the middle", "ad", {cursorAt(1), keys("bc")}, "abcd", 3},
         {"typed over a selection", "abcd", {select(1, 2), keys("X")}, "aXd", 2},
-        {"backspace takes a whole character", "a" + smile + "b", {cursorAt(2), key(Qt::Key_Backspace)}, "ab", 1},
-        {"delete takes a whole character", "a" + smile + "b", {cursorAt(1), key(Qt::Key_Delete)}, "ab", 1},
+        {"backspace takes a whole character",
+         "a" + smile + "b",
+         {cursorAt(2), key(Qt::Key_Backspace)},
+         "ab",
+         1},
+        {"delete takes a whole character",
+         "a" + smile + "b",
+         {cursorAt(1), key(Qt::Key_Delete)},
+         "ab",
+         1},
         {"backspace over a selection", "abcd", {select(0, 3), key(Qt::Key_Backspace)}, "d", 0},
         {"a mark typed joins its character", "e", {keys(accent), keys("x")}, "e" + accent + "x", 2},
-        {"left and right step by characters", "a" + smile + "b",
-         {key(Qt::Key_Left), key(Qt::Key_Left), keys("X")}, "aX" + smile + "b", 2},
-        {"select all and delete", "abc", {key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete)}, "", 0},
-        {"home, shift+end, type", "abc",
-         {key(Qt::Key_Home), key(Qt::Key_End, Qt::ShiftModifier), keys("z")}, "z", 1},
+        {"left and right step by characters",
+         "a" + smile + "b",
+         {key(Qt::Key_Left), key(Qt::Key_Left), keys("X")},
+         "aX" + smile + "b",
+         2},
+        {"select all and delete",
+         "abc",
+         {key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete)},
+         "",
+         0},
+        {"home, shift+end, type",
+         "abc",
+         {key(Qt::Key_Home), key(Qt::Key_End, Qt::ShiftModifier), keys("z")},
+         "z",
+         1},
         {"undo clears the box", "ab", {keys("cd"), key(Qt::Key_Z, Qt::ControlModifier)}, "", 0},
-        {"cut removes but copies nothing", "abcd",
-         {select(1, 2), key(Qt::Key_X, Qt::ControlModifier)}, "ad", 1},
+        {"cut removes but copies nothing",
+         "abcd",
+         {select(1, 2), key(Qt::Key_X, Qt::ControlModifier)},
+         "ad",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +177,8 @@ TEST_F(SecretEdit, TakesPastedAndDroppedTextAsTyped)
 
     // The context menu's paste.
     box.setSelection(0, 5);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), box.mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                box.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&box, &menuEvent);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);

@@ -19,8 +19,8 @@ public:
     ~FakeServices() override;
 
     // --- Scripted by the test ---
-    QString folder;                        // the "executable's" folder
-    SoleCopyClaim soleCopy;                // what claimSoleCopy() answers
+    QString folder;  // the "executable's" folder
+    SoleCopyClaim soleCopy;  // what claimSoleCopy() answers
     // Each read of the clock advances it by this much, so busy waits end.
     quint32 tickStep = 1;
 

@@ -20,16 +20,16 @@ public:
     ~FakeWindowSystem() override;
 
     // --- Scripted by the test ---
-    WindowHandle foreground = 0;           // what foregroundWindow() answers
-    WindowHandle underPointer = 0;         // what windowAt() answers
-    QPoint pointer;                        // what pointerPosition() answers
+    WindowHandle foreground = 0;  // what foregroundWindow() answers
+    WindowHandle underPointer = 0;  // what windowAt() answers
+    QPoint pointer;  // what pointerPosition() answers
     // What pointerOverOwnWindow() answers, as a Wayland session tells it
     // from enter and leave events; unset: whether underPointer is ours.
     std::optional<bool> pointerOverOwn;
-    bool keepsWindowsOnTop = true;         // what keepsOnTop() answers
+    bool keepsWindowsOnTop = true;  // what keepsOnTop() answers
     // Whether watchForeground() takes the watch; then tellForeground() runs it.
     bool tellsForegroundChanges = false;
-    QSet<WindowHandle> existingWindows;    // what bringToForeground() accepts
+    QSet<WindowHandle> existingWindows;  // what bringToForeground() accepts
     bool pasteSupported = true;
     // Whether a window brought forward becomes the foreground window.
     bool foregroundFollowsActivation = true;

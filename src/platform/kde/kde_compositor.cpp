@@ -24,8 +24,7 @@ constexpr uint32_t kPlasmaKeepAbove = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_KEE
 // A listener for an event of no interest.
 template <typename... Args>
 void ignore(void*, Args...)
-{
-}
+{}
 
 }  // namespace
 
@@ -110,12 +109,12 @@ struct KdeListeners {
         handle->compositor->forget(handle);
     }
 
-    static constexpr org_kde_plasma_window_management_listener managerListener {
+    static constexpr org_kde_plasma_window_management_listener managerListener{
         ignore<org_kde_plasma_window_management*, uint32_t>, window,
         ignore<org_kde_plasma_window_management*, wl_array*>,
         ignore<org_kde_plasma_window_management*, const char*>,
         ignore<org_kde_plasma_window_management*, uint32_t, const char*>};
-    static constexpr org_kde_plasma_window_listener windowListener {
+    static constexpr org_kde_plasma_window_listener windowListener{
         title,
         appId,
         state,
@@ -167,16 +166,15 @@ std::unique_ptr<KdeCompositor> KdeCompositor::attach(std::unique_ptr<Connection>
                   "palquin --install-desktop)",
                   !compositor->listsToplevels() && !compositor->takesKeys()
                       ? "neither a window list nor keys"
-                  : compositor->listsToplevels() ? "no keys"
-                                                 : "no window list");
+                      : compositor->listsToplevels() ? "no keys"
+                                                     : "no window list");
     c.readAsTheyCome();
     return compositor;
 }
 
 KdeCompositor::KdeCompositor(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)), globals_(std::make_unique<Globals>())
-{
-}
+{}
 
 KdeCompositor::~KdeCompositor()
 {
@@ -195,20 +193,11 @@ bool KdeCompositor::listsToplevels() const
     return globals_->plasmaWindows && !connection_->failed();
 }
 
-bool KdeCompositor::takesKeys() const
-{
-    return globals_->fakeInput && !connection_->failed();
-}
+bool KdeCompositor::takesKeys() const { return globals_->fakeInput && !connection_->failed(); }
 
-void KdeCompositor::update()
-{
-    connection_->update();
-}
+void KdeCompositor::update() { connection_->update(); }
 
-bool KdeCompositor::sync()
-{
-    return connection_->sync();
-}
+bool KdeCompositor::sync() { return connection_->sync(); }
 
 bool KdeCompositor::activate(quint32 toplevel)
 {

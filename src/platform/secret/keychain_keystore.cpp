@@ -36,29 +36,29 @@ bool g_serviceAnswered = false;
 
 bool answeredByService(QKeychain::Error error)
 {
-    return error == QKeychain::NoError || error == QKeychain::EntryNotFound ||
-           error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound
+        || error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
 }
 
 KeyStatus statusOf(QKeychain::Error error)
 {
     switch (error) {
-    case QKeychain::NoError:
-        return KeyStatus::Ok;
-    case QKeychain::EntryNotFound:
-        return KeyStatus::NotFound;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        return KeyStatus::Unreachable;
-    case QKeychain::OtherError:
-        // The Secret Service backend reports a missing bus, a missing or
-        // crashed service and a D-Bus timeout this way, keyring errors proper
-        // as the codes above. A locked keyring is told apart afterwards.
-        return KeyStatus::Unreachable;
-    case QKeychain::CouldNotDeleteEntry:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
-        break;
+        case QKeychain::NoError:
+            return KeyStatus::Ok;
+        case QKeychain::EntryNotFound:
+            return KeyStatus::NotFound;
+        case QKeychain::NoBackendAvailable:
+        case QKeychain::NotImplemented:
+            return KeyStatus::Unreachable;
+        case QKeychain::OtherError:
+            // The Secret Service backend reports a missing bus, a missing or
+            // crashed service and a D-Bus timeout this way, keyring errors proper
+            // as the codes above. A locked keyring is told apart afterwards.
+            return KeyStatus::Unreachable;
+        case QKeychain::CouldNotDeleteEntry:
+        case QKeychain::AccessDeniedByUser:
+        case QKeychain::AccessDenied:
+            break;
     }
     return KeyStatus::Failed;
 }
@@ -80,17 +80,20 @@ protected:
     {
         auto* job = new QKeychain::ReadPasswordJob(options_.service);
         job->setKey(name);
-        run(job, options_.readBound, [job](Reply* reply) {
-            if (reply->status != KeyStatus::Ok)
-                return;
-            const QByteArray data = job->binaryData();
-            reply->value = seal::LockedBytes::copyOf(data);
-            clearInPlace(data);
-            if (reply->value.isNull() && !data.isEmpty()) {
-                reply->status = KeyStatus::Failed;
-                reply->detail = QStringLiteral("no locked memory for the key");
-            }
-        }, done);
+        run(
+            job, options_.readBound,
+            [job](Reply* reply) {
+                if (reply->status != KeyStatus::Ok)
+                    return;
+                const QByteArray data = job->binaryData();
+                reply->value = seal::LockedBytes::copyOf(data);
+                clearInPlace(data);
+                if (reply->value.isNull() && !data.isEmpty()) {
+                    reply->status = KeyStatus::Failed;
+                    reply->detail = QStringLiteral("no locked memory for the key");
+                }
+            },
+            done);
     }
 
     void writeEntry(const QString& name, const seal::LockedBytes& value, ReplyDone done) override
@@ -133,38 +136,38 @@ private:
         auto* timer = new QTimer(job);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(job, &QKeychain::Job::finished, job, [this, alive = alive_, job, timer,
-                                                               settled, overdue, take, done] {
-            job->deleteLater();
-            if (*settled) {  // answered at last, after its bound
-                *overdue = false;
-                return;
-            }
-            *settled = true;
-            timer->stop();
-            if (answeredByService(job->error()))
-                g_serviceAnswered = true;
-            Reply reply;
-            reply.status = statusOf(job->error());
-            if (reply.status != KeyStatus::Ok)
-                reply.detail = job->errorString();
-            else if (take)
-                take(&reply);
-            if (*alive)
-                tellLockedApart(std::move(reply), done);
-        });
-        QObject::connect(timer, &QTimer::timeout, job, [this, alive = alive_, settled, overdue,
-                                                        bound, done] {
-            *settled = true;
-            *overdue = true;
-            g_overdueJobRunning = overdue;
-            Reply reply;
-            reply.status = KeyStatus::TimedOut;
-            reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
-                               .arg(qlonglong(bound.count()));
-            if (*alive)
-                tellLockedApart(std::move(reply), done);
-        });
+        QObject::connect(job, &QKeychain::Job::finished, job,
+                         [this, alive = alive_, job, timer, settled, overdue, take, done] {
+                             job->deleteLater();
+                             if (*settled) {  // answered at last, after its bound
+                                 *overdue = false;
+                                 return;
+                             }
+                             *settled = true;
+                             timer->stop();
+                             if (answeredByService(job->error()))
+                                 g_serviceAnswered = true;
+                             Reply reply;
+                             reply.status = statusOf(job->error());
+                             if (reply.status != KeyStatus::Ok)
+                                 reply.detail = job->errorString();
+                             else if (take)
+                                 take(&reply);
+                             if (*alive)
+                                 tellLockedApart(std::move(reply), done);
+                         });
+        QObject::connect(
+            timer, &QTimer::timeout, job, [this, alive = alive_, settled, overdue, bound, done] {
+                *settled = true;
+                *overdue = true;
+                g_overdueJobRunning = overdue;
+                Reply reply;
+                reply.status = KeyStatus::TimedOut;
+                reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
+                                   .arg(qlonglong(bound.count()));
+                if (*alive)
+                    tellLockedApart(std::move(reply), done);
+            });
         timer->start(bound);
         job->start();
     }
@@ -187,20 +190,21 @@ private:
             return deliver(std::move(reply), done);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, kLockQueryMs));
         auto held = std::make_shared<Reply>(std::move(reply));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [alive = alive_, watcher, held, done] {
-                             watcher->deleteLater();
-                             const QDBusPendingReply<QDBusVariant> locked = *watcher;
-                             if (locked.isValid() && locked.value().variant().toBool()) {
-                                 held->status = KeyStatus::Locked;
-                                 held->detail += QStringLiteral(" (the keyring is locked)");
-                             } else if (locked.isValid() && held->status == KeyStatus::Unreachable) {
-                                 // It answers, so it was reached: the call failed otherwise.
-                                 held->status = KeyStatus::Failed;
-                             }
-                             if (*alive)
-                                 done(std::move(*held));
-                         });
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [alive = alive_, watcher, held, done] {
+                watcher->deleteLater();
+                const QDBusPendingReply<QDBusVariant> locked = *watcher;
+                if (locked.isValid() && locked.value().variant().toBool()) {
+                    held->status = KeyStatus::Locked;
+                    held->detail += QStringLiteral(" (the keyring is locked)");
+                } else if (locked.isValid() && held->status == KeyStatus::Unreachable) {
+                    // It answers, so it was reached: the call failed otherwise.
+                    held->status = KeyStatus::Failed;
+                }
+                if (*alive)
+                    done(std::move(*held));
+            });
     }
 
     void deliver(Reply reply, ReplyDone done)

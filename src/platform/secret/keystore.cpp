@@ -9,12 +9,18 @@ namespace {
 const char* statusName(KeyStatus status)
 {
     switch (status) {
-    case KeyStatus::Ok: return "ok";
-    case KeyStatus::NotFound: return "not found";
-    case KeyStatus::Locked: return "the keyring is locked";
-    case KeyStatus::Unreachable: return "no keyring service";
-    case KeyStatus::TimedOut: return "timed out";
-    case KeyStatus::Failed: break;
+        case KeyStatus::Ok:
+            return "ok";
+        case KeyStatus::NotFound:
+            return "not found";
+        case KeyStatus::Locked:
+            return "the keyring is locked";
+        case KeyStatus::Unreachable:
+            return "no keyring service";
+        case KeyStatus::TimedOut:
+            return "timed out";
+        case KeyStatus::Failed:
+            break;
     }
     return "failed";
 }
@@ -119,25 +125,25 @@ void KeyStore::makeKey(KeyDone done)
             }
             if (pointer.status != KeyStatus::NotFound) {
                 dropUnused(name);
-                return done(failure("reading current-key after writing the new key",
-                                    pointer.status, pointer.detail));
+                return done(failure("reading current-key after writing the new key", pointer.status,
+                                    pointer.detail));
             }
-            writeEntry(pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()),
-                       [this, done, key, id, name](Reply pointed) {
-                           if (pointed.status != KeyStatus::Ok) {
-                               // A write that ran out of time may still land
-                               // and name the key: keep it then.
-                               if (pointed.status != KeyStatus::TimedOut)
-                                   dropUnused(name);
-                               return done(failure("writing current-key", pointed.status,
-                                                   pointed.detail));
-                           }
-                           KeyResult result;
-                           result.status = KeyStatus::Ok;
-                           result.key = std::move(*key);
-                           result.id = id;
-                           done(std::move(result));
-                       });
+            writeEntry(
+                pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()),
+                [this, done, key, id, name](Reply pointed) {
+                    if (pointed.status != KeyStatus::Ok) {
+                        // A write that ran out of time may still land
+                        // and name the key: keep it then.
+                        if (pointed.status != KeyStatus::TimedOut)
+                            dropUnused(name);
+                        return done(failure("writing current-key", pointed.status, pointed.detail));
+                    }
+                    KeyResult result;
+                    result.status = KeyStatus::Ok;
+                    result.key = std::move(*key);
+                    result.id = id;
+                    done(std::move(result));
+                });
         });
     });
 }

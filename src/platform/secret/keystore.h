@@ -27,19 +27,19 @@
 namespace palquin::platform {
 
 enum class KeyStatus {
-    Ok,           // done; for a read, the key is in the result
-    NotFound,     // the keyring, open, holds no such entry
-    Locked,       // the keyring answered, but is locked (or its unlock was dismissed)
+    Ok,  // done; for a read, the key is in the result
+    NotFound,  // the keyring, open, holds no such entry
+    Locked,  // the keyring answered, but is locked (or its unlock was dismissed)
     Unreachable,  // no keyring service could be reached
-    TimedOut,     // the keyring did not answer within the bound
-    Failed,       // it answered with an error, or the entry is malformed
+    TimedOut,  // the keyring did not answer within the bound
+    Failed,  // it answered with an error, or the entry is malformed
 };
 
 struct KeyResult {
     KeyStatus status = KeyStatus::Failed;
     seal::LockedBytes key;  // kKeyBytes when status is Ok
-    QByteArray id;          // the key's id (kKeyIdBytes) when status is Ok
-    QString detail;         // the keyring's own words, for the log
+    QByteArray id;  // the key's id (kKeyIdBytes) when status is Ok
+    QString detail;  // the keyring's own words, for the log
 };
 
 class KeyStore {

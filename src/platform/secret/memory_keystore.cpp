@@ -30,16 +30,16 @@ void MemoryKeyStore::clear()
 bool MemoryKeyStore::answersLikeFailure(Reply* reply) const
 {
     switch (answer) {
-    case Answer::Unreachable:
-        reply->status = KeyStatus::Unreachable;
-        reply->detail = QStringLiteral("no keyring service");
-        return true;
-    case Answer::TimesOut:
-        reply->status = KeyStatus::TimedOut;
-        reply->detail = QStringLiteral("the keyring did not answer");
-        return true;
-    default:
-        return false;
+        case Answer::Unreachable:
+            reply->status = KeyStatus::Unreachable;
+            reply->detail = QStringLiteral("no keyring service");
+            return true;
+        case Answer::TimesOut:
+            reply->status = KeyStatus::TimedOut;
+            reply->detail = QStringLiteral("the keyring did not answer");
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -73,8 +73,7 @@ void MemoryKeyStore::readEntry(const QString& name, ReplyDone done)
     answerWith(std::move(reply), done);
 }
 
-void MemoryKeyStore::writeEntry(const QString& name, const seal::LockedBytes& value,
-                                ReplyDone done)
+void MemoryKeyStore::writeEntry(const QString& name, const seal::LockedBytes& value, ReplyDone done)
 {
     Reply reply;
     if (answersLikeFailure(&reply))

@@ -14,11 +14,11 @@ namespace palquin::platform {
 class MemoryKeyStore : public KeyStore {
 public:
     enum class Answer {
-        Open,              // reachable and unlocked
-        LockedRefusing,    // reads say "locked"; writes fail (the unlock prompt was dismissed)
+        Open,  // reachable and unlocked
+        LockedRefusing,  // reads say "locked"; writes fail (the unlock prompt was dismissed)
         LockedUntilWrite,  // reads say "locked" until a write opens it (the user unlocked at the prompt)
-        Unreachable,       // no keyring service
-        TimesOut,          // the keyring never answers
+        Unreachable,  // no keyring service
+        TimesOut,  // the keyring never answers
     };
 
     Answer answer = Answer::Open;

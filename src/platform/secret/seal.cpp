@@ -57,8 +57,7 @@ LockedBytes::~LockedBytes()
 
 LockedBytes::LockedBytes(LockedBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
-{
-}
+{}
 
 LockedBytes& LockedBytes::operator=(LockedBytes&& other) noexcept
 {
@@ -92,8 +91,8 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-std::optional<QByteArray> sealPadded(const LockedBytes& key, QByteArrayView plain,
-                                     int paddedSize, QByteArrayView associated)
+std::optional<QByteArray> sealPadded(const LockedBytes& key, QByteArrayView plain, int paddedSize,
+                                     QByteArrayView associated)
 {
     if (key.size() != kKeyBytes || paddedSize <= 0 || plain.size() >= paddedSize)
         return std::nullopt;
@@ -104,8 +103,9 @@ std::optional<QByteArray> sealPadded(const LockedBytes& key, QByteArrayView plai
         std::memcpy(padded.data(), plain.data(), size_t(plain.size()));
     size_t paddedLength = 0;
     if (sodium_pad(&paddedLength, padded.data(), size_t(plain.size()), size_t(paddedSize),
-                   size_t(paddedSize)) != 0 ||
-        paddedLength != size_t(paddedSize))
+                   size_t(paddedSize))
+            != 0
+        || paddedLength != size_t(paddedSize))
         return std::nullopt;
 
     QByteArray sealed(kNonceBytes + paddedSize + kTagBytes, '\0');
@@ -134,7 +134,8 @@ std::optional<LockedBytes> openPadded(const LockedBytes& key, QByteArrayView sea
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             padded.data(), &openedLength, nullptr, nonce + kNonceBytes,
             (unsigned long long)(sealed.size() - kNonceBytes), bytesOf(associated),
-            (unsigned long long)associated.size(), nonce, key.data()) != 0)
+            (unsigned long long)associated.size(), nonce, key.data())
+        != 0)
         return std::nullopt;
     size_t plainLength = 0;
     if (sodium_unpad(&plainLength, padded.data(), size_t(openedLength), size_t(paddedSize)) != 0)

@@ -52,8 +52,8 @@ QByteArray randomBytes(int count);
 // ciphertext and the tag: paddedSize + kOverheadBytes bytes. Nothing when
 // `plain` is not shorter than `paddedSize` (padding takes at least one byte)
 // or `key` is not a key.
-std::optional<QByteArray> sealPadded(const LockedBytes& key, QByteArrayView plain,
-                                     int paddedSize, QByteArrayView associated);
+std::optional<QByteArray> sealPadded(const LockedBytes& key, QByteArrayView plain, int paddedSize,
+                                     QByteArrayView associated);
 
 // Opens what sealPadded made under the same key and associated data and
 // strips the padding. Nothing when it was sealed otherwise or was changed.

@@ -11,10 +11,7 @@ quint32 Compositor::activated() const
     return 0;
 }
 
-bool Compositor::keepAbove(quint32, bool)
-{
-    return false;
-}
+bool Compositor::keepAbove(quint32, bool) { return false; }
 
 void Compositor::change(quint32 number, const Toplevel& toplevel)
 {

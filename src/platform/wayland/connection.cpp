@@ -22,7 +22,7 @@ struct RegistryListener {
     }
     static void globalRemove(void*, wl_registry*, uint32_t) {}
 
-    static constexpr wl_registry_listener listener {global, globalRemove};
+    static constexpr wl_registry_listener listener{global, globalRemove};
 };
 
 // One round trip: the compositor's answer to a wl_display.sync.
@@ -42,7 +42,7 @@ struct Connection::Pending {
     {
         static_cast<Pending*>(data)->answered = true;
     }
-    static constexpr wl_callback_listener listener {done};
+    static constexpr wl_callback_listener listener{done};
 };
 
 std::unique_ptr<Connection> Connection::open()
@@ -93,13 +93,11 @@ void* Connection::bind(const wl_interface& interface, uint32_t version, uint32_t
     const Global* global = find(interface);
     if (!global || global->version < least)
         return nullptr;
-    return wl_registry_bind(registry_, global->name, &interface, std::min(global->version, version));
+    return wl_registry_bind(registry_, global->name, &interface,
+                            std::min(global->version, version));
 }
 
-bool Connection::failed() const
-{
-    return wl_display_get_error(display_) != 0;
-}
+bool Connection::failed() const { return wl_display_get_error(display_) != 0; }
 
 void Connection::update()
 {
@@ -113,7 +111,7 @@ void Connection::update()
     while (wl_display_prepare_read(display_) != 0)
         wl_display_dispatch_pending(display_);
     wl_display_flush(display_);
-    pollfd ready {wl_display_get_fd(display_), POLLIN, 0};
+    pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&ready, 1, 0) > 0)
         wl_display_read_events(display_);
     else
@@ -132,7 +130,7 @@ void Connection::readUntil(const bool& answered, int boundMs)
             break;
         }
         wl_display_flush(display_);
-        pollfd ready {wl_display_get_fd(display_), POLLIN, 0};
+        pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
         const int polled = poll(&ready, 1, int(deadline.remainingTime()));
         if (polled > 0)
             wl_display_read_events(display_);
@@ -168,7 +166,8 @@ bool Connection::sync(int boundMs)
 
 void Connection::readAsTheyCome()
 {
-    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+    notifier_ =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { update(); });
 }
 

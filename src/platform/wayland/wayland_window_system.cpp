@@ -68,20 +68,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Enter:
-            if (auto* window = qobject_cast<QWindow*>(watched))
-                under_ = window;
-            break;
-        case QEvent::Leave:
-            if (auto* window = qobject_cast<QWindow*>(watched); window && window == under_)
-                under_ = nullptr;
-            break;
-        case QEvent::Show:
-            if (auto* widget = qobject_cast<QWidget*>(watched))
-                fixUntilListed(widget);
-            break;
-        default:
-            break;
+            case QEvent::Enter:
+                if (auto* window = qobject_cast<QWindow*>(watched))
+                    under_ = window;
+                break;
+            case QEvent::Leave:
+                if (auto* window = qobject_cast<QWindow*>(watched); window && window == under_)
+                    under_ = nullptr;
+                break;
+            case QEvent::Show:
+                if (auto* widget = qobject_cast<QWidget*>(watched))
+                    fixUntilListed(widget);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -91,8 +91,8 @@ private:
     {
         // Only a window of its own, the first time: dialogs and message
         // boxes, which have a parent, float anyway.
-        if (!widget->isWindow() || widget->parentWidget() || widget->windowType() != Qt::Window ||
-            widget->property(kFloated).toBool())
+        if (!widget->isWindow() || widget->parentWidget() || widget->windowType() != Qt::Window
+            || widget->property(kFloated).toBool())
             return;
         QWindow* window = widget->windowHandle();
         if (!window)
@@ -126,7 +126,8 @@ private:
 };
 
 WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor)
-    : compositor_(std::move(compositor)), watch_(std::make_unique<Watch>(*this)),
+    : compositor_(std::move(compositor)),
+      watch_(std::make_unique<Watch>(*this)),
       ownAppId_(applicationId())
 {
     if (compositor_) {
@@ -201,15 +202,9 @@ bool WaylandWindowSystem::bringToForeground(WindowHandle window)
     return compositor_->activate(window);
 }
 
-WindowHandle WaylandWindowSystem::windowAt(const QPoint&)
-{
-    return 0;
-}
+WindowHandle WaylandWindowSystem::windowAt(const QPoint&) { return 0; }
 
-QPoint WaylandWindowSystem::pointerPosition()
-{
-    return QCursor::pos();
-}
+QPoint WaylandWindowSystem::pointerPosition() { return QCursor::pos(); }
 
 bool WaylandWindowSystem::pointerOverOwnWindow(const QVector<WindowHandle>&)
 {
@@ -234,10 +229,7 @@ void WaylandWindowSystem::setTopmost(QWidget* window, bool topmost)
     keepAsWished();
 }
 
-bool WaylandWindowSystem::keepsOnTop() const
-{
-    return compositor_ && compositor_->keepsAbove();
-}
+bool WaylandWindowSystem::keepsOnTop() const { return compositor_ && compositor_->keepsAbove(); }
 
 // A window is known to the compositor by its application id and title only;
 // Qt may add the program's name to a title.
@@ -248,8 +240,8 @@ void WaylandWindowSystem::keepAsWished()
             continue;
         const QString title = widget->windowTitle();
         for (const auto& [number, toplevel] : compositor_->toplevels()) {
-            if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title) &&
-                toplevel.keptAbove != above)
+            if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title)
+                && toplevel.keptAbove != above)
                 compositor_->keepAbove(number, above);
         }
     }
@@ -260,9 +252,6 @@ bool WaylandWindowSystem::canPaste() const
     return compositor_ && compositor_->listsToplevels() && compositor_->takesKeys();
 }
 
-bool WaylandWindowSystem::sendPaste()
-{
-    return canPaste() && compositor_->sendCtrlV();
-}
+bool WaylandWindowSystem::sendPaste() { return canPaste() && compositor_->sendCtrlV(); }
 
 }  // namespace palquin::platform

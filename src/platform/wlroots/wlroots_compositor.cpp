@@ -28,10 +28,10 @@ constexpr uint32_t kHandleDestroySince = 2;
 
 quint32 nowMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<quint32>(static_cast<quint64>(now.tv_sec) * 1000u +
-                                static_cast<quint64>(now.tv_nsec) / 1000000u);
+    return static_cast<quint32>(static_cast<quint64>(now.tv_sec) * 1000u
+                                + static_cast<quint64>(now.tv_nsec) / 1000000u);
 }
 
 // The keymap our keyboard uploads, in the compositor's text form: a plain
@@ -46,7 +46,7 @@ bool makeKeymap(Keymap& out)
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context)
         return false;
-    const xkb_rule_names names {"evdev", "pc105", "us", "", ""};
+    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     bool made = false;
     if (keymap) {
@@ -151,8 +151,8 @@ struct WlrootsListeners {
     }
     static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
 
-    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener {toplevel, finished};
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener {
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{toplevel, finished};
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{
         title, appId, outputEnter, outputLeave, state, done, closed, parent};
 };
 
@@ -189,8 +189,7 @@ std::unique_ptr<WlrootsCompositor> WlrootsCompositor::attach(std::unique_ptr<Con
 
 WlrootsCompositor::WlrootsCompositor(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)), globals_(std::make_unique<Globals>())
-{
-}
+{}
 
 WlrootsCompositor::~WlrootsCompositor()
 {
@@ -219,15 +218,9 @@ bool WlrootsCompositor::takesKeys() const
     return g.keyboardManager && g.seat && !g.keyboardFailed && !connection_->failed();
 }
 
-void WlrootsCompositor::update()
-{
-    connection_->update();
-}
+void WlrootsCompositor::update() { connection_->update(); }
 
-bool WlrootsCompositor::sync()
-{
-    return connection_->sync();
-}
+bool WlrootsCompositor::sync() { return connection_->sync(); }
 
 bool WlrootsCompositor::activate(quint32 toplevel)
 {

@@ -29,7 +29,7 @@ constexpr int kMaxSearchDepth = 4;
 // A window tree deeper than this is not walked up any further.
 constexpr int kMaxAncestors = 64;
 
-constexpr long kSourcePager = 2;    // EWMH source indication: acting for the user
+constexpr long kSourcePager = 2;  // EWMH source indication: acting for the user
 constexpr long kSourceApplication = 1;
 constexpr long kStateRemove = 0;
 constexpr long kStateAdd = 1;
@@ -78,8 +78,8 @@ private:
 
 // Up to `max` items of a 32-bit property; empty when it is absent, of another
 // type, or the window is gone.
-std::vector<unsigned long> readProperty(Display* display, XWindow window, Atom property,
-                                        Atom type, long max)
+std::vector<unsigned long> readProperty(Display* display, XWindow window, Atom property, Atom type,
+                                        long max)
 {
     Atom actualType = None;
     int format = 0;
@@ -88,8 +88,9 @@ std::vector<unsigned long> readProperty(Display* display, XWindow window, Atom p
     unsigned char* data = nullptr;
     std::vector<unsigned long> items;
     if (XGetWindowProperty(display, window, property, 0, max, False, type, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
-        data && actualType == type && format == 32) {
+                           &count, &remaining, &data)
+            == Success
+        && data && actualType == type && format == 32) {
         // Format 32 comes back as an array of long, whatever long's size.
         const auto* values = reinterpret_cast<const unsigned long*>(data);
         items.assign(values, values + count);
@@ -117,7 +118,7 @@ std::vector<unsigned long> propertyReply(xcb_connection_t* connection,
 
 XClientMessageEvent clientMessage(XWindow window, Atom type, std::initializer_list<long> data)
 {
-    XClientMessageEvent message {};
+    XClientMessageEvent message{};
     message.type = ClientMessage;
     message.window = window;
     message.message_type = type;
@@ -139,16 +140,15 @@ public:
     explicit ServerClock(const char* displayName) : display_(XOpenDisplay(displayName))
     {
         if (!display_) {
-            qCWarning(logWindow, "no second connection to %s: requests carry no time",
-                      displayName);
+            qCWarning(logWindow, "no second connection to %s: requests carry no time", displayName);
             return;
         }
-        XSetWindowAttributes attributes {};
+        XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         attributes.override_redirect = True;
-        probe_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0,
-                               CopyFromParent, InputOnly, CopyFromParent,
-                               CWEventMask | CWOverrideRedirect, &attributes);
+        probe_ =
+            XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, CopyFromParent,
+                          InputOnly, CopyFromParent, CWEventMask | CWOverrideRedirect, &attributes);
         property_ = XInternAtom(display_, "_PALQUIN_TIMESTAMP", False);
     }
     ~ServerClock()
@@ -213,10 +213,10 @@ Server::Server(Display* display, xcb_connection_t* connection)
         qCWarning(logWindow, "the X server has no XTest extension: no paste can be sent");
 
     char* names[] = {
-        const_cast<char*>("_NET_SUPPORTED"),   const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
-        const_cast<char*>("_NET_ACTIVE_WINDOW"), const_cast<char*>("_NET_WM_STATE"),
+        const_cast<char*>("_NET_SUPPORTED"),      const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
+        const_cast<char*>("_NET_ACTIVE_WINDOW"),  const_cast<char*>("_NET_WM_STATE"),
         const_cast<char*>("_NET_WM_STATE_ABOVE"), const_cast<char*>("WM_STATE"),
-        const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
+        const_cast<char*>("_NET_FRAME_EXTENTS"),  const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
     };
     Atom atoms[std::size(names)];
     XInternAtoms(display_, names, std::size(names), False, atoms);
@@ -248,8 +248,8 @@ bool Server::hasWmState(XWindow window)
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     const bool read = XGetWindowProperty(display_, window, atoms_->wmState, 0, 0, False,
-                                         AnyPropertyType, &type, &format, &count, &remaining,
-                                         &data) == Success;
+                                         AnyPropertyType, &type, &format, &count, &remaining, &data)
+        == Success;
     if (data)
         XFree(data);
     return read && type != None;
@@ -335,7 +335,7 @@ std::optional<XWindow> Server::activeWindowFromWm()
         }
         if (selfItems.empty() || selfItems[0] != guess
             || std::find(supportedItems.begin(), supportedItems.end(), atoms_->netActiveWindow)
-                   == supportedItems.end())
+                == supportedItems.end())
             return std::nullopt;
         return activeItems.empty() ? 0 : activeItems[0];
     }
@@ -388,14 +388,14 @@ unsigned long Server::userTimeOf(const void* xcbEvent)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
     switch (event->response_type & 0x7f) {
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-        // The four share one layout.
-        return static_cast<const xcb_button_press_event_t*>(xcbEvent)->time;
-    default:
-        return 0;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            // The four share one layout.
+            return static_cast<const xcb_button_press_event_t*>(xcbEvent)->time;
+        default:
+            return 0;
     }
 }
 
@@ -447,12 +447,12 @@ bool Server::activate(XWindow window, unsigned long userTime)
                 clock_ = std::make_unique<ServerClock>(DisplayString(display_));
             time = clock_->now();
         }
-        XClientMessageEvent message = clientMessage(
-            window, atoms_->netActiveWindow,
-            {kSourcePager, static_cast<long>(time), static_cast<long>(*active)});
-        const Status sent = XSendEvent(display_, root_, False,
-                                       SubstructureRedirectMask | SubstructureNotifyMask,
-                                       reinterpret_cast<XEvent*>(&message));
+        XClientMessageEvent message =
+            clientMessage(window, atoms_->netActiveWindow,
+                          {kSourcePager, static_cast<long>(time), static_cast<long>(*active)});
+        const Status sent =
+            XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       reinterpret_cast<XEvent*>(&message));
         return sent && !trap.failed();
     }
 

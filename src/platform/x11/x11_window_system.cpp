@@ -168,15 +168,9 @@ std::optional<QMargins> X11WindowSystem::windowFrame(const QWidget* window, bool
                     scaled(extents->bottom));
 }
 
-bool X11WindowSystem::canPaste() const
-{
-    return server_ && server_->canSendKeys();
-}
+bool X11WindowSystem::canPaste() const { return server_ && server_->canSendKeys(); }
 
-bool X11WindowSystem::sendPaste()
-{
-    return server_ && server_->sendCtrlV();
-}
+bool X11WindowSystem::sendPaste() { return server_ && server_->sendCtrlV(); }
 
 std::unique_ptr<WindowSystem> createX11WindowSystem()
 {

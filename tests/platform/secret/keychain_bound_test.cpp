@@ -36,9 +36,9 @@ public:
         address.sun_family = AF_UNIX;
         const QByteArray native = QFile::encodeName(path);
         std::strncpy(address.sun_path, native.constData(), sizeof(address.sun_path) - 1);
-        listening_ = fd_ >= 0 &&
-                     ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     ::listen(fd_, 8) == 0;
+        listening_ = fd_ >= 0
+            && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+            && ::listen(fd_, 8) == 0;
     }
     ~SilentSocket()
     {
@@ -130,8 +130,8 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
 int main(int argc, char** argv)
 {
     // qtkeychain picks its backend by desktop: keep it on the Secret Service.
-    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                             "GNOME_DESKTOP_SESSION_ID"})
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
         qunsetenv(name);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

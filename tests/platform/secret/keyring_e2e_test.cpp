@@ -86,7 +86,8 @@ QString lockLogin()
     QDBusInterface service(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
                            QStringLiteral("org.freedesktop.Secret.Service"));
     const QDBusMessage reply =
-        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLogin)}));
+        service.call(QStringLiteral("Lock"),
+                     QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLogin)}));
     return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
 }
 
@@ -103,11 +104,12 @@ QString unlockLogin()
     secret.session = opened.arguments().at(1).value<QDBusObjectPath>();
     secret.value = qgetenv("PALQUIN_KEYRING_PASSWORD");
     secret.contentType = QStringLiteral("text/plain");
-    QDBusInterface internal(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
-                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-    const QDBusMessage unlocked = internal.call(QStringLiteral("UnlockWithMasterPassword"),
-                                                QVariant::fromValue(QDBusObjectPath(kLogin)),
-                                                QVariant::fromValue(secret));
+    QDBusInterface internal(
+        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    const QDBusMessage unlocked =
+        internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                      QVariant::fromValue(QDBusObjectPath(kLogin)), QVariant::fromValue(secret));
     return unlocked.type() == QDBusMessage::ErrorMessage ? unlocked.errorMessage() : QString();
 }
 
@@ -155,7 +157,8 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
 
     ASSERT_TRUE(restart());
     EXPECT_EQ(pass::UnprotectPass(*stored, entry).pass, first);
-    const platform::KeyResult original = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
+    const platform::KeyResult original =
+        palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(original.status, platform::KeyStatus::Ok);
 
     // Locked, the keyring says "not found" and refuses to store anything;
@@ -179,7 +182,8 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
     ASSERT_TRUE(restart());
     EXPECT_EQ(pass::UnprotectPass(*stored, entry).pass, first);
     EXPECT_EQ(pass::UnprotectPass(*storedLater, entry).pass, second);
-    const platform::KeyResult now = palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
+    const platform::KeyResult now =
+        palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options()));
     ASSERT_EQ(now.status, platform::KeyStatus::Ok);
     EXPECT_EQ(now.id, original.id);
     EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());

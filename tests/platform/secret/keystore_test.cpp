@@ -27,28 +27,28 @@ TEST(KeyStore, ReadingAnEmptyKeyringFindsNothingAndWritesNothing)
 
 TEST(KeyStore, MakesAKeyUnderAFreshNameAndLaterReadsFindIt)
 {
-  // At once and from the event loop: the steps chain the same either way.
-  for (const int answerAfterMs : {-1, 0, 5}) {
-    SCOPED_TRACE(answerAfterMs);
-    MemoryKeyStore store;
-    store.answerAfterMs = answerAfterMs;
-    const KeyResult made = createKeyNow(store);
-    ASSERT_EQ(made.status, KeyStatus::Ok);
-    ASSERT_EQ(made.key.size(), seal::kKeyBytes);
-    ASSERT_EQ(made.id.size(), KeyStore::kKeyIdBytes);
-    // The key first, so that a pointer never names a key the keyring lacks.
-    EXPECT_EQ(store.writtenNames(),
-              QStringList({KeyStore::keyEntryName(made.id), KeyStore::pointerEntryName()}));
+    // At once and from the event loop: the steps chain the same either way.
+    for (const int answerAfterMs : {-1, 0, 5}) {
+        SCOPED_TRACE(answerAfterMs);
+        MemoryKeyStore store;
+        store.answerAfterMs = answerAfterMs;
+        const KeyResult made = createKeyNow(store);
+        ASSERT_EQ(made.status, KeyStatus::Ok);
+        ASSERT_EQ(made.key.size(), seal::kKeyBytes);
+        ASSERT_EQ(made.id.size(), KeyStore::kKeyIdBytes);
+        // The key first, so that a pointer never names a key the keyring lacks.
+        EXPECT_EQ(store.writtenNames(),
+                  QStringList({KeyStore::keyEntryName(made.id), KeyStore::pointerEntryName()}));
 
-    const KeyResult read = readKeyNow(store);
-    ASSERT_EQ(read.status, KeyStatus::Ok);
-    EXPECT_EQ(read.id, made.id);
-    EXPECT_EQ(bytesOf(read), bytesOf(made));
+        const KeyResult read = readKeyNow(store);
+        ASSERT_EQ(read.status, KeyStatus::Ok);
+        EXPECT_EQ(read.id, made.id);
+        EXPECT_EQ(bytesOf(read), bytesOf(made));
 
-    MemoryKeyStore other;
-    EXPECT_NE(createKeyNow(other).id, made.id);
-    EXPECT_EQ(store.callsUnanswered(), 0);
-  }
+        MemoryKeyStore other;
+        EXPECT_NE(createKeyNow(other).id, made.id);
+        EXPECT_EQ(store.callsUnanswered(), 0);
+    }
 }
 
 // The trap: a locked keyring says "not found", then lets a write through once
@@ -119,34 +119,40 @@ TEST(KeyStore, APointerToAMissingOrMalformedKeyIsNeverReplaced)
     };
     const Case cases[] = {
         {"key entry gone",
-         [](MemoryKeyStore& s, const QByteArray& id) { s.entries.remove(KeyStore::keyEntryName(id)); },
+         [](MemoryKeyStore& s, const QByteArray& id) {
+             s.entries.remove(KeyStore::keyEntryName(id));
+         },
          KeyStatus::NotFound},
         {"key entry short",
-         [](MemoryKeyStore& s, const QByteArray& id) { s.entries[KeyStore::keyEntryName(id)].chop(1); },
+         [](MemoryKeyStore& s, const QByteArray& id) {
+             s.entries[KeyStore::keyEntryName(id)].chop(1);
+         },
          KeyStatus::Failed},
         {"pointer not an id",
-         [](MemoryKeyStore& s, const QByteArray&) { s.entries[KeyStore::pointerEntryName()] = "zz"; },
+         [](MemoryKeyStore& s, const QByteArray&) {
+             s.entries[KeyStore::pointerEntryName()] = "zz";
+         },
          KeyStatus::Failed},
     };
     for (const Case& c : cases) {
-      // Locked until the write: the unlock shows the pointer only then.
-      for (const Answer answer : {Answer::Open, Answer::LockedUntilWrite}) {
-        SCOPED_TRACE(c.name);
-        SCOPED_TRACE(int(answer));
-        MemoryKeyStore store;
-        const QByteArray id = store.addKey();
-        c.damage(store, id);
-        const auto entriesBefore = store.entries;
+        // Locked until the write: the unlock shows the pointer only then.
+        for (const Answer answer : {Answer::Open, Answer::LockedUntilWrite}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(int(answer));
+            MemoryKeyStore store;
+            const QByteArray id = store.addKey();
+            c.damage(store, id);
+            const auto entriesBefore = store.entries;
 
-        EXPECT_EQ(readKeyNow(store).status, c.expected);
-        store.answer = answer;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const KeyResult made = createKeyNow(store);
-            EXPECT_EQ(made.status, c.expected);
-            EXPECT_TRUE(made.key.isNull());
-            EXPECT_EQ(store.entries, entriesBefore) << "no orphan key is left behind";
+            EXPECT_EQ(readKeyNow(store).status, c.expected);
+            store.answer = answer;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const KeyResult made = createKeyNow(store);
+                EXPECT_EQ(made.status, c.expected);
+                EXPECT_TRUE(made.key.isNull());
+                EXPECT_EQ(store.entries, entriesBefore) << "no orphan key is left behind";
+            }
         }
-      }
     }
 }
 

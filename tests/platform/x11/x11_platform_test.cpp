@@ -85,11 +85,14 @@ std::optional<QMargins> publishedFrame(WindowHandle window)
     const auto match = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
     if (!match.hasMatch())
         return std::nullopt;
-    return QMargins(match.captured(1).toInt(), match.captured(3).toInt(),
-                    match.captured(2).toInt(), match.captured(4).toInt());
+    return QMargins(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(2).toInt(),
+                    match.captured(4).toInt());
 }
 
-int titleBarHeight(WindowHandle window) { return publishedFrame(window).value_or(QMargins()).top(); }
+int titleBarHeight(WindowHandle window)
+{
+    return publishedFrame(window).value_or(QMargins()).top();
+}
 
 void xdotool(const QStringList& arguments) { run("xdotool", arguments); }
 
@@ -181,8 +184,8 @@ protected:
     // window until it is the one asked for.
     bool activate(WindowHandle window)
     {
-        return windows->bringToForeground(window) &&
-               QTest::qWaitFor([&] { return windows->foregroundWindow() == window; }, kTimeoutMs);
+        return windows->bringToForeground(window)
+            && QTest::qWaitFor([&] { return windows->foregroundWindow() == window; }, kTimeoutMs);
     }
 
     std::unique_ptr<WindowSystem> windows;
@@ -307,7 +310,10 @@ TEST_F(X11Platform, ClosedAndBogusWindowsAreRefused)
     ASSERT_TRUE(activate(closed));
     target.close();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return run("xwininfo", {"-id", hexId(closed)}).isEmpty(); }, kTimeoutMs));
+        [&] {
+            return run("xwininfo", {"-id", hexId(closed)}).isEmpty();
+        },
+        kTimeoutMs));
 
     for (WindowHandle window : {closed, 0u, 0x1fffffffu, 0xffffffffu}) {
         SCOPED_TRACE(qPrintable(hexId(window)));
@@ -463,4 +469,3 @@ int main(int argc, char* argv[])
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
