@@ -2,7 +2,8 @@
 # make test  installs what is missing, builds and runs every test: the default
 #            build's tests, the unit and widget tests again under AddressSanitizer
 #            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
-#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each); warnings are errors
+#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each); warnings are errors,
+#            and every source file must be in the style of .clang-format
 # make check the quick run while working: builds and runs the unit and widget tests
 # make format  applies .clang-format; make lint  checks the style and runs clang-tidy
 # make sanitize-test   only the sanitizer step; make fuzz-smoke  only the fuzzers' short run
@@ -23,6 +24,7 @@ run: build
 	./build/bin/palquin
 
 test: test-build
+	bash scripts/lint.sh check-format
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize-test
 	$(MAKE) --no-print-directory fuzz-smoke
