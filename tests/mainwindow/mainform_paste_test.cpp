@@ -360,7 +360,9 @@ TEST_F(MainformPaste, KeysChooseCopyAndPaste)
         EXPECT_EQ(data->clipboard, c.clipboard);
         EXPECT_EQ(data->clipboardKind, c.kind);
         EXPECT_EQ(data->pastesSent, c.pastes);
-        EXPECT_EQ(data->broughtForward, QList<WindowHandle>(c.pastes, kBrowser));
+        // As counts: Qt 6.4 compares two empty lists through a null pointer.
+        EXPECT_EQ(data->broughtForward.size(), c.pastes);
+        EXPECT_EQ(data->broughtForward.count(kBrowser), c.pastes);
         if (c.row < 0)
             continue;
         EXPECT_EQ(form->windowTitle(),
