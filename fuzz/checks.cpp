@@ -595,9 +595,14 @@ std::string checkCp932(QByteArrayView input)
     QByteArray joined;
     for (const QChar unit : units) {
         const QByteArray one = cp932::encode(QStringView(&unit, 1));
+        const bool pair = one.size() == 2 && isLead(one[0]) && one[1] != '\0';
+        // A character Linux types under another code point than Windows (a
+        // wave dash) is stored as Windows stores the same character: at the
+        // code of a character that encodes there itself.
+        const bool asWindowsHasIt = pair && cp932::encode(cp932::decode(one)) == one;
         const bool valid = one == "?"
             || (one.size() == 1 && !isLead(one[0]) && cp932::decode(one) == unit)
-            || (one.size() == 2 && isLead(one[0]) && one[1] != '\0' && cp932::decode(one) == unit);
+            || (pair && (cp932::decode(one) == unit || asWindowsHasIt));
         if (!valid)
             return "encoding " + shownText(QString(unit)) + " gave " + shown(one);
         joined += one;
