@@ -78,6 +78,10 @@ std::optional<Edit> planWrite(const Document& document, QStringView section, QSt
         edit.removed = span.end - span.begin;
         edit.inserted = entryLine(QByteArrayView(bytes).sliced(keyBegin, keyEnd - keyBegin),
                                   newValue, encoding);
+        // A damaged key ending in a lone lead byte would take the '=' into its
+        // character: spell it as written instead.
+        if (!readsAsEntryOf(edit.inserted, encoding, foldedKey))
+            edit.inserted = entryLine(newKey, newValue, encoding);
         edit.line = line;
         if (!readsAsEntryOf(edit.inserted, encoding, foldedKey))
             edit.kind = Edit::Kind::Rewrite;
