@@ -75,11 +75,8 @@ QString restartAdvice()
     return inUserLanguage(
         "Start Palquin from your desktop's menu (close a running one first): on KDE Plasma it "
         "pastes into other programs only when started after its menu entry is there.",
-        "デスクトップのメニューから Palquin を起動してください（動いている Palquin "
-        "は先に閉じます）。"
-        "KDE Plasma では、メニュー用のファイルができてから起動した Palquin "
-        "だけが、ほかのプログラムに"
-        "貼り付けられます。");
+        "デスクトップのメニューから Palquin を起動してください（動いている Palquin は先に閉じます）。"
+        "KDE Plasma では、メニュー用のファイルができてから起動した Palquin だけが、ほかのプログラムに貼り付けられます。");
 }
 
 }  // namespace
@@ -121,10 +118,7 @@ StepOutcome installMenuEntry(const SetupPlace& place)
                     "Menu entry: %1 is there already and was not written for this copy of "
                     "Palquin (a link made by hand, or another copy's entry): it is left as it "
                     "is. To set up this copy, remove it and run palquin --install-desktop again.",
-                    "メニュー用のファイル %1 は既にありますが、この Palquin のために書いたものでは"
-                    "ない（手で作ったリンクか、別のフォルダーの Palquin のもの）ため、そのままに"
-                    "しました。この Palquin を登録するには、そのファイルを消してから、もう一度 "
-                    "palquin --install-desktop を実行してください。")
+                    "メニュー用のファイル %1 は既にありますが、この Palquin のために書いたものではない（手で作ったリンクか、別のフォルダーの Palquin のもの）ため、そのままにしました。この Palquin を登録するには、そのファイルを消してから、もう一度 palquin --install-desktop を実行してください。")
                     .arg(path),
                 {}};
         }
@@ -175,10 +169,10 @@ StepOutcome uninstallMenuEntry(const SetupPlace& place)
     if (!wanted || !isOurs(path, *wanted)) {
         return {
             StepOutcome::Refused,
-            inUserLanguage("Menu entry: %1 was not written for this copy of Palquin: it is "
-                           "left as it is.",
-                           "メニュー用のファイル %1 はこの Palquin のために書いたものではないため、"
-                           "そのままにしました。")
+            inUserLanguage(
+                "Menu entry: %1 was not written for this copy of Palquin: it is "
+                "left as it is.",
+                "メニュー用のファイル %1 はこの Palquin のために書いたものではないため、そのままにしました。")
                 .arg(path),
             {}};
     }

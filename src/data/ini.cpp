@@ -227,9 +227,7 @@ QString saveFailureMessage(int error)
     switch (error) {
         case kValueRefused:
             why = QStringLiteral(
-                "改行など、date.ini "
-                "に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してくださ"
-                "い。");
+                "改行など、date.ini に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。");
             break;
         case ENOSPC:
         case EDQUOT:
@@ -239,35 +237,27 @@ QString saveFailureMessage(int error)
             break;
         case EPERM:
             why = QStringLiteral(
-                "date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w "
-                "date.ini）、もう一度操作してください。");
+                "date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w date.ini）、もう一度操作してください。");
             break;
         case EACCES:
         case EROFS:
             why = QStringLiteral(
-                "date.ini "
-                "のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてから、もう"
-                "一度操作してください。");
+                "date.ini のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてから、もう一度操作してください。");
             break;
         case ENOENT:  // a missing date.ini itself is made anew
             why = QStringLiteral(
-                "date.ini "
-                "はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、もう一度操"
-                "作してください。");
+                "date.ini はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、もう一度操作してください。");
             break;
         case EISDIR:
         case EINVAL:
         case ENOTDIR:
         case ELOOP:
             why = QStringLiteral(
-                "date.ini "
-                "がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してく"
-                "ださい。");
+                "date.ini がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してください。");
             break;
         default:
             why = QStringLiteral(
-                "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください"
-                "。");
+                "ディスクがエラーを報告しました。ディスクを確かめてから、もう一度操作してください。");
             break;
     }
     return QStringLiteral("変更は保存されませんでした。\n") + why;

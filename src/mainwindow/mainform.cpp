@@ -77,11 +77,9 @@ const QString kPassNotYet = QStringLiteral("Passコピーなし＞キーリン�
 const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass は読み出せませんでした");
 
 const QString kCannotPaste = QStringLiteral(
-    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り"
-    "付けは手で行ってください。");
+    "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
 const QString kNotKeptOnTop = QStringLiteral(
-    "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのま"
-    "ま保存されます。");
+    "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
 
 // A paste of the Pass refused at its gesture, as the title says.
 void logPassHeldBack(bool notOpened)

@@ -51,8 +51,7 @@ inline const QString kFraSetteiName = QStringLiteral("ウィンドウの設定")
 inline const QString kLNameName = QStringLiteral("ジャンル");
 inline const QString kListName = QStringLiteral("認証Pass");
 inline const QString kListKeys = QStringLiteral(
-    "Enter で ID を、Shift+Enter で Pass を貼り付け、Ctrl+C で ID を、Ctrl+Shift+C で Pass "
-    "をコピー");
+    "Enter で ID を、Shift+Enter で Pass を貼り付け、Ctrl+C で ID を、Ctrl+Shift+C で Pass をコピー");
 inline const QString kViewIdDescription = QStringLiteral("選んだ認証Pass の ID");
 
 // The entry list's menu (the menu key, Shift+F10); after the tab, the key

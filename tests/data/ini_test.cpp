@@ -84,31 +84,26 @@ TEST(Ini, AFailedSaveSaysWhy)
         {"a link to nothing",
          [](const char*, const char* file) { ::unlink(file), ::symlink("gone.ini", file); },
          nullptr,
-         QStringLiteral("date.ini "
-                        "はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、も"
-                        "う一度操作してください。")},
+         QStringLiteral(
+             "date.ini はリンクで、その先のファイルがありません。リンクを直すか取り除いてから、もう一度操作してください。")},
         {"a link to itself",
          [](const char*, const char* file) { ::unlink(file), ::symlink("date.ini", file); },
          nullptr,
-         QStringLiteral("date.ini "
-                        "がファイルではありません。その名前のものを別の名前に変えてから、もう一度操"
-                        "作してください。")},
+         QStringLiteral(
+             "date.ini がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してください。")},
         {"a folder", [](const char*, const char* file) { ::unlink(file), ::mkdir(file, 0700); },
          nullptr,
-         QStringLiteral("date.ini "
-                        "がファイルではありません。その名前のものを別の名前に変えてから、もう一度操"
-                        "作してください。")},
+         QStringLiteral(
+             "date.ini がファイルではありません。その名前のものを別の名前に変えてから、もう一度操作してください。")},
         {"a folder that may not be written",
          [](const char* folder, const char*) { ::chmod(folder, 0500); },
          [](const char* folder) { ::chmod(folder, 0700); },
-         QStringLiteral("date.ini "
-                        "のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてか"
-                        "ら、もう一度操作してください。")},
+         QStringLiteral(
+             "date.ini のあるフォルダーに書き込めません。フォルダーを自分が書き込めるようにしてから、もう一度操作してください。")},
         {"a file that may not be written",
          [](const char*, const char* file) { ::chmod(file, 0400); }, nullptr,
          QStringLiteral(
-             "date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w "
-             "date.ini）、もう一度操作してください。")},
+             "date.ini に書き込む権限がありません。自分が書き込めるようにしてから（chmod u+w date.ini）、もう一度操作してください。")},
         {"a full disk",
          [](const char*, const char*) {
              replaceSteps().write = [](int, const iovec*, int) -> ssize_t {

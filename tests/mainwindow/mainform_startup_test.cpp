@@ -311,13 +311,12 @@ TEST_F(MainformStartup, ARefusedStartTellsTheUserAndLeavesTheFileAlone)
          QStringLiteral(
              "このフォルダーはほかのユーザーも書き換えられるため、Palquin を起動できません。\n"
              "/home/shared\n"
-             "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod "
-             "go-w）。")},
+             "フォルダーの持ち主を自分にし、ほかのユーザーの書き込みを外してください（chmod go-w）。")},
         {{SoleCopyClaim::LockNotOurs, "/home/me/app/.palquin.lock"},
-         QStringLiteral("起動の確認に使うファイルが Palquin の作ったままではないため、Palquin "
-                        "を起動できません。\n"
-                        "/home/me/app/.palquin.lock\n"
-                        "このファイルを削除してから、もう一度起動してください。")},
+         QStringLiteral(
+             "起動の確認に使うファイルが Palquin の作ったままではないため、Palquin を起動できません。\n"
+             "/home/me/app/.palquin.lock\n"
+             "このファイルを削除してから、もう一度起動してください。")},
     };
     data.write(kTwoGenres);
     const QByteArray before = data.bytes();

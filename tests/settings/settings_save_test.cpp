@@ -271,8 +271,7 @@ const Fault kFaults[] = {
      }},
     {"a refused write",
      QStringLiteral(
-         "改行など、date.ini "
-         "に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。"),
+         "改行など、date.ini に書けない文字を含む値があります。その文字を取り除いてから、もう一度操作してください。"),
      [] { g_refuseAWrite = true; }},
 };
 
