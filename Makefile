@@ -2,7 +2,7 @@
 # make test  installs what is missing, builds and runs every test: the default
 #            build's tests, the unit and widget tests again under AddressSanitizer
 #            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
-#            every fuzzer (build-fuzz/, FUZZ_SMOKE_SECONDS each); warnings are errors,
+#            every fuzzer (build-fuzz/, the same inputs on every run); warnings are errors,
 #            and every source file must be in the style of .clang-format
 # make check the quick run while working: builds and runs the unit and widget tests
 # make format  applies .clang-format; make lint  checks the style and runs clang-tidy
@@ -13,7 +13,6 @@
 # (scripts/packages.txt); the tests' packages (scripts/packages-test.txt) come
 # with make test and make check.
 JOBS ?= $(shell nproc)
-FUZZ_SMOKE_SECONDS ?= 15
 FUZZ_SECONDS ?= 600
 # The test command's builds: tests and benchmarks on, warnings as errors.
 TEST_BUILD = -DPALQUIN_BUILD_TESTS=ON -DPALQUIN_BUILD_BENCH=ON -DPALQUIN_WERROR=ON
@@ -68,7 +67,7 @@ fuzz-build: test-deps
 	cmake --build --preset fuzz -j $(JOBS)
 
 fuzz-smoke: fuzz-build
-	bash fuzz/run.sh $(FUZZ_SMOKE_SECONDS)
+	bash fuzz/run.sh smoke
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_SECONDS)
