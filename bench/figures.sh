@@ -11,6 +11,7 @@
 #   4 idle CPU in the auto-hide strip                vs the bare window idling
 #   5 resident memory after start-up                 vs the bare window
 #   6 paste on Wayland (sway): gesture to keystroke  vs the paste's wait and one keystroke
+#   6b paste on X11 (openbox): the same              vs the same, through XTest
 # BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
 # (Xvfb, openbox) with a keyring of their own; see bench/figures_session.sh.
 # Environment: FIGURES_RUNS (start-ups of each, default 9), FIGURES_IDLE
@@ -49,6 +50,9 @@ bash tests/scripts/as-test-user.sh env PALQUIN_TEST_INPUT="$build/tests/palquin_
     bash tests/scripts/with-keyring.sh bash tests/scripts/with-sway.sh \
     bash bench/paste_figure.sh "$build" "$runs" >>"$out/session.txt" 2>"$out/paste.log" ||
     echo "figures.sh: no paste figure on sway:" "$(grep -v dbus-daemon "$out/paste.log" | tail -n 3)" >&2
+bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
+    bash bench/paste_figure.sh "$build" "$runs" >>"$out/session.txt" 2>"$out/paste-x11.log" ||
+    echo "figures.sh: no paste figure on X11:" "$(grep -v dbus-daemon "$out/paste-x11.log" | tail -n 3)" >&2
 echo "load after:  $(uptime)"
 echo
 
@@ -133,6 +137,9 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("6 Paste on sway, gesture to keystroke (median of " runs ")",
             v["paste_ms.palquin"] " ms", v["paste_ms.floor"] " ms",
             ratio(v["paste_ms.palquin"], v["paste_ms.floor"]))
+        row("6b Paste on X11, gesture to keystroke (median of " runs ")",
+            v["x11_paste_ms.palquin"] " ms", v["x11_paste_ms.floor"] " ms",
+            ratio(v["x11_paste_ms.palquin"], v["x11_paste_ms.floor"]))
         printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets; the\n", reps
         printf "settings actions: wall time from the click to the handler'"'"'s end, against one read of the\n"
         printf "file and one write, fsync and rename of the bytes the action left, folder synced).\n"

@@ -1,21 +1,47 @@
 #!/usr/bin/env bash
-# The paste figure on Wayland: from the gesture to the keystroke's text in the
-# target's field, for the program and for its floor (bench/paste_floor), in
-# one sway session. bench/figures.sh starts it as
+# The paste figure: from the gesture to the keystroke's text in the target's
+# field, for the program and for its floor (bench/paste_floor), in one
+# session. bench/figures.sh starts it on sway and on X11 (openbox) as
 #
 #   as-test-user.sh with-keyring.sh with-sway.sh paste_figure.sh BUILD_DIR [RUNS]
+#   with-keyring.sh with-x11.sh paste_figure.sh BUILD_DIR [RUNS]
 #
 # The gesture is the press that makes a double-click on the program's first
 # entry, and a single press in the floor's window; its time is taken just
-# before the compositor is asked for it, and the text's time is the target's
-# own (PALQUIN_TARGET_TIMES). Both run RUNS times, alternately, after one
-# unmeasured run each; prints "paste_ms.palquin" and "paste_ms.floor", the
+# before the compositor (sway's IPC) or the X server (XTest) is asked for
+# it, and the text's time is the target's own (PALQUIN_TARGET_TIMES). Both
+# run RUNS times, alternately, after one unmeasured run each; prints
+# "paste_ms.palquin" and "paste_ms.floor" (on X11 "x11_paste_ms..."), the
 # medians in ms.
 set -euo pipefail
 build="$1"
 runs="${2:-9}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-source "$here/tests/e2e/sway_lib.sh"
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    source "$here/tests/e2e/sway_lib.sh"
+    figure=paste_ms
+else
+    # The same moves through XTest, each window known by its title.
+    figure=x11_paste_ms
+    declare -A window_of
+    title_of() {  # app id -> a regex of its window's title (the program's changes after a copy)
+        case $1 in palquin) echo '^Palquin' ;; palquin_test_target) echo '^paste target$' ;; *) echo '^paste floor$' ;; esac
+    }
+    wait_for_view() {  # app id -> 0 once the X server shows its window
+        local id
+        for _ in $(seq 100); do
+            id="$(xdotool search --onlyvisible --name "$(title_of "$1")" 2>/dev/null | head -n1 || true)"
+            [ -n "$id" ] && { window_of[$1]="$id"; return 0; }
+            sleep 0.1
+        done
+        return 1
+    }
+    point_at() { xdotool mousemove --window "${window_of[$1]}" "$2" "$3"; }
+    click() { xdotool click 1; }
+    cursor() {  # press|release button1
+        if [ "$1" = press ]; then xdotool mousedown 1; else xdotool mouseup 1; fi
+    }
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-paste.XXXXXX")"
 pids=()
@@ -84,7 +110,7 @@ median() {
         if (NR == 0) { print "n/a"; exit }
         print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-echo "paste_ms.palquin $(median "$work/program.ms")"
-echo "paste_ms.floor $(median "$work/floor.ms")"
-echo "paste_samples.palquin $(tr '\n' ' ' <"$work/program.ms")" >&2
-echo "paste_samples.floor $(tr '\n' ' ' <"$work/floor.ms")" >&2
+echo "$figure.palquin $(median "$work/program.ms")"
+echo "$figure.floor $(median "$work/floor.ms")"
+echo "${figure}_samples.palquin $(tr '\n' ' ' <"$work/program.ms")" >&2
+echo "${figure}_samples.floor $(tr '\n' ' ' <"$work/floor.ms")" >&2

@@ -27,7 +27,10 @@ case "${1:-}" in
     # Only what the build compiles, so every file has its flags.
     mapfile -t files < <(sources | grep '\.cpp$' | while read -r f; do
       grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done)
-    run-clang-tidy-14 -quiet -p "$build" -j "$(nproc)" "${files[@]}" ;;
+    # Our own headers only: a build folder's generated ones (moc, Wayland
+    # protocols) lie under src/ and tests/ too.
+    run-clang-tidy-14 -quiet -p "$build" -j "$(nproc)" \
+      -header-filter="^$PWD/(src|tests|bench|fuzz)/" "${files[@]}" ;;
   *)
     echo "usage: $0 format | check-format | tidy [BUILD_DIR]" >&2; exit 2 ;;
 esac
