@@ -3,7 +3,8 @@
 #            build's tests, the unit and widget tests again under AddressSanitizer
 #            and UndefinedBehaviorSanitizer (build-sanitize/), and a short run of
 #            every fuzzer (build-fuzz/, the same inputs on every run); warnings are errors,
-#            and every source file must be in the style of .clang-format
+#            every source file must be in the style of .clang-format, and clang-tidy
+#            must find nothing (.clang-tidy)
 # make check the quick run while working: builds and runs the unit and widget tests
 # make format  applies .clang-format; make lint  checks the style and runs clang-tidy
 # make sanitize-test   only the sanitizer step; make fuzz-smoke  only the fuzzers' short run
@@ -24,6 +25,7 @@ run: build
 
 test: test-build
 	bash scripts/lint.sh check-format
+	bash scripts/lint.sh tidy build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize-test
 	$(MAKE) --no-print-directory fuzz-smoke
