@@ -36,10 +36,8 @@ int itemFromPoint(widgets::ListBox* list, const QPoint& screenPos)
 
 }  // namespace
 
-void SelectItemUnderCursor(widgets::ListBox* list, int delay)
+void SelectItemUnderCursor(widgets::ListBox* list)
 {
-    if (delay > 0)
-        platform::clock().sleepMs(delay);
     if (!list)
         return;
     const int pos = itemFromPoint(list, platform::windows().pointerPosition());

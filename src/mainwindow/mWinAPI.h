@@ -9,7 +9,7 @@ namespace palquin::mWinAPI {
 
 // Selects the item of `list` under the mouse pointer without running the
 // list's click handling. Over no item nothing changes; above or below the
-// list, it scrolls by one item. `delay` milliseconds are slept first.
-void SelectItemUnderCursor(widgets::ListBox* list, int delay);
+// list, it scrolls by one item.
+void SelectItemUnderCursor(widgets::ListBox* list);
 
 }  // namespace palquin::mWinAPI

@@ -530,7 +530,7 @@ void mainform::list_MouseDown(int button)
         ShowSelectedEntry();
         copyId(shownId_);
     } else if (button == 2) {
-        mWinAPI::SelectItemUnderCursor(list_, 0);
+        mWinAPI::SelectItemUnderCursor(list_);
         if (list_->listIndex() < 0)
             return;
         setViewColour(1, D::kPink);
@@ -544,7 +544,7 @@ void mainform::list_MouseDown(int button)
 void mainform::list_MouseMove(int button)
 {
     if (button == 2)
-        mWinAPI::SelectItemUnderCursor(list_, 0);
+        mWinAPI::SelectItemUnderCursor(list_);
     if (list_->listIndex() < 0)
         return;
     if (button == 1) {

@@ -1,7 +1,5 @@
 #include "platform/clock.h"
 
-#include <QThread>
-
 #include <time.h>
 
 namespace palquin::platform {
@@ -12,12 +10,6 @@ quint32 SystemClock::tickCount()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<quint32>(static_cast<quint64>(now.tv_sec) * 1000u
                                 + static_cast<quint64>(now.tv_nsec) / 1000000u);
-}
-
-void SystemClock::sleepMs(int milliseconds)
-{
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
 }  // namespace palquin::platform

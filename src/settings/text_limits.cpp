@@ -85,10 +85,6 @@ QString refusalForPass(const QString& pass)
     return pass.toUtf8().size() > pass::kMaxPassBytes ? kTooLong : QString();
 }
 
-bool fitsDataFile(const QString& text) { return refusalForDataFile(text).isEmpty(); }
-
-bool fitsPass(const QString& pass) { return refusalForPass(pass).isEmpty(); }
-
 TextLimit::TextLimit(Reason reason, QLineEdit* box) : QValidator(box), reason_(reason), box_(box)
 {
     box->installEventFilter(this);

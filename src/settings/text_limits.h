@@ -25,9 +25,6 @@ QString refusalForDataFile(const QString& text);
 // sealing takes.
 QString refusalForPass(const QString& pass);
 
-bool fitsDataFile(const QString& text);
-bool fitsPass(const QString& pass);
-
 // Refuses every text with a reason. One line break that ends what came in
 // (a value copied from a terminal or a web page brings the one that ended
 // its line) is dropped instead, when the rest fits. What it refuses or drops

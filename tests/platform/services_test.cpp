@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(SystemClock, CountsMilliseconds)
 {
     SystemClock clock;
     const quint32 start = clock.tickCount();
-    clock.sleepMs(30);
+    QThread::msleep(30);
     const quint32 elapsed = clock.tickCount() - start;
     EXPECT_GE(elapsed, 30u);
     EXPECT_LT(elapsed, 1000u);

@@ -32,12 +32,6 @@ quint32 FakeServices::tickCount()
     return tick;
 }
 
-void FakeServices::sleepMs(int milliseconds)
-{
-    sleptMs += milliseconds;
-    tick += quint32(milliseconds);
-}
-
 bool FakeServices::openUrl(const QUrl& url)
 {
     openedUrls.append(url);

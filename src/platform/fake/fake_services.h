@@ -30,7 +30,6 @@ public:
     int clipboardClears = 0;
     QList<QUrl> openedUrls;
     quint32 tick = 0;
-    int sleptMs = 0;
 
     MemoryKeyStore keys;
 
@@ -41,7 +40,6 @@ public:
     void clearPass() override;
     // --- Clock ---
     quint32 tickCount() override;
-    void sleepMs(int milliseconds) override;
     // --- Browser ---
     bool openUrl(const QUrl& url) override;
     // --- ProgramFolder ---
