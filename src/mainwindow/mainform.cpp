@@ -291,8 +291,10 @@ bool mainform::Form_Load()
     // it can; the target timer looks on a clock where it cannot.
     QPointer<mainform> self(this);
     if (!platform::windows().watchForeground([self] {
-            if (self)
-                self->Timer_Timer();
+            if (!self)
+                return;
+            self->Timer_Timer();
+            self->paste_->foregroundChanged();
         }))
         Timer_->start();
     Timer_Timer();

@@ -40,6 +40,12 @@ void Paste::cancel()
     state_ = State::Idle;
 }
 
+void Paste::foregroundChanged()
+{
+    if (state_ == State::Confirming)
+        check();
+}
+
 void Paste::settled()
 {
     // A timer may still come a little early: the moment is a floor.

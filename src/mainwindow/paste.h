@@ -37,6 +37,9 @@ public:
     void start(platform::WindowHandle target);
     // Drops a paste under way; nothing is typed.
     void cancel();
+    // The window system told of a change of the foreground window: a paste
+    // waiting for its target looks now, not at its next tick.
+    void foregroundChanged();
     State state() const { return state_; }
 
 signals:

@@ -588,10 +588,24 @@ TEST_F(MainformPaste, TheTargetFollowsTheWindowSystemsWordWithoutAClock)
     EXPECT_EQ(data->pastesSent, 1);
     EXPECT_EQ(data->broughtForward, QList<WindowHandle>{kBrowser});
 
+    // A target slow to come forward gets the paste as soon as the window
+    // system tells it came, not at the next look.
+    data->foregroundFollowsActivation = false;
+    data->existingWindows.insert(kEditor);
+    data->tellForeground(kEditor);
+    data->tellForeground(data->handleOf(form.get()));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(Paste::kActivationWaitMs + 5);
+    EXPECT_EQ(data->broughtForward, (QList<WindowHandle>{kBrowser, kEditor}));
+    ASSERT_EQ(paste()->state(), Paste::State::Confirming);
+    data->tellForeground(kEditor);
+    EXPECT_EQ(data->pastesSent, 2);
+    data->foregroundFollowsActivation = true;
+
     // Closed, the window no longer follows.
     form->close();
-    data->tellForeground(kEditor);
-    EXPECT_EQ(form->targetWindow(), kBrowser);
+    data->tellForeground(kBrowser);
+    EXPECT_EQ(form->targetWindow(), kEditor);
 }
 
 // Each window of the program, not only the main one, is passed over when
