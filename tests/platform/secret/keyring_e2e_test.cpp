@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 using namespace palquin;
 using namespace std::chrono_literals;
 
@@ -187,6 +190,36 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
     ASSERT_EQ(now.status, platform::KeyStatus::Ok);
     EXPECT_EQ(now.id, original.id);
     EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());
+}
+
+// The process that owns the keyring service's name, or 0.
+uint keyringDaemon()
+{
+    QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                       QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"));
+    const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), kSecrets);
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// Last, as it leaves the session without its daemon: the service dies while
+// a call waits on it (stopped first, so the call is surely in flight). The
+// call says the service is gone: not that it timed out, nor that the keyring
+// is locked, as the fresh daemon D-Bus would start in its place is.
+TEST_F(Keyring, ADaemonThatDiesMidCallIsToldAsGone)
+{
+    restart();  // the service has answered in this run
+    const uint daemon = keyringDaemon();
+    ASSERT_NE(daemon, 0u);
+    ASSERT_EQ(::kill(pid_t(daemon), SIGSTOP), 0);
+    auto answer = std::make_shared<std::optional<platform::KeyResult>>();
+    const auto store = platform::createKeychainKeyStore(options());
+    store->readKey([answer](platform::KeyResult r) { answer->emplace(std::move(r)); });
+    palquin::testing::runUntil([] { return false; }, 500);
+    ASSERT_FALSE(answer->has_value());
+    ASSERT_EQ(::kill(pid_t(daemon), SIGKILL), 0);
+    ASSERT_TRUE(palquin::testing::runUntil([&] { return answer->has_value(); }));
+    EXPECT_EQ((*answer)->status, platform::KeyStatus::Gone) << qPrintable((*answer)->detail);
 }
 
 int main(int argc, char** argv)
