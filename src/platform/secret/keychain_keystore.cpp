@@ -4,15 +4,20 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace palquin::platform {
 
@@ -30,12 +35,63 @@ bool overdueJobRunning() { return g_overdueJobRunning && *g_overdueJobRunning; }
 // after a call did not succeed, to tell the user the true reason.
 constexpr int kLockQueryMs = 2000;
 
-// Whether the keyring service has answered a call in this run. Only then is
-// the session bus asked anything directly: Qt's first connection to a bus
-// that takes the connection and never speaks waits for ever.
+// Whether the keyring service has answered a call in this run.
 bool g_serviceAnswered = false;
 
 const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+
+// Whether Qt's own connection to the session bus is up; only then is the bus
+// asked anything directly. Qt's first connection to a bus that takes the
+// connection and never speaks blocks its caller for good, so it is made
+// once a run on a thread of its own, never the window's; a service that
+// answered shows the bus speaks too.
+bool g_busUp = false;
+
+bool busUp() { return g_busUp || g_serviceAnswered; }
+
+// The calls on their way, each with how it ends at once when the service
+// leaves the bus: one that dies at an unlock prompt never answers them.
+QHash<quint64, std::function<void()>>& callsInFlight()
+{
+    static QHash<quint64, std::function<void()>> calls;
+    return calls;
+}
+
+void watchServiceLeaving()
+{
+    static QPointer<QDBusServiceWatcher> watcher;
+    if (watcher || !busUp())
+        return;
+    watcher = new QDBusServiceWatcher(kSecretService, QDBusConnection::sessionBus(),
+                                      QDBusServiceWatcher::WatchForUnregistration,
+                                      QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, [] {
+        const auto calls = std::exchange(callsInFlight(), {});
+        for (const auto& end : calls)
+            end();
+    });
+}
+
+void connectBusAside()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    // Left to run out by itself if the bus never speaks: nothing waits for it.
+    QThread* aside = QThread::create([] {
+        const bool up = QDBusConnection::sessionBus().isConnected();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [up] {
+                g_busUp = up;
+                watchServiceLeaving();
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(aside, &QThread::finished, aside, &QObject::deleteLater);
+    aside->start();
+}
 
 // Whether a bus error says the peer is not on the bus, or left it while the
 // call was on its way. The Secret Service backend hands these over only as
@@ -158,6 +214,10 @@ private:
             return deliver(std::move(reply), done);
         }
 
+        connectBusAside();
+        watchServiceLeaving();
+        static quint64 calls = 0;
+        const quint64 call = ++calls;
         auto settled = std::make_shared<bool>(false);
         auto overdue = std::make_shared<bool>(false);
         auto* timer = new QTimer(job);
@@ -165,8 +225,9 @@ private:
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(
             job, &QKeychain::Job::finished, job,
-            [this, alive = alive_, job, timer, settled, overdue, take, done] {
+            [this, alive = alive_, job, timer, settled, overdue, take, done, call] {
                 job->deleteLater();
+                callsInFlight().remove(call);
                 if (*settled) {  // answered at last, after its bound
                     *overdue = false;
                     return;
@@ -193,9 +254,10 @@ private:
                     tellLockedApart(std::move(reply), done);
             });
         // Given up before its answer: the job is left to end by itself.
-        auto giveUp = [this, alive = alive_, settled, overdue, done](Reply reply, bool ask) {
+        auto giveUp = [this, alive = alive_, settled, overdue, done, call](Reply reply, bool ask) {
             if (*settled)
                 return;
+            callsInFlight().remove(call);
             *settled = true;
             *overdue = true;
             g_overdueJobRunning = overdue;
@@ -213,19 +275,12 @@ private:
                                .arg(qlonglong(bound.count()));
             giveUp(std::move(reply), true);
         });
-        // A service that leaves the bus mid-call may never answer it (one
-        // that died at an unlock prompt does not): no need to wait out the
-        // bound. Only on a bus known to speak, as below.
-        if (g_serviceAnswered) {
-            auto* gone = new QDBusServiceWatcher(kSecretService, QDBusConnection::sessionBus(),
-                                                 QDBusServiceWatcher::WatchForUnregistration, job);
-            QObject::connect(gone, &QDBusServiceWatcher::serviceUnregistered, job, [giveUp] {
-                Reply reply;
-                reply.status = KeyStatus::Gone;
-                reply.detail = QStringLiteral("the keyring service left the bus during the call");
-                giveUp(std::move(reply), false);
-            });
-        }
+        callsInFlight().insert(call, [giveUp] {
+            Reply reply;
+            reply.status = KeyStatus::Gone;
+            reply.detail = QStringLiteral("the keyring service left the bus during the call");
+            giveUp(std::move(reply), false);
+        });
         timer->start(bound);
         job->start();
     }
@@ -237,7 +292,7 @@ private:
     // The same question finds a service that is gone, whatever the call said.
     void tellLockedApart(Reply reply, ReplyDone done)
     {
-        if (reply.status == KeyStatus::Ok || !g_serviceAnswered)
+        if (reply.status == KeyStatus::Ok || !busUp())
             return deliver(std::move(reply), done);
         QDBusMessage ask = QDBusMessage::createMethodCall(
             kSecretService, QStringLiteral("/org/freedesktop/secrets/aliases/default"),

@@ -14,11 +14,13 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 
 using namespace palquin;
@@ -192,40 +194,78 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
     EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());
 }
 
-// The process that owns the keyring service's name, or 0.
-uint keyringDaemon()
+// The process that owns a name on the session bus, or 0.
+uint ownerOf(const QString& name)
 {
     QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
                        QStringLiteral("/org/freedesktop/DBus"),
                        QStringLiteral("org.freedesktop.DBus"));
-    const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), kSecrets);
+    const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), name);
     return pid.isValid() ? pid.value() : 0;
 }
 
-// Last, as it leaves the session without its daemon: the service dies while
-// a call waits on it (stopped first, so the call is surely in flight). The
-// call says the service is gone: not that it timed out, nor that the keyring
-// is locked, as the fresh daemon D-Bus would start in its place is.
-TEST_F(Keyring, ADaemonThatDiesMidCallIsToldAsGone)
+// Last, as it leaves the session without the daemon it began with: the
+// service dies while a call waits on it. The call says so at once: not that
+// it timed out at its bound, nor that the keyring is locked, as the fresh
+// daemon D-Bus would start in its place is.
+TEST_F(Keyring, ADaemonThatDiesMidCallIsToldAsGoneAtOnce)
 {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside tests/scripts/with-x11.sh";
+    // The unlock prompt of a daemon the bus starts comes up on the test's display.
+    QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                       QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"));
+    const QMap<QString, QString> display{{"DISPLAY", qEnvironmentVariable("DISPLAY")},
+                                         {"XAUTHORITY", qEnvironmentVariable("XAUTHORITY")}};
+    ASSERT_EQ(bus.call(QStringLiteral("UpdateActivationEnvironment"), QVariant::fromValue(display))
+                  .type(),
+              QDBusMessage::ReplyMessage);
     restart();  // the service has answered in this run
-    const uint daemon = keyringDaemon();
-    ASSERT_NE(daemon, 0u);
-    ASSERT_EQ(::kill(pid_t(daemon), SIGSTOP), 0);
-    auto answer = std::make_shared<std::optional<platform::KeyResult>>();
-    const auto store = platform::createKeychainKeyStore(options());
-    store->readKey([answer](platform::KeyResult r) { answer->emplace(std::move(r)); });
-    palquin::testing::runUntil([] { return false; }, 500);
-    ASSERT_FALSE(answer->has_value());
-    ASSERT_EQ(::kill(pid_t(daemon), SIGKILL), 0);
-    ASSERT_TRUE(palquin::testing::runUntil([&] { return answer->has_value(); }));
-    EXPECT_EQ((*answer)->status, platform::KeyStatus::Gone) << qPrintable((*answer)->detail);
+
+    struct Case {
+        const char* name;
+        // Holds the daemon where a call waits on it, once the call is out.
+        std::function<bool(uint daemon)> hold;
+    };
+    const Case cases[] = {
+        {"stopped", [](uint daemon) { return ::kill(pid_t(daemon), SIGSTOP) == 0; }},
+        // The daemon D-Bus starts in the first one's place has the keyring
+        // from disk, locked: the read waits at its unlock prompt, which the
+        // keyring library waits on for ever once the daemon is gone.
+        {"at its unlock prompt",
+         [](uint) {
+             return palquin::testing::runUntil(
+                 [] { return ownerOf(QStringLiteral("org.gnome.keyring.SystemPrompter")) != 0; },
+                 10000);
+         }},
+    };
+    const int halfBoundMs = int(options().readBound.count() / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = std::make_shared<std::optional<platform::KeyResult>>();
+        const auto store = platform::createKeychainKeyStore(options());
+        store->readKey([answer](platform::KeyResult r) { answer->emplace(std::move(r)); });
+        // The read reaches the daemon, or has one started.
+        ASSERT_TRUE(palquin::testing::runUntil([] { return ownerOf(kSecrets) != 0; }, 10000));
+        const uint daemon = ownerOf(kSecrets);
+        ASSERT_TRUE(c.hold(daemon));
+        palquin::testing::runUntil([] { return false; }, 300);
+        ASSERT_FALSE(answer->has_value()) << "the call did not wait on the daemon";
+        ASSERT_EQ(::kill(pid_t(daemon), SIGKILL), 0);
+        ASSERT_TRUE(palquin::testing::runUntil([&] { return answer->has_value(); }, halfBoundMs))
+            << "the call waited for its bound";
+        EXPECT_EQ((*answer)->status, platform::KeyStatus::Gone) << qPrintable((*answer)->detail);
+        // The keyring library's own end of a call to a stopped daemon comes
+        // just after, and frees qtkeychain's queue for the next case.
+        palquin::testing::runUntil([] { return false; }, 1000);
+    }
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<Secret>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
