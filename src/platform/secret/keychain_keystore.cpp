@@ -49,6 +49,10 @@ bool g_busUp = false;
 
 bool busUp() { return g_busUp || g_serviceAnswered; }
 
+// Whether the service that answered has left the bus and none has taken its
+// name since: a call behind one it left hanging is told so, not "busy".
+bool g_serviceGone = false;
+
 // The calls on their way, each with how it ends at once when the service
 // leaves the bus: one that dies at an unlock prompt never answers them.
 QHash<quint64, std::function<void()>>& callsInFlight()
@@ -63,13 +67,17 @@ void watchServiceLeaving()
     if (watcher || !busUp())
         return;
     watcher = new QDBusServiceWatcher(kSecretService, QDBusConnection::sessionBus(),
-                                      QDBusServiceWatcher::WatchForUnregistration,
+                                      QDBusServiceWatcher::WatchForOwnerChange,
                                       QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, [] {
-        const auto calls = std::exchange(callsInFlight(), {});
-        for (const auto& end : calls)
-            end();
-    });
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged,
+                     [](const QString&, const QString&, const QString& owner) {
+                         g_serviceGone = owner.isEmpty();
+                         if (!g_serviceGone)
+                             return;
+                         const auto calls = std::exchange(callsInFlight(), {});
+                         for (const auto& end : calls)
+                             end();
+                     });
 }
 
 void connectBusAside()
@@ -209,7 +217,7 @@ private:
         if (overdueJobRunning()) {
             delete job;  // never started
             Reply reply;
-            reply.status = KeyStatus::Busy;
+            reply.status = g_serviceGone ? KeyStatus::Gone : KeyStatus::Busy;
             reply.detail = QStringLiteral("an earlier keyring call has not ended");
             return deliver(std::move(reply), done);
         }
@@ -313,6 +321,7 @@ private:
                 const QDBusPendingReply<QDBusVariant> locked = *watcher;
                 if (locked.isError() && saysServiceLeft(locked.error().name())) {
                     held->status = KeyStatus::Gone;
+                    g_serviceGone = true;
                     held->detail += QStringLiteral(" (the keyring service is not on the bus)");
                 } else if (locked.isValid() && locked.value().variant().toBool()) {
                     held->status = KeyStatus::Locked;

@@ -259,6 +259,10 @@ TEST_F(Keyring, ADaemonThatDiesMidCallIsToldAsGoneAtOnce)
         // just after, and frees qtkeychain's queue for the next case.
         palquin::testing::runUntil([] { return false; }, 1000);
     }
+    // The call left at the prompt holds qtkeychain's queue for good: the
+    // next one is not made, and says why.
+    EXPECT_EQ(palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options())).status,
+              platform::KeyStatus::Gone);
 }
 
 int main(int argc, char** argv)
