@@ -1,5 +1,6 @@
 // The Pass protection against a real keyring (gnome-keyring's secret service),
-// run by tests/scripts/with-keyring.sh in a session of its own.
+// run by tests/scripts/with-keyring.sh in a session of its own, inside
+// with-x11.sh for a display its unlock prompt can come up on.
 
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
