@@ -94,7 +94,10 @@ Problem openProblemOf(const HeldKey& h)
             return Problem::OpenLocked;
         case KeyStatus::Unreachable:
             return Problem::OpenNoKeyring;
+        case KeyStatus::Gone:
+            return Problem::OpenKeyringGone;
         case KeyStatus::TimedOut:
+        case KeyStatus::Busy:
             return Problem::OpenNoAnswer;
         case KeyStatus::Ok:
         case KeyStatus::Failed:
@@ -108,8 +111,12 @@ Problem protectProblemOf(KeyStatus status)
     switch (status) {
         case KeyStatus::Unreachable:
             return Problem::ProtectNoKeyring;
+        case KeyStatus::Gone:
+            return Problem::ProtectKeyringGone;
         case KeyStatus::TimedOut:
             return Problem::ProtectNoAnswer;
+        case KeyStatus::Busy:
+            return Problem::ProtectKeyringBusy;
         case KeyStatus::Locked:
             return Problem::ProtectLocked;
         case KeyStatus::NotFound:
@@ -258,10 +265,14 @@ QString problemMessage(Problem problem)
         case Problem::None:
             return QString();
         case Problem::OpenKeyPending:
-            return QStringLiteral("キーリングから Pass の鍵を読み込んでいるところです。");
+            return QStringLiteral(
+                "キーリングから Pass の鍵がまだ届いていないため、Pass を読み出せませんでした。キーリングがロック解除の入力を待っていないか確かめ、待っているときはロックを解除してください。鍵が届けば、そのまま Pass を使えます。");
         case Problem::OpenNoKeyring:
             return QStringLiteral(
                 "キーリングのサービスに接続できないため、保存されている Pass を読み出せませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、このプログラムを起動し直してください。");
+        case Problem::OpenKeyringGone:
+            return QStringLiteral(
+                "キーリングのサービスが途中で終了したため、保存されている Pass を読み出せませんでした。ログインし直してから、このプログラムを起動し直してください。");
         case Problem::OpenNoAnswer:
             return QStringLiteral(
                 "キーリングが時間内に応答しなかったため、保存されている Pass を読み出せませんでした。キーリングがロック解除の入力を待っていないか確かめ、このプログラムを起動し直してください。それでも応答しないときは、ログインし直してください。");
@@ -292,9 +303,15 @@ QString problemMessage(Problem problem)
         case Problem::ProtectNoKeyring:
             return QStringLiteral(
                 "キーリングのサービスに接続できないため、Pass を保存できませんでした。gnome-keyring などのキーリングのサービスをインストールし、ログインし直してから、もう一度保存してください。");
+        case Problem::ProtectKeyringGone:
+            return QStringLiteral(
+                "キーリングのサービスが途中で終了したため、Pass を保存できませんでした。ログインし直してから、もう一度保存してください。");
         case Problem::ProtectNoAnswer:
             return QStringLiteral(
                 "キーリングが時間内に応答しなかったため、Pass を保存できませんでした。キーリングがロック解除の入力を待っていないか確かめ、もう一度保存してください。それでも応答しないときは、ログインし直してください。");
+        case Problem::ProtectKeyringBusy:
+            return QStringLiteral(
+                "キーリングが前の問い合わせにまだ応答していないため、Pass を保存できませんでした。キーリングがロック解除の入力を待っていないか確かめ、しばらくしてからもう一度保存してください。それでも保存できないときは、ログインし直してください。");
         case Problem::ProtectLocked:
             return QStringLiteral(
                 "キーリングがロックされている（またはロックの解除が取り消された）ため、Pass を保存できませんでした。キーリングのロックを解除してから、もう一度保存してください。");

@@ -56,6 +56,7 @@ enum class Problem {
     // Opening a stored Pass:
     OpenKeyPending,  // the key is still on its way from the keyring: not a fault
     OpenNoKeyring,  // no keyring service could be reached
+    OpenKeyringGone,  // the keyring service went away during the run
     OpenNoAnswer,  // the keyring did not answer in time
     OpenLocked,  // the keyring is locked
     OpenNoKey,  // the keyring, open, holds no key
@@ -66,7 +67,9 @@ enum class Problem {
     // Protecting a Pass (nothing was stored):
     ProtectTooLong,  // longer than kMaxPassBytes
     ProtectNoKeyring,  // no keyring service could be reached
+    ProtectKeyringGone,  // the keyring service went away during the run
     ProtectNoAnswer,  // the keyring did not answer in time
+    ProtectKeyringBusy,  // an earlier call that timed out still holds the keyring
     ProtectLocked,  // the keyring is locked, or its unlock was dismissed
     ProtectKeyNotFound,  // the keyring names a key that it does not hold
     ProtectKeyringError,  // the keyring refused, or sealing failed
@@ -125,7 +128,9 @@ using ProtectDone = std::function<void(const Protected&)>;
 // from the event loop.
 void ProtectPass(const QString& pass, const Entry& entry, ProtectDone done);
 
-// One sentence for the user, in Japanese. Empty for Problem::None.
+// One sentence for the user, in Japanese, with what to do. Empty for
+// Problem::None. OpenKeyPending is no fault, but a Pass gesture it holds back
+// is told why.
 QString problemMessage(Problem problem);
 
 // Whether a stored value is in protected form (carries a mark, of either form).

@@ -446,9 +446,12 @@ bool mainform::passHeldBack()
     platform::clipboard().clear();
     setWindowTitle(passNotOpened_ ? kPassNotOpened : kPassNotYet);
     // Why, when the user first asks for a Pass it cannot give: an ID
-    // gesture, which needs no key, never meets the box.
-    if (passNotOpened_)
-        widgets::showNoticeOnce(this, pass::problemMessage(notOpenedBecause_));
+    // gesture, which needs no key, never meets the box. A key still on its
+    // way may be held up by an unlock prompt: the gesture says so at once
+    // instead of waiting out the keyring's bound in silence.
+    widgets::showNoticeOnce(
+        this,
+        pass::problemMessage(passNotOpened_ ? notOpenedBecause_ : pass::Problem::OpenKeyPending));
     return true;
 }
 

@@ -119,10 +119,10 @@ private:
     void showPass(const QString& stored, const pass::Entry& entry);
     void setPassWaiting(const QString& stored);
     void keySettled();
-    // True (and the caption says so, the clipboard emptied, a Pass that
-    // could not be opened told why once) while the Pass shown waits for the
-    // key or could not be opened: a Pass gesture then copies and pastes
-    // nothing.
+    // True (and the caption says so, the clipboard emptied, the reason told
+    // once: the key still on its way, or why the Pass could not be opened)
+    // while the Pass shown waits for the key or could not be opened: a Pass
+    // gesture then copies and pastes nothing.
     bool passHeldBack();
 
     void copyId(const QString& id);

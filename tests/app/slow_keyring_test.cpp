@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/controls.h"
 #include "support/datafile.h"
+#include "support/notices.h"
 #include "widgets/listbox.h"
 #include "widgets/look.h"
 #include "widgets/secret_edit.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,7 @@ protected:
         data->existingWindows.insert(kBrowser);
         data->underPointer = kBrowser;
         pass::ForgetKey();
+        palquin::widgets::forgetNoticesShown();
         data->keys.answerAfterMs = kKeyringAnswersAfterMs;
         palquin::app::installWindowSwitch();
         form = palquin::app::openMainWindow();
@@ -62,6 +65,7 @@ protected:
     }
     void TearDown() override
     {
+        palquin::testing::closeNotices();
         delete form.data();
         pass::ForgetKey();
     }
@@ -92,17 +96,24 @@ protected:
         EXPECT_TRUE(palquin::testing::runUntil(
             [&] { return control<Paste>(form, "paste")->state() == Paste::State::Idle; }, 2000));
     }
-    bool anyNotice() const
+    bool anyNotice() const { return !palquin::testing::shownNotices().isEmpty(); }
+    // Every notice that comes up from here on, closed as it comes, as the
+    // user would.
+    void recordNotices()
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox*>(w) && w->isVisible())
-                return true;
-        }
-        return false;
+        QObject::connect(&answering_, &QTimer::timeout, [this] {
+            notices += palquin::testing::shownNotices();
+            palquin::testing::closeNotices();
+        });
+        answering_.start(10);
     }
+    QStringList notices;
 
     DataFolder data;
     QPointer<mainform> form;
+
+private:
+    QTimer answering_;
 };
 
 }  // namespace
@@ -133,7 +144,8 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     EXPECT_EQ(data->clipboard, "plain-pass");
 
     // A sealed Pass: the ID shows, the Pass box says it waits, and a Pass
-    // gesture copies and pastes nothing and says so in the caption.
+    // gesture copies and pastes nothing and says so in the caption and, at
+    // once and once, in a notice.
     click(Qt::LeftButton, 1);
     EXPECT_EQ(data->clipboard, "id-sealed");
     EXPECT_EQ(control<QLineEdit>(form, "view(0)")->text(), "id-sealed");
@@ -149,6 +161,10 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     EXPECT_EQ(data->pastesSent, pastes);
     EXPECT_TRUE(data->clipboard.isEmpty());
     EXPECT_TRUE(pass::KeyPending()) << "the test ran past the keyring's answer";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(palquin::testing::shownNotices(),
+              QStringList{pass::problemMessage(pass::Problem::OpenKeyPending)});
+    palquin::testing::closeNotices();
 
     // The key comes: the Pass shows, the clipboard keeps what it has, no
     // notice; the gesture works from now on.
@@ -162,6 +178,32 @@ TEST_F(SlowKeyring, IdsAndPlainPassesWorkAndASealedPassWaitsForTheKey)
     rightDoubleClick(1);
     EXPECT_EQ(data->clipboard, "封じたPass");
     EXPECT_EQ(data->pastesSent, pastes + 1);
+}
+
+// The keyring asks for its unlock and the user dismisses it, or lets it be:
+// the answer comes late. A Pass gesture meanwhile is told at once why it gets
+// nothing, the late answer once why the Pass will not come; nothing twice.
+TEST_F(SlowKeyring, APassGestureBeforeAFailedKeyReadIsToldAtOnceAndEachReasonOnce)
+{
+    data->keys.answer = palquin::platform::MemoryKeyStore::Answer::LockedRefusing;
+    data->underPointer = data->handleOf(form);
+    recordNotices();
+    click(Qt::LeftButton, 1);
+    EXPECT_TRUE(passWaiting());
+    rightDoubleClick(1);
+    ASSERT_TRUE(palquin::testing::runUntil([&] { return !notices.isEmpty(); }, 1000));
+    EXPECT_TRUE(pass::KeyPending()) << "told at the gesture, not with the answer";
+    EXPECT_EQ(notices, QStringList{pass::problemMessage(pass::Problem::OpenKeyPending)});
+
+    ASSERT_TRUE(palquin::testing::runUntil([] { return !pass::KeyPending(); }));
+    EXPECT_FALSE(passWaiting());
+    EXPECT_TRUE(control<SecretLineEdit>(form, "view(1)")->text().isEmpty());
+    ASSERT_TRUE(palquin::testing::runUntil([&] { return notices.size() == 2; }, 2000));
+    EXPECT_EQ(notices.last(), pass::problemMessage(pass::Problem::OpenLocked));
+    rightDoubleClick(1);
+    click(Qt::LeftButton, 1);
+    palquin::testing::runUntil([] { return false; }, 100);
+    EXPECT_EQ(notices.size(), 2) << "told once: " << notices.join(" / ").toStdString();
 }
 
 TEST_F(SlowKeyring, AKeyReadThatFailsIsToldOnceWhenThePassWaitingForItGivesUp)

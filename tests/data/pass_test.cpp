@@ -457,11 +457,12 @@ TEST_F(PassTest, WhileTheKeyIsOnItsWayPassesWaitAndProtectsQueue)
 TEST_F(PassTest, EveryProblemHasASentenceOfItsOwn)
 {
     const Problem problems[] = {
-        Problem::OpenKeyPending, Problem::OpenNoKeyring,      Problem::OpenNoAnswer,
-        Problem::OpenLocked,     Problem::OpenNoKey,          Problem::OpenKeyringError,
-        Problem::OpenOtherKey,   Problem::OpenOtherEntry,     Problem::OpenDamaged,
-        Problem::ProtectTooLong, Problem::ProtectNoKeyring,   Problem::ProtectNoAnswer,
-        Problem::ProtectLocked,  Problem::ProtectKeyNotFound, Problem::ProtectKeyringError};
+        Problem::OpenKeyPending,  Problem::OpenNoKeyring,      Problem::OpenNoAnswer,
+        Problem::OpenLocked,      Problem::OpenNoKey,          Problem::OpenKeyringError,
+        Problem::OpenOtherKey,    Problem::OpenOtherEntry,     Problem::OpenDamaged,
+        Problem::ProtectTooLong,  Problem::ProtectNoKeyring,   Problem::ProtectNoAnswer,
+        Problem::ProtectLocked,   Problem::ProtectKeyNotFound, Problem::ProtectKeyringError,
+        Problem::OpenKeyringGone, Problem::ProtectKeyringGone, Problem::ProtectKeyringBusy};
     QSet<QString> sentences;
     for (const Problem problem : problems) {
         const QString sentence = pass::problemMessage(problem);

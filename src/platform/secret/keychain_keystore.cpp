@@ -4,14 +4,20 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace palquin::platform {
 
@@ -29,10 +35,95 @@ bool overdueJobRunning() { return g_overdueJobRunning && *g_overdueJobRunning; }
 // after a call did not succeed, to tell the user the true reason.
 constexpr int kLockQueryMs = 2000;
 
-// Whether the keyring service has answered a call in this run. Only then is
-// the session bus asked anything directly: Qt's first connection to a bus
-// that takes the connection and never speaks waits for ever.
+// Whether the keyring service has answered a call in this run.
 bool g_serviceAnswered = false;
+
+const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+
+// Whether Qt's own connection to the session bus is up; only then is the bus
+// asked anything directly. Qt's first connection to a bus that takes the
+// connection and never speaks blocks its caller for good, so it is made
+// once a run on a thread of its own, never the window's; a service that
+// answered shows the bus speaks too.
+bool g_busUp = false;
+
+bool busUp() { return g_busUp || g_serviceAnswered; }
+
+// Whether the service that answered has left the bus and none has taken its
+// name since: a call behind one it left hanging is told so, not "busy".
+bool g_serviceGone = false;
+
+// The calls on their way, each with how it ends at once when the service
+// leaves the bus: one that dies at an unlock prompt never answers them.
+QHash<quint64, std::function<void()>>& callsInFlight()
+{
+    static QHash<quint64, std::function<void()>> calls;
+    return calls;
+}
+
+void watchServiceLeaving()
+{
+    static QPointer<QDBusServiceWatcher> watcher;
+    if (watcher || !busUp())
+        return;
+    watcher = new QDBusServiceWatcher(kSecretService, QDBusConnection::sessionBus(),
+                                      QDBusServiceWatcher::WatchForOwnerChange,
+                                      QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged,
+                     [](const QString&, const QString&, const QString& owner) {
+                         g_serviceGone = owner.isEmpty();
+                         if (!g_serviceGone)
+                             return;
+                         const auto calls = std::exchange(callsInFlight(), {});
+                         for (const auto& end : calls)
+                             end();
+                     });
+}
+
+void connectBusAside()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    // Left to run out by itself if the bus never speaks: nothing waits for it.
+    QThread* aside = QThread::create([] {
+        const bool up = QDBusConnection::sessionBus().isConnected();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [up] {
+                g_busUp = up;
+                watchServiceLeaving();
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(aside, &QThread::finished, aside, &QObject::deleteLater);
+    aside->start();
+}
+
+// Whether a bus error says the peer is not on the bus, or left it while the
+// call was on its way. The Secret Service backend hands these over only as
+// the bus's own words (its error name, or GIO's text for a closed link).
+bool saysServiceLeft(const QString& busWords)
+{
+    static const char* const kLeft[] = {
+        "org.freedesktop.DBus.Error.ServiceUnknown",
+        "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.Disconnected",
+        "disconnected from message bus",
+        "The connection is closed",
+    };
+    for (const char* words : kLeft) {
+        if (busWords.contains(QLatin1String(words)))
+            return true;
+    }
+    return false;
+}
+
+// No service to a first call is none at all; one that answered before and
+// has no owner now is gone: D-Bus would start a fresh one, locked, on the
+// next call, and that is no keyring the user unlocked.
+KeyStatus leftStatus() { return g_serviceAnswered ? KeyStatus::Gone : KeyStatus::Unreachable; }
 
 bool answeredByService(QKeychain::Error error)
 {
@@ -126,48 +217,78 @@ private:
         if (overdueJobRunning()) {
             delete job;  // never started
             Reply reply;
-            reply.status = KeyStatus::TimedOut;
+            reply.status = g_serviceGone ? KeyStatus::Gone : KeyStatus::Busy;
             reply.detail = QStringLiteral("an earlier keyring call has not ended");
             return deliver(std::move(reply), done);
         }
 
+        connectBusAside();
+        watchServiceLeaving();
+        static quint64 calls = 0;
+        const quint64 call = ++calls;
         auto settled = std::make_shared<bool>(false);
         auto overdue = std::make_shared<bool>(false);
         auto* timer = new QTimer(job);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(job, &QKeychain::Job::finished, job,
-                         [this, alive = alive_, job, timer, settled, overdue, take, done] {
-                             job->deleteLater();
-                             if (*settled) {  // answered at last, after its bound
-                                 *overdue = false;
-                                 return;
-                             }
-                             *settled = true;
-                             timer->stop();
-                             if (answeredByService(job->error()))
-                                 g_serviceAnswered = true;
-                             Reply reply;
-                             reply.status = statusOf(job->error());
-                             if (reply.status != KeyStatus::Ok)
-                                 reply.detail = job->errorString();
-                             else if (take)
-                                 take(&reply);
-                             if (*alive)
-                                 tellLockedApart(std::move(reply), done);
-                         });
         QObject::connect(
-            timer, &QTimer::timeout, job, [this, alive = alive_, settled, overdue, bound, done] {
+            job, &QKeychain::Job::finished, job,
+            [this, alive = alive_, job, timer, settled, overdue, take, done, call] {
+                job->deleteLater();
+                callsInFlight().remove(call);
+                if (*settled) {  // answered at last, after its bound
+                    *overdue = false;
+                    return;
+                }
                 *settled = true;
-                *overdue = true;
-                g_overdueJobRunning = overdue;
+                timer->stop();
                 Reply reply;
-                reply.status = KeyStatus::TimedOut;
-                reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
-                                   .arg(qlonglong(bound.count()));
+                reply.status = statusOf(job->error());
+                if (reply.status != KeyStatus::Ok)
+                    reply.detail = job->errorString();
+                else if (take)
+                    take(&reply);
+                if (job->error() == QKeychain::OtherError && saysServiceLeft(reply.detail)) {
+                    // Asking it whether it is locked would only
+                    // start a fresh one.
+                    reply.status = leftStatus();
+                    if (*alive)
+                        deliver(std::move(reply), done);
+                    return;
+                }
+                if (answeredByService(job->error()))
+                    g_serviceAnswered = true;
                 if (*alive)
                     tellLockedApart(std::move(reply), done);
             });
+        // Given up before its answer: the job is left to end by itself.
+        auto giveUp = [this, alive = alive_, settled, overdue, done, call](Reply reply, bool ask) {
+            if (*settled)
+                return;
+            callsInFlight().remove(call);
+            *settled = true;
+            *overdue = true;
+            g_overdueJobRunning = overdue;
+            if (!*alive)
+                return;
+            if (ask)
+                tellLockedApart(std::move(reply), done);
+            else
+                deliver(std::move(reply), done);
+        };
+        QObject::connect(timer, &QTimer::timeout, job, [giveUp, bound] {
+            Reply reply;
+            reply.status = KeyStatus::TimedOut;
+            reply.detail = QStringLiteral("the keyring did not answer within %1 ms")
+                               .arg(qlonglong(bound.count()));
+            giveUp(std::move(reply), true);
+        });
+        callsInFlight().insert(call, [giveUp] {
+            Reply reply;
+            reply.status = KeyStatus::Gone;
+            reply.detail = QStringLiteral("the keyring service left the bus during the call");
+            giveUp(std::move(reply), false);
+        });
         timer->start(bound);
         job->start();
     }
@@ -176,15 +297,18 @@ private:
     // dismissed prompt comes back as an error of no particular kind), or
     // leaves them waiting on an unlock prompt: ask the Secret Service itself
     // whether its default collection is locked, so the user is told the truth.
+    // The same question finds a service that is gone, whatever the call said.
     void tellLockedApart(Reply reply, ReplyDone done)
     {
-        if (reply.status == KeyStatus::Ok || !g_serviceAnswered)
+        if (reply.status == KeyStatus::Ok || !busUp())
             return deliver(std::move(reply), done);
         QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.secrets"),
-            QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+            kSecretService, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        // Never starts a service that is not running: a fresh one is locked,
+        // and would be told as the user's keyring being so.
+        ask.setAutoStartService(false);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return deliver(std::move(reply), done);
@@ -195,7 +319,11 @@ private:
             [alive = alive_, watcher, held, done] {
                 watcher->deleteLater();
                 const QDBusPendingReply<QDBusVariant> locked = *watcher;
-                if (locked.isValid() && locked.value().variant().toBool()) {
+                if (locked.isError() && saysServiceLeft(locked.error().name())) {
+                    held->status = KeyStatus::Gone;
+                    g_serviceGone = true;
+                    held->detail += QStringLiteral(" (the keyring service is not on the bus)");
+                } else if (locked.isValid() && locked.value().variant().toBool()) {
                     held->status = KeyStatus::Locked;
                     held->detail += QStringLiteral(" (the keyring is locked)");
                 } else if (locked.isValid() && held->status == KeyStatus::Unreachable) {

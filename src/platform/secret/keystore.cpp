@@ -17,8 +17,12 @@ const char* statusName(KeyStatus status)
             return "the keyring is locked";
         case KeyStatus::Unreachable:
             return "no keyring service";
+        case KeyStatus::Gone:
+            return "the keyring service is gone";
         case KeyStatus::TimedOut:
             return "timed out";
+        case KeyStatus::Busy:
+            return "an earlier call has not ended";
         case KeyStatus::Failed:
             break;
     }
@@ -132,9 +136,11 @@ void KeyStore::makeKey(KeyDone done)
                 pointerEntryName(), seal::LockedBytes::copyOf(id.toHex()),
                 [this, done, key, id, name](Reply pointed) {
                     if (pointed.status != KeyStatus::Ok) {
-                        // A write that ran out of time may still land
-                        // and name the key: keep it then.
-                        if (pointed.status != KeyStatus::TimedOut)
+                        // A write that ran out of time, or whose service
+                        // left mid-call, may have landed and name the key:
+                        // keep it then.
+                        if (pointed.status != KeyStatus::TimedOut
+                            && pointed.status != KeyStatus::Gone)
                             dropUnused(name);
                         return done(failure("writing current-key", pointed.status, pointed.detail));
                     }

@@ -31,7 +31,9 @@ enum class KeyStatus {
     NotFound,  // the keyring, open, holds no such entry
     Locked,  // the keyring answered, but is locked (or its unlock was dismissed)
     Unreachable,  // no keyring service could be reached
+    Gone,  // the keyring service answered before, and has left the bus since
     TimedOut,  // the keyring did not answer within the bound
+    Busy,  // not asked: an earlier call, timed out, still holds the keyring
     Failed,  // it answered with an error, or the entry is malformed
 };
 

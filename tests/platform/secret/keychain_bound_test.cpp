@@ -106,7 +106,8 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
         // While that call hangs in qtkeychain's queue, later calls, from any
         // store, would wait behind it: they give up at once instead (in well
         // under a millisecond here; the limit is a tenth of the bound, which
-        // a call that queued would reach).
+        // a call that queued would reach), and say that they were not made,
+        // not that they timed out: the user was told of that time-out once.
         constexpr qint64 kAtOnceMs = kBoundMs / 10;
         const std::function<KeyResult()> later[] = {
             [&] { return createKeyNow(*store); },
@@ -117,7 +118,7 @@ TEST(KeychainKeyStore, SaysWhenNoKeyringAnswersAndGivesUpWithinItsBound)
             const KeyStatus status = call().status;
             const qint64 tookMs = clock.elapsed();
             if (read.status == KeyStatus::TimedOut) {
-                EXPECT_EQ(status, KeyStatus::TimedOut) << int(status);
+                EXPECT_EQ(status, KeyStatus::Busy) << int(status);
                 EXPECT_LT(tookMs, kAtOnceMs) << "a later call waited behind the hung one";
             } else {  // the bus library gave up: nothing hangs in front of it
                 EXPECT_TRUE(gaveUp(status)) << int(status);

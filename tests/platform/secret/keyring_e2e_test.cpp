@@ -1,5 +1,6 @@
 // The Pass protection against a real keyring (gnome-keyring's secret service),
-// run by tests/scripts/with-keyring.sh in a session of its own.
+// run by tests/scripts/with-keyring.sh in a session of its own, inside
+// with-x11.sh for a display its unlock prompt can come up on.
 
 #include "data/pass.h"
 #include "platform/fake/fake_platform.h"
@@ -14,9 +15,14 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
 
 using namespace palquin;
 using namespace std::chrono_literals;
@@ -189,10 +195,82 @@ TEST_F(Keyring, KeepsOneKeyAcrossRunsAndNeverReplacesItAfterANotFound)
     EXPECT_EQ(now.key.view().toByteArray(), original.key.view().toByteArray());
 }
 
+// The process that owns a name on the session bus, or 0.
+uint ownerOf(const QString& name)
+{
+    QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                       QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"));
+    const QDBusReply<uint> pid = bus.call(QStringLiteral("GetConnectionUnixProcessID"), name);
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// Last, as it leaves the session without the daemon it began with: the
+// service dies while a call waits on it. The call says so at once: not that
+// it timed out at its bound, nor that the keyring is locked, as the fresh
+// daemon D-Bus would start in its place is.
+TEST_F(Keyring, ADaemonThatDiesMidCallIsToldAsGoneAtOnce)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run inside tests/scripts/with-x11.sh";
+    // The unlock prompt of a daemon the bus starts comes up on the test's display.
+    QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"),
+                       QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"));
+    const QMap<QString, QString> display{{"DISPLAY", qEnvironmentVariable("DISPLAY")},
+                                         {"XAUTHORITY", qEnvironmentVariable("XAUTHORITY")}};
+    ASSERT_EQ(bus.call(QStringLiteral("UpdateActivationEnvironment"), QVariant::fromValue(display))
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    restart();  // the service has answered in this run
+
+    struct Case {
+        const char* name;
+        // Holds the daemon where a call waits on it, once the call is out.
+        std::function<bool(uint daemon)> hold;
+    };
+    const Case cases[] = {
+        {"stopped", [](uint daemon) { return ::kill(pid_t(daemon), SIGSTOP) == 0; }},
+        // The daemon D-Bus starts in the first one's place has the keyring
+        // from disk, locked: the read waits at its unlock prompt, which the
+        // keyring library waits on for ever once the daemon is gone.
+        {"at its unlock prompt",
+         [](uint) {
+             return palquin::testing::runUntil(
+                 [] { return ownerOf(QStringLiteral("org.gnome.keyring.SystemPrompter")) != 0; },
+                 10000);
+         }},
+    };
+    const int halfBoundMs = int(options().readBound.count() / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = std::make_shared<std::optional<platform::KeyResult>>();
+        const auto store = platform::createKeychainKeyStore(options());
+        store->readKey([answer](platform::KeyResult r) { answer->emplace(std::move(r)); });
+        // The read reaches the daemon, or has one started.
+        ASSERT_TRUE(palquin::testing::runUntil([] { return ownerOf(kSecrets) != 0; }, 10000));
+        const uint daemon = ownerOf(kSecrets);
+        ASSERT_TRUE(c.hold(daemon));
+        palquin::testing::runUntil([] { return false; }, 300);
+        ASSERT_FALSE(answer->has_value()) << "the call did not wait on the daemon";
+        ASSERT_EQ(::kill(pid_t(daemon), SIGKILL), 0);
+        ASSERT_TRUE(palquin::testing::runUntil([&] { return answer->has_value(); }, halfBoundMs))
+            << "the call waited for its bound";
+        EXPECT_EQ((*answer)->status, platform::KeyStatus::Gone) << qPrintable((*answer)->detail);
+        // The keyring library's own end of a call to a stopped daemon comes
+        // just after, and frees qtkeychain's queue for the next case.
+        palquin::testing::runUntil([] { return false; }, 1000);
+    }
+    // The call left at the prompt holds qtkeychain's queue for good: the
+    // next one is not made, and says why.
+    EXPECT_EQ(palquin::testing::readKeyNow(*platform::createKeychainKeyStore(options())).status,
+              platform::KeyStatus::Gone);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<Secret>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
