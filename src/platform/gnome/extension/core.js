@@ -24,6 +24,13 @@
 //       Moves one of the caller's windows so that its frame's top left
 //       corner is at (x, y) in the stage's logical pixels.
 //
+//   WindowsChanged()                                            (signal)
+//       What the methods above would answer may have changed: the focus
+//       moved, or a window came or was renamed. Says nothing itself, so it
+//       tells a listener that is not the program only that something
+//       changed; the program then asks. Several changes at once are told
+//       once, when the shell is next idle.
+//
 //   A window is the shell's stable sequence number of it: non-zero, never
 //   reused in a session. The caller's own windows are those of its process.
 //
@@ -81,6 +88,7 @@ const INTERFACE = `<node>
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
     </method>
+    <signal name="WindowsChanged"/>
   </interface>
 </node>`;
 
@@ -182,9 +190,33 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
                 Gio.BusNameOwnerFlags.NONE, null,
                 () => console.warn(`${BUS_NAME}: the name is held by another connection`));
+            // The program learns the window to paste into from these, and
+            // looks at nothing while nothing changes.
+            this._told = 0;
+            this._watched = new Map();
+            const display = global.display;
+            this._displaySignals = [
+                display.connect('notify::focus-window', () => this._tell()),
+                display.connect('window-created', (d, window) => {
+                    this._watch(window);
+                    this._tell();
+                }),
+            ];
+            for (const window of display.list_all_windows())
+                this._watch(window);
         }
 
         stop() {
+            for (const id of this._displaySignals)
+                global.display.disconnect(id);
+            for (const [window, ids] of this._watched) {
+                for (const id of ids)
+                    window.disconnect(id);
+            }
+            this._watched.clear();
+            if (this._told)
+                GLib.source_remove(this._told);
+            this._told = 0;
             Gio.bus_unown_name(this._nameId);
             this._object.unexport();
             this._object = null;
@@ -192,6 +224,32 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             for (const end of [...this._waits])
                 end(false);
             this._keyboard = null;
+        }
+
+        // A window's title names the program's windows to it; a window gone
+        // may have been the one to paste into.
+        _watch(window) {
+            if (this._watched.has(window))
+                return;
+            this._watched.set(window, [
+                window.connect('notify::title', () => this._tell()),
+                window.connect('unmanaged', () => {
+                    for (const id of this._watched.get(window) ?? [])
+                        window.disconnect(id);
+                    this._watched.delete(window);
+                    this._tell();
+                }),
+            ]);
+        }
+
+        _tell() {
+            if (this._told)
+                return;
+            this._told = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+                this._told = 0;
+                this._object?.emit_signal('WindowsChanged', null);
+                return GLib.SOURCE_REMOVE;
+            });
         }
 
         // Answers a call once its caller is known to be the program.
