@@ -297,6 +297,8 @@ bool GnomeCompositor::moveFrame(quint32 toplevel, const QPoint& topLeft)
     const auto it = toplevels().find(toplevel);
     if (!present_ || it == toplevels().end() || it->second.appId != applicationId())
         return false;
+    qCDebug(logWindow, "GNOME Shell: window %u placed at %d,%d", toplevel, topLeft.x(),
+            topLeft.y());
     callAsync(this, method(QStringLiteral("MoveFrame"), {toplevel, topLeft.x(), topLeft.y()}),
               kAnswerBoundMs,
               [](const QDBusMessage& reply) { failed(reply, "placing our window"); });

@@ -22,7 +22,8 @@
 //       Keeps one of the caller's windows above the others, or stops.
 //   MoveFrame(u window, i x, i y) -> ()
 //       Moves one of the caller's windows so that its frame's top left
-//       corner is at (x, y) in the stage's logical pixels.
+//       corner is at (x, y) in the stage's logical pixels; a window not yet
+//       shown, as it is shown.
 //
 //   WindowsChanged()                                            (signal)
 //       What the methods above would answer may have changed: the focus
@@ -49,7 +50,10 @@
 // whose /proc/PID/exe must be the very file (device and inode) installed at
 // the program's path. That keeps out other programs that only find the bus
 // name; it does not keep out code of the same user set on fooling it, which
-// can run that program under its control anyway.
+// can run that program under its control anyway. A connection found to be
+// the program's stays so until it closes (the bus never reuses its name):
+// the program makes its first call early, then hides /proc/PID/exe from
+// everyone, this shell too, so that no other program may read its memory.
 //
 // The compositor runs this code: nothing in it may block. Every call on the
 // bus and on a file is asynchronous, and each reply is sent when its answer
@@ -177,6 +181,8 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
         start() {
             this._cancellable = new Gio.Cancellable();
             this._program = readProgram(this._cancellable);
+            // The connections found to be the program's: sender -> {pid, watch}.
+            this._callers = new Map();
             // The waits under way, each a function that ends it.
             this._waits = new Set();
             this._keyboard = null;
@@ -193,30 +199,34 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             // The program learns the window to paste into from these, and
             // looks at nothing while nothing changes.
             this._told = 0;
+            // Each window's handlers, whether it was shown, and where it is
+            // to go once it is.
             this._watched = new Map();
             const display = global.display;
             this._displaySignals = [
                 display.connect('notify::focus-window', () => this._tell()),
                 display.connect('window-created', (d, window) => {
-                    this._watch(window);
+                    this._watch(window, false);
                     this._tell();
                 }),
             ];
             for (const window of display.list_all_windows())
-                this._watch(window);
+                this._watch(window, true);
         }
 
         stop() {
             for (const id of this._displaySignals)
                 global.display.disconnect(id);
-            for (const [window, ids] of this._watched) {
-                for (const id of ids)
+            for (const [window, watched] of this._watched) {
+                for (const id of watched.ids)
                     window.disconnect(id);
             }
             this._watched.clear();
             if (this._told)
                 GLib.source_remove(this._told);
             this._told = 0;
+            for (const sender of [...this._callers.keys()])
+                this._forget(sender);
             Gio.bus_unown_name(this._nameId);
             this._object.unexport();
             this._object = null;
@@ -228,18 +238,28 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
 
         // A window's title names the program's windows to it; a window gone
         // may have been the one to paste into.
-        _watch(window) {
+        // Mutter places a new window as it first shows it, over any move
+        // before: a move asked earlier waits for that.
+        _watch(window, shown) {
             if (this._watched.has(window))
                 return;
-            this._watched.set(window, [
+            const watched = {shown, place: null};
+            watched.ids = [
                 window.connect('notify::title', () => this._tell()),
+                window.connect('shown', () => {
+                    watched.shown = true;
+                    if (watched.place)
+                        window.move_frame(true, ...watched.place);
+                    watched.place = null;
+                }),
                 window.connect('unmanaged', () => {
-                    for (const id of this._watched.get(window) ?? [])
+                    for (const id of watched.ids)
                         window.disconnect(id);
                     this._watched.delete(window);
                     this._tell();
                 }),
-            ]);
+            ];
+            this._watched.set(window, watched);
         }
 
         _tell() {
@@ -267,8 +287,30 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
                 });
         }
 
-        // The caller's PID when its executable is the program's file.
+        // The caller's PID once its connection is known to be the program's.
         async _authorise(invocation) {
+            const sender = invocation.get_sender();
+            if (this._callers.has(sender))
+                return this._callers.get(sender).pid;
+            const pid = await this._check(invocation);
+            if (!this._callers.has(sender)) {
+                const watch = Gio.bus_watch_name_on_connection(invocation.get_connection(), sender,
+                    Gio.BusNameWatcherFlags.NONE, null, () => this._forget(sender));
+                this._callers.set(sender, {pid, watch});
+            }
+            return pid;
+        }
+
+        _forget(sender) {
+            const caller = this._callers.get(sender);
+            if (!caller)
+                return;
+            Gio.bus_unwatch_name(caller.watch);
+            this._callers.delete(sender);
+        }
+
+        // The caller's PID when its executable is the program's file.
+        async _check(invocation) {
             const denied = why => new CallError(ACCESS_DENIED,
                 `${BUS_NAME} answers only the program installed with it: ${why}`);
             const program = await this._program;
@@ -323,7 +365,12 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
 
         _MoveFrame(pid, id, x, y) {
             // As the user's own move: the place was the user's choice.
-            this._window(id, w => w.get_pid() === pid).move_frame(true, x, y);
+            const window = this._window(id, w => w.get_pid() === pid);
+            const watched = this._watched.get(window);
+            if (watched && !watched.shown)
+                watched.place = [x, y];
+            else
+                window.move_frame(true, x, y);
             return null;
         }
 
