@@ -12,6 +12,9 @@ test_input() {  # method args...
 # window's frame, a title bar 30 px high and a border of 3.
 qt_title=30
 qt_border=3
+# The windows whose content view() gives, for the scripts that point into
+# them: the program's and the Qt target's. Set empty for frames throughout.
+content_of="palquin palquin_test_target"
 
 # What the shell knows of the window of an application id or a title: "X Y W
 # H FOCUSED FLOATING ABOVE ID LAYER", its content on the stage (within the
@@ -27,11 +30,11 @@ windows = json.loads(ast.literal_eval(sys.stdin.read())[0])["windows"]
 for layer, w in enumerate(windows):
     if want in (w["app_id"], w["title"]):
         top, side = (int(sys.argv[2]), int(sys.argv[3])) \
-            if w["app_id"] in ("palquin", "palquin_test_target") else (0, 0)
+            if w["app_id"] in sys.argv[4].split() else (0, 0)
         print(w["x"] + side, w["y"] + top, w["width"] - 2 * side, w["height"] - top - side,
               int(w["focused"]), 1, int(w["above"]), w["id"], layer)
         break
-' "$1" "$qt_title" "$qt_border"
+' "$1" "$qt_title" "$qt_border" "$content_of"
 }
 
 wait_for_view() {  # app id or title -> 0 once the shell shows it

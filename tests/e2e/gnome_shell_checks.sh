@@ -9,6 +9,7 @@ set -euo pipefail
 
 program="$1"
 source "$(dirname "$0")/gnome_lib.sh"
+content_of=""  # the frames, as the extension moves them
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome.XXXXXX")"
 pids=()
 cleanup() {

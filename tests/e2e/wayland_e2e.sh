@@ -22,6 +22,8 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
         fail "palquin --install-desktop wrote no entry where KWin reads it"
 elif [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
     source "$(dirname "$0")/gnome_lib.sh"
+    # The strip's 600 twips hold the frame Qt draws on GNOME too.
+    strip_height=$((strip_height - qt_title - qt_border))
 else
     source "$(dirname "$0")/sway_lib.sh"
 fi
@@ -164,6 +166,10 @@ close_palquin
 
 # --- 4. Auto-hide: the strip when the pointer leaves, back when it touches --
 { settei 1 4500; entries; } | write_ini
+# GNOME Shell shows a new window where it likes before it moves it to the
+# stored place: the pointer waits there, as elsewhere it stays where the
+# last window was.
+[ "${PALQUIN_COMPOSITOR:-sway}" = gnome ] && cursor set 200 200
 start_palquin
 point_at palquin 100 100
 sleep 1.2
@@ -254,15 +260,18 @@ fi
 # GNOME Shell without the program's extension: copying works; the user is
 # told once how to set the extension up.
 if [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
-    for uuid in palquin-gnome43@palquin.org palquin-gnome45@palquin.org; do
-        gnome-extensions disable "$uuid"
-    done
-    for _ in $(seq 50); do
+    # The build that runs on this shell (the other is out of date here).
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 \
+        --method org.gnome.Shell.Extensions.DisableExtension palquin-gnome43@palquin.org >/dev/null
+    owned() {
         gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-            --timeout 5 --method org.freedesktop.DBus.NameHasOwner org.palquin.Shell |
-            grep -q false && break
+            --timeout 5 --method org.freedesktop.DBus.NameHasOwner org.palquin.Shell | grep -q true
+    }
+    for _ in $(seq 50); do
+        owned || break
         sleep 0.1
     done
+    ! owned || fail "the extension still has its name after it was disabled"
     { settei 0 2900; entries; } | write_ini
     start_target "$work/target4.txt"
     start_palquin
