@@ -70,7 +70,7 @@ cursor() {  # set X Y | press BUTTON | release BUTTON, as swaymsg takes them
     local button=1
     [ "${2:-}" = button3 ] && button=3
     case "$1" in
-        set) test_input PointerMove "$2" "$3" >/dev/null ;;
+        set) test_input PointerMove "$2" "$3" >/dev/null; pointer_x=$2 pointer_y=$3 ;;
         press) test_input PointerButton "$button" true >/dev/null ;;
         release) test_input PointerButton "$button" false >/dev/null ;;
     esac
@@ -105,3 +105,8 @@ import ast, json, sys
 windows = json.loads(ast.literal_eval(sys.stdin.read())[0])["windows"]
 print(sum(1 for w in windows if w["pid"] == int(sys.argv[1])))' "$1"
 }
+# The shell tells a window that maps under a resting pointer of it only once
+# the pointer moves: a hand at rest still moves a pixel.
+pointer_x=0
+pointer_y=0
+nudge_pointer() { cursor set $((pointer_x + 1)) "$pointer_y"; }

@@ -38,6 +38,7 @@ start_palquin() {
     palquin_pid=$!
     pids+=("$palquin_pid")
     wait_for_view palquin || { fail "the main window did not appear"; finish; }
+    [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ] && { sleep 0.1; nudge_pointer; }
     sleep 1.2  # the window gets its own limits back once sway has floated it
 }
 

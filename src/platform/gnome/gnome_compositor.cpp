@@ -89,8 +89,8 @@ bool GnomeCompositor::offered()
     const QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        QDBusMessage(ask) << kService, QDBus::Block, kBusBoundMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage(ask) << kService,
+                                                                  QDBus::Block, kBusBoundMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toBool();
 }
@@ -99,9 +99,8 @@ std::unique_ptr<GnomeCompositor> GnomeCompositor::attach()
 {
     // Once, at start, before any window of ours: whether the extension
     // answers us at all decides whether the program can paste.
-    const QDBusMessage reply =
-        QDBusConnection::sessionBus().call(method(QStringLiteral("RecentWindow")), QDBus::Block,
-                                           kAnswerBoundMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        method(QStringLiteral("RecentWindow")), QDBus::Block, kAnswerBoundMs);
     if (failed(reply, "asking for the window in use")) {
         qCWarning(logWindow,
                   "GNOME Shell: the program's extension does not answer this copy, so it copies "
@@ -169,7 +168,7 @@ void GnomeCompositor::refresh()
     callAsync(this, method(QStringLiteral("OwnWindows")), kAnswerBoundMs,
               [own, both](const QDBusMessage& reply) {
                   *own = failed(reply, "asking for our windows") ? std::map<quint32, QString>()
-                                                                : ownIn(reply);
+                                                                 : ownIn(reply);
                   both();
               });
 }
@@ -249,8 +248,8 @@ bool GnomeCompositor::activate(quint32 toplevel)
                   if (pasting_ != toplevel)
                       return;  // a later paste took its place
                   pasting_ = 0;
-                  typed_ = !failed(reply, "the paste")
-                      && !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool();
+                  typed_ = !failed(reply, "the paste") && !reply.arguments().isEmpty()
+                      && reply.arguments().constFirst().toBool();
                   if (typed_)
                       setActivated(toplevel, true);
                   else
@@ -275,20 +274,20 @@ bool GnomeCompositor::keepAbove(quint32 toplevel, bool above)
         asked != aboveAsked_.end() && asked->second == above)
         return true;
     aboveAsked_[toplevel] = above;
-    callAsync(this,
-              method(above ? QStringLiteral("MakeAbove") : QStringLiteral("UnmakeAbove"),
-                     {toplevel}),
-              kAnswerBoundMs, [this, toplevel, above](const QDBusMessage& reply) {
-                  aboveAsked_.erase(toplevel);
-                  if (failed(reply, above ? "keeping our window above" : "letting it go"))
-                      return;
-                  const auto listed = toplevels().find(toplevel);
-                  if (listed == toplevels().end() || listed->second.keptAbove == above)
-                      return;
-                  Toplevel changed = listed->second;
-                  changed.keptAbove = above;
-                  change(toplevel, changed);
-              });
+    callAsync(
+        this,
+        method(above ? QStringLiteral("MakeAbove") : QStringLiteral("UnmakeAbove"), {toplevel}),
+        kAnswerBoundMs, [this, toplevel, above](const QDBusMessage& reply) {
+            aboveAsked_.erase(toplevel);
+            if (failed(reply, above ? "keeping our window above" : "letting it go"))
+                return;
+            const auto listed = toplevels().find(toplevel);
+            if (listed == toplevels().end() || listed->second.keptAbove == above)
+                return;
+            Toplevel changed = listed->second;
+            changed.keptAbove = above;
+            change(toplevel, changed);
+        });
     return true;
 }
 
