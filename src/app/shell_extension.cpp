@@ -88,11 +88,10 @@ bool gnomeExtensions(const QString& verb, const QString& uuid)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(tool, {verb, uuid});
-    if (!process.waitForFinished(kEnableBoundMs)) {
-        process.kill();
-        process.waitForFinished(kEnableBoundMs);
+    // On the command line, before any window: a wait here holds up nothing.
+    // A process still running at the bound is killed as `process` goes.
+    if (!process.waitForFinished(kEnableBoundMs))
         return false;
-    }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -127,10 +126,11 @@ StepOutcome installShellExtension(const SetupPlace& place)
                     .arg(to),
                 {}};
         }
-        const bool inPlace = isOurs(place, to) && std::all_of(files.begin(), files.end(), [&](const QString& file) {
-            return readLimited(to + QLatin1Char('/') + file, kFileReadLimit)
-                == readLimited(from + QLatin1Char('/') + file, kFileReadLimit);
-        });
+        const bool inPlace =
+            isOurs(place, to) && std::all_of(files.begin(), files.end(), [&](const QString& file) {
+                return readLimited(to + QLatin1Char('/') + file, kFileReadLimit)
+                    == readLimited(from + QLatin1Char('/') + file, kFileReadLimit);
+            });
         if (inPlace) {
             unchanged << uuid;
             continue;
@@ -159,35 +159,39 @@ StepOutcome installShellExtension(const SetupPlace& place)
     }
     const QString folder = place.dataHome + QStringLiteral("/gnome-shell/extensions");
     if (made.isEmpty() && !unchanged.isEmpty()) {
-        return {StepOutcome::Unchanged,
-                inUserLanguage("GNOME Shell extension: %1 in %2 is in place already; nothing "
-                               "changed.",
-                               "GNOME Shell 拡張機能：%2 の %1 は既にあります（何も変えていません）。")
-                    .arg(unchanged.join(QStringLiteral(", ")), folder),
-                {}};
+        return {
+            StepOutcome::Unchanged,
+            inUserLanguage("GNOME Shell extension: %1 in %2 is in place already; nothing "
+                           "changed.",
+                           "GNOME Shell 拡張機能：%2 の %1 は既にあります（何も変えていません）。")
+                .arg(unchanged.join(QStringLiteral(", ")), folder),
+            {}};
     }
     if (made.isEmpty()) {
-        return {StepOutcome::Unchanged,
-                inUserLanguage("GNOME Shell extension: none is installed beside this program "
-                               "(it pastes on GNOME only from an install).",
-                               "GNOME Shell 拡張機能：このプログラムの横にはありません（GNOME での貼り付けは、インストールしたものだけができます）。"),
-                {}};
+        return {
+            StepOutcome::Unchanged,
+            inUserLanguage(
+                "GNOME Shell extension: none is installed beside this program "
+                "(it pastes on GNOME only from an install).",
+                "GNOME Shell 拡張機能：このプログラムの横にはありません（GNOME での貼り付けは、インストールしたものだけができます）。"),
+            {}};
     }
     bool enabled = true;
     for (const QString& uuid : made)
         enabled = gnomeExtensions(QStringLiteral("enable"), uuid) && enabled;
-    return {StepOutcome::Done,
-            inUserLanguage("GNOME Shell extension: copied %1 into %2 for %3%4.",
-                           "GNOME Shell 拡張機能：%1 を %2 にコピーしました（%3 用）%4。")
-                .arg(made.join(QStringLiteral(", ")), folder, place.program,
-                     enabled ? inUserLanguage(", and enabled them", "。有効にしました")
-                             : QString()),
-            enabled
-                ? inUserLanguage("On GNOME, log out and log in again once: GNOME Shell loads "
-                                 "the extension only at login.",
-                                 "GNOME では、一度ログアウトしてログインし直してください。GNOME Shell は拡張機能をログインのときにだけ読み込みます。")
-                : inUserLanguage("On GNOME, log out and log in again once, then run: %1",
-                                 "GNOME では、一度ログアウトしてログインし直してから、次を実行してください：%1")
+    return {
+        StepOutcome::Done,
+        inUserLanguage("GNOME Shell extension: copied %1 into %2 for %3%4.",
+                       "GNOME Shell 拡張機能：%1 を %2 にコピーしました（%3 用）%4。")
+            .arg(made.join(QStringLiteral(", ")), folder, place.program,
+                 enabled ? inUserLanguage(", and enabled them", "。有効にしました") : QString()),
+        enabled ? inUserLanguage(
+            "On GNOME, log out and log in again once: GNOME Shell loads "
+            "the extension only at login.",
+            "GNOME では、一度ログアウトしてログインし直してください。GNOME Shell は拡張機能をログインのときにだけ読み込みます。")
+                : inUserLanguage(
+                      "On GNOME, log out and log in again once, then run: %1",
+                      "GNOME では、一度ログアウトしてログインし直してから、次を実行してください：%1")
                       .arg(enableCommands())};
 }
 
@@ -200,13 +204,14 @@ StepOutcome uninstallShellExtension(const SetupPlace& place)
         if (!info.exists() && !info.isSymLink())
             continue;
         if (!isOurs(place, folder)) {
-            return {StepOutcome::Refused,
-                    inUserLanguage(
-                        "GNOME Shell extension: %1 was not made for this copy of Palquin: it is "
-                        "left as it is.",
-                        "GNOME Shell 拡張機能：%1 はこの Palquin のために作ったものではないため、そのままにしました。")
-                        .arg(folder),
-                    {}};
+            return {
+                StepOutcome::Refused,
+                inUserLanguage(
+                    "GNOME Shell extension: %1 was not made for this copy of Palquin: it is "
+                    "left as it is.",
+                    "GNOME Shell 拡張機能：%1 はこの Palquin のために作ったものではないため、そのままにしました。")
+                    .arg(folder),
+                {}};
         }
         gnomeExtensions(QStringLiteral("disable"), uuid);
         if (!QDir(folder).removeRecursively()) {
@@ -219,11 +224,13 @@ StepOutcome uninstallShellExtension(const SetupPlace& place)
         removed << folder;
     }
     if (removed.isEmpty()) {
-        return {StepOutcome::Unchanged,
-                inUserLanguage("GNOME Shell extension: there is none of this copy's; nothing to "
-                               "remove.",
-                               "GNOME Shell 拡張機能：この Palquin のものはありません（取り除くものはありません）。"),
-                {}};
+        return {
+            StepOutcome::Unchanged,
+            inUserLanguage(
+                "GNOME Shell extension: there is none of this copy's; nothing to "
+                "remove.",
+                "GNOME Shell 拡張機能：この Palquin のものはありません（取り除くものはありません）。"),
+            {}};
     }
     return {StepOutcome::Done,
             inUserLanguage("GNOME Shell extension: removed %1.",

@@ -82,6 +82,13 @@ std::map<quint32, QString> ownIn(const QDBusMessage& reply)
     return own;
 }
 
+// The only waits on the bus: at start, before any window or handler, and
+// bounded, as the other families wait for their compositor's first answer.
+QDBusMessage callAtStart(const QDBusMessage& message, int boundMs)
+{
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, boundMs);
+}
+
 }  // namespace
 
 bool GnomeCompositor::offered()
@@ -89,8 +96,7 @@ bool GnomeCompositor::offered()
     const QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage(ask) << kService,
-                                                                  QDBus::Block, kBusBoundMs);
+    const QDBusMessage reply = callAtStart(QDBusMessage(ask) << kService, kBusBoundMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toBool();
 }
@@ -98,9 +104,10 @@ bool GnomeCompositor::offered()
 std::unique_ptr<GnomeCompositor> GnomeCompositor::attach()
 {
     // Once, at start, before any window of ours: whether the extension
-    // answers us at all decides whether the program can paste.
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        method(QStringLiteral("RecentWindow")), QDBus::Block, kAnswerBoundMs);
+    // answers us at all decides whether the program can paste. It must be
+    // answered before the program hides its /proc/PID/exe (main.cpp), by
+    // which the extension knows it: so this one waits.
+    const QDBusMessage reply = callAtStart(method(QStringLiteral("RecentWindow")), kAnswerBoundMs);
     if (failed(reply, "asking for the window in use")) {
         qCWarning(logWindow,
                   "GNOME Shell: the program's extension does not answer this copy, so it copies "
