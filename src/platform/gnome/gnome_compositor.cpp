@@ -200,7 +200,9 @@ void GnomeCompositor::refreshed(quint32 recent, const std::map<quint32, QString>
         toplevel.activated = recent != pasting_;
         now[recent] = toplevel;
     }
-    recent_ = recent;
+    own_.clear();
+    for (const auto& [number, title] : own)
+        own_.insert(number);
     std::vector<quint32> gone;
     for (const auto& [number, toplevel] : toplevels()) {
         if (!now.count(number))
@@ -225,7 +227,7 @@ void GnomeCompositor::forgetAll()
         all.push_back(number);
     for (const quint32 number : all)
         remove(number);
-    recent_ = 0;
+    own_.clear();
 }
 
 void GnomeCompositor::setActivated(quint32 toplevel, bool activated)
@@ -245,7 +247,7 @@ void GnomeCompositor::setActivated(quint32 toplevel, bool activated)
 bool GnomeCompositor::activate(quint32 toplevel)
 {
     const auto it = toplevels().find(toplevel);
-    if (!present_ || it == toplevels().end() || it->second.appId == applicationId())
+    if (!present_ || it == toplevels().end() || own_.count(toplevel))
         return false;
     pasting_ = toplevel;
     typed_ = false;
@@ -274,8 +276,7 @@ bool GnomeCompositor::sendCtrlV()
 
 bool GnomeCompositor::keepAbove(quint32 toplevel, bool above)
 {
-    const auto it = toplevels().find(toplevel);
-    if (!present_ || it == toplevels().end() || it->second.appId != applicationId())
+    if (!present_ || !own_.count(toplevel))
         return false;
     if (const auto asked = aboveAsked_.find(toplevel);
         asked != aboveAsked_.end() && asked->second == above)
@@ -300,8 +301,7 @@ bool GnomeCompositor::keepAbove(quint32 toplevel, bool above)
 
 bool GnomeCompositor::moveFrame(quint32 toplevel, const QPoint& topLeft)
 {
-    const auto it = toplevels().find(toplevel);
-    if (!present_ || it == toplevels().end() || it->second.appId != applicationId())
+    if (!present_ || !own_.count(toplevel))
         return false;
     qCDebug(logWindow, "GNOME Shell: window %u placed at %d,%d", toplevel, topLeft.x(),
             topLeft.y());

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -62,7 +63,7 @@ private:
     bool present_ = true;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
-    quint32 recent_ = 0;
+    std::set<quint32> own_;  // the listed windows that are ours
     quint32 pasting_ = 0;  // the window a paste is under way into
     bool typed_ = false;  // the last paste's Ctrl+V went
     std::map<quint32, bool> aboveAsked_;  // keep-above requests under way

@@ -121,7 +121,7 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> co
     : compositor_(std::move(compositor)),
       watch_(std::make_unique<Watch>(*this)),
       ownAppId_(wayland::applicationId()),
-      remedy_(compositor_ ? PasteRemedy::Unknown : remedy)
+      remedy_(remedy)
 {
     if (compositor_) {
         QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),

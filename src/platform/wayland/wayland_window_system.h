@@ -29,7 +29,7 @@ public:
     static constexpr WindowHandle kOwnWindow = 0xffffffffu;
 
     // `compositor` may be null: no compositor services beyond Qt's own;
-    // `remedy` says then what would give them.
+    // `remedy` says what would give them whenever the program cannot paste.
     explicit WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor,
                                  PasteRemedy remedy = PasteRemedy::Unknown);
     ~WaylandWindowSystem() override;
@@ -39,7 +39,7 @@ public:
     bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     bool canPaste() const override;
-    PasteRemedy pasteRemedy() const override { return remedy_; }
+    PasteRemedy pasteRemedy() const override { return canPaste() ? PasteRemedy::Unknown : remedy_; }
     bool sendPaste() override;
     // The last place the pointer had over one of our windows, in the
     // coordinates QWidget::mapFromGlobal takes.
