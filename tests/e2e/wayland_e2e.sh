@@ -22,6 +22,12 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
         fail "palquin --install-desktop wrote no entry where KWin reads it"
 elif [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
     source "$(dirname "$0")/gnome_lib.sh"
+    # The extension was set up before the shell started (gnome_e2e.sh).
+    if grep -q "log in again" "${PALQUIN_GNOME_BEFORE_LOG:-/dev/null}"; then
+        pass "palquin --install-desktop set the extension up and said to log in again"
+    else
+        fail "palquin --install-desktop said: $(cat "${PALQUIN_GNOME_BEFORE_LOG:-/dev/null}")"
+    fi
     # The strip's 600 twips hold the frame Qt draws on GNOME too.
     strip_height=$((strip_height - qt_title - qt_border))
 else
