@@ -264,21 +264,51 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
     check "the log's lines for the two refused pastes" "$refusals" 2
 fi
 
-# GNOME Shell without the program's extension: copying works; the user is
-# told once how to set the extension up.
 if [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
-    # The build that runs on this shell (the other is out of date here).
-    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 \
-        --method org.gnome.Shell.Extensions.DisableExtension palquin-gnome43@palquin.org >/dev/null
-    owned() {
-        gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-            --timeout 5 --method org.freedesktop.DBus.NameHasOwner org.palquin.Shell | grep -q true
+    # The build that runs on this shell (the other is out of date here) off
+    # or on, as the shell turns extensions off around its lock screen.
+    # Off through the shell, on again through its settings as they were (the
+    # shell's own call to enable it again leaves it off here).
+    enabled="$(gsettings get org.gnome.shell enabled-extensions)"
+    turn_extension() {  # Disable|Enable -> 0 once its name is gone or back
+        local want=true
+        if [ "$1" = Disable ]; then
+            want=false
+            gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 \
+                --method org.gnome.Shell.Extensions.DisableExtension palquin-gnome43@palquin.org >/dev/null
+        else
+            gsettings set org.gnome.shell disabled-extensions "[]"
+            gsettings set org.gnome.shell enabled-extensions "$enabled"
+        fi
+        for _ in $(seq 50); do
+            gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                --timeout 5 --method org.freedesktop.DBus.NameHasOwner org.palquin.Shell |
+                grep -q "$want" && return 0
+            sleep 0.1
+        done
+        return 1
     }
-    for _ in $(seq 50); do
-        owned || break
-        sleep 0.1
-    done
-    ! owned || fail "the extension still has its name after it was disabled"
+
+    # Turned off and on while the program runs, which by then has hidden
+    # itself from the shell's look at its process: it still pastes.
+    { settei 0 2900; entries; } | write_ini
+    start_target "$work/target5.txt"
+    start_palquin
+    turn_extension Disable || fail "the extension kept its name when turned off"
+    turn_extension Enable || fail "the extension did not come back when turned on"
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    if wait_for_target_text "$work/target5.txt" "taro@example.org"; then
+        pass "after the extension was turned off and on again, the ID is pasted"
+    else
+        fail "after the extension was turned off and on, the target holds '$(target_text "$work/target5.txt")'"
+    fi
+    close_palquin
+    stop_processes 5 "$target_pid"
+
+    # Without it: copying works; the user is told once how to set it up.
+    turn_extension Disable || fail "the extension still has its name after it was disabled"
     { settei 0 2900; entries; } | write_ini
     start_target "$work/target4.txt"
     start_palquin

@@ -51,9 +51,10 @@
 // the program's path. That keeps out other programs that only find the bus
 // name; it does not keep out code of the same user set on fooling it, which
 // can run that program under its control anyway. A connection found to be
-// the program's stays so until it closes (the bus never reuses its name):
-// the program makes its first call early, then hides /proc/PID/exe from
-// everyone, this shell too, so that no other program may read its memory.
+// the program's stays so until it closes (the bus never reuses its name),
+// while the program's file stays the same: the program makes its first
+// call early, then hides /proc/PID/exe from everyone, this shell too, so
+// that no other program may read its memory.
 //
 // The compositor runs this code: nothing in it may block. Every call on the
 // bus and on a file is asynchronous, and each reply is sent when its answer
@@ -61,9 +62,9 @@
 //
 // Written once for both builds: each build's extension.js imports the
 // shell's modules its own way and hands them in, so this file imports
-// nothing and declares only createShell(). The build for GNOME 43 and 44
-// sees it through its `imports` object; the one for 45 and later gets it
-// with an ES `export` appended.
+// nothing and declares only createShell() and the callers it knows. The
+// build for GNOME 43 and 44 sees it through its `imports` object; the one
+// for 45 and later gets it with an ES `export` appended.
 
 /* exported createShell */
 
@@ -107,6 +108,15 @@ const PASTE_WAIT_MS = 500;
 const MODIFIER_POLL_MS = 10;
 // For the bus daemon's answer about a caller.
 const BUS_TIMEOUT_MS = 1000;
+
+// The connections found to be the program's, as sender -> {pid, program},
+// `program` the identity of the program's file they were found to run. Kept
+// while the extension is off, as the shell turns it off around its lock
+// screen: the program hides its /proc/PID/exe once its first call is
+// answered and could not be told again. An entry goes when its connection
+// closes while the extension is on; one of a program that ended while it
+// was off stays behind, harmless (the bus never reuses a name).
+const knownCallers = new Map();
 
 class CallError extends Error {
     constructor(name, message) {
@@ -181,8 +191,8 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
         start() {
             this._cancellable = new Gio.Cancellable();
             this._program = readProgram(this._cancellable);
-            // The connections found to be the program's: sender -> {pid, watch}.
-            this._callers = new Map();
+            // The watches on the known callers' connections, by sender.
+            this._callerWatches = new Map();
             // The waits under way, each a function that ends it.
             this._waits = new Set();
             this._keyboard = null;
@@ -225,8 +235,9 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             if (this._told)
                 GLib.source_remove(this._told);
             this._told = 0;
-            for (const sender of [...this._callers.keys()])
-                this._forget(sender);
+            for (const watch of this._callerWatches.values())
+                Gio.bus_unwatch_name(watch);
+            this._callerWatches.clear();
             Gio.bus_unown_name(this._nameId);
             this._object.unexport();
             this._object = null;
@@ -288,45 +299,46 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
         }
 
         // The caller's PID once its connection is known to be the program's.
+        // Each call asks whether the program's file is still the one it was
+        // found to run, and so sees a new install.
         async _authorise(invocation) {
-            const sender = invocation.get_sender();
-            if (this._callers.has(sender))
-                return this._callers.get(sender).pid;
-            const pid = await this._check(invocation);
-            if (!this._callers.has(sender)) {
-                const watch = Gio.bus_watch_name_on_connection(invocation.get_connection(), sender,
-                    Gio.BusNameWatcherFlags.NONE, null, () => this._forget(sender));
-                this._callers.set(sender, {pid, watch});
-            }
-            return pid;
-        }
-
-        _forget(sender) {
-            const caller = this._callers.get(sender);
-            if (!caller)
-                return;
-            Gio.bus_unwatch_name(caller.watch);
-            this._callers.delete(sender);
-        }
-
-        // The caller's PID when its executable is the program's file.
-        async _check(invocation) {
             const denied = why => new CallError(ACCESS_DENIED,
                 `${BUS_NAME} answers only the program installed with it: ${why}`);
             const program = await this._program;
             if (program === null)
                 throw denied('no program is named beside the extension');
+            const connection = invocation.get_connection();
+            const sender = invocation.get_sender();
+            const installed = await fileId(program, this._cancellable);
+            const known = knownCallers.get(sender);
+            if (installed !== null && known?.program === installed) {
+                this._watchCaller(connection, sender);
+                return known.pid;
+            }
             let pid;
             try {
-                pid = await callerPid(invocation.get_connection(), invocation.get_sender(), this._cancellable);
+                pid = await callerPid(connection, sender, this._cancellable);
             } catch (e) {
                 throw denied(`the caller cannot be told (${e.message})`);
             }
-            const [exe, installed] = await Promise.all([
-                fileId(`/proc/${pid}/exe`, this._cancellable), fileId(program, this._cancellable)]);
+            const exe = await fileId(`/proc/${pid}/exe`, this._cancellable);
             if (exe === null || exe !== installed)
                 throw denied(`process ${pid} is another program`);
+            knownCallers.set(sender, {pid, program: installed});
+            this._watchCaller(connection, sender);
             return pid;
+        }
+
+        // Forgets a known caller once its connection closes.
+        _watchCaller(connection, sender) {
+            if (this._callerWatches.has(sender))
+                return;
+            this._callerWatches.set(sender, Gio.bus_watch_name_on_connection(connection, sender,
+                Gio.BusNameWatcherFlags.NONE, null, () => {
+                    Gio.bus_unwatch_name(this._callerWatches.get(sender));
+                    this._callerWatches.delete(sender);
+                    knownCallers.delete(sender);
+                }));
         }
 
         _RecentWindow(pid) {
