@@ -2,6 +2,7 @@
 
 #include "app/console_text.h"
 #include "app/menu_entry.h"
+#include "app/shell_extension.h"
 
 #include <QStringList>
 
@@ -44,9 +45,7 @@ QList<SetupStep> setupSteps()
 {
     return {
         {installMenuEntry, uninstallMenuEntry},
-        // The GNOME Shell extension's step goes here: copied from the
-        // program's share/gnome-shell/extensions/ into the user's, enabled,
-        // and "log in again" as what remains.
+        {installShellExtension, uninstallShellExtension},
     };
 }
 

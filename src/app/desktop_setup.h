@@ -39,7 +39,8 @@ struct SetupStep {
 
 // The steps in the order they are made (and removed in reverse): the menu
 // entry, which KDE Plasma's KWin needs before it lets the program see other
-// windows and type. A GNOME Shell extension's step comes after it.
+// windows and type; the GNOME Shell extension, through which it does both
+// on GNOME.
 QList<SetupStep> setupSteps();
 
 // Makes (or removes) every step, printing what each did and then what

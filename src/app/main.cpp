@@ -23,8 +23,10 @@ void forbidCoreFiles()
 // Not being dumpable also keeps the user's other programs from attaching to
 // this one and reading its memory. It hides /proc/<pid>/exe from the
 // compositor too, and KWin grants its window list and fake input by that
-// path when a client connects: so this comes once the connections are made,
-// before any Pass or key is in memory.
+// path when a client connects, as the program's GNOME Shell extension
+// answers a connection on the bus whose first call came from the program's
+// file: so this comes once the connections are made and the first calls
+// answered, before any Pass or key is in memory.
 void forbidAttaching() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace

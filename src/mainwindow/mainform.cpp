@@ -78,6 +78,12 @@ const QString kPassNotOpened = QStringLiteral("Passコピーなし＞この Pass
 
 const QString kCannotPaste = QStringLiteral(
     "このデスクトップでは、ほかのプログラムへの貼り付けができません。コピーはできていますので、貼り付けは手で行ってください。");
+// GNOME Shell without the program's extension: the set-up command makes
+// and enables it, and the shell loads it at the next login.
+const QString kEnableShellExtension = QStringLiteral(
+    "GNOME では、Palquin の GNOME Shell 拡張機能が動いていないと、ほかのプログラムへの貼り付けができません。コピーはできていますので、いまは貼り付けを手で行ってください。\n\n"
+    "貼り付けを使えるようにするには、端末で次のコマンドを実行してから、一度ログアウトしてログインし直してください。\n\n"
+    "%1 --install-desktop");
 const QString kNotKeptOnTop = QStringLiteral(
     "このデスクトップはウィンドウを常に手前に置いておくことができません。「常に手前」の設定はそのまま保存されます。");
 
@@ -677,7 +683,12 @@ void mainform::PasteToTarget()
 {
     if (!platform::windows().canPaste()) {
         qCWarning(logWindow, "no paste: this desktop lets the program type into no other window");
-        widgets::showNoticeOnce(this, kCannotPaste);
+        widgets::showNoticeOnce(
+            this,
+            platform::windows().pasteRemedy()
+                    == platform::WindowSystem::PasteRemedy::EnableShellExtension
+                ? kEnableShellExtension.arg(QCoreApplication::applicationFilePath())
+                : kCannotPaste);
         return;
     }
     if (targetWindow_ == 0) {

@@ -209,6 +209,9 @@ void Placement::giveAskedGeometry()
 {
     window_->setGeometry(askedClient());
     sized_();
+    // Where the compositor, not the program, places windows (Wayland).
+    if (!std::isnan(askedLeft_) && !std::isnan(askedTop_))
+        platform::windows().placeFrame(window_, {toPixels(askedLeft_), toPixels(askedTop_)});
 }
 
 // A window manager that did not say beforehand which frame it draws frames

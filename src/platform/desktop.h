@@ -16,8 +16,9 @@ class Compositor;
 // Natively on Wayland where Qt runs there, by the compositor's family;
 // else X11 (XWayland too). Call once the QApplication exists.
 std::unique_ptr<WindowSystem> createWindowSystem();
-// A Wayland compositor's own services, by the family its globals show;
-// nullptr when it offers those of no family known here.
+// A Wayland compositor's own services, by the family its globals show, or
+// GNOME Shell's through the program's extension when its name is on the
+// session bus; nullptr when none of them is there.
 std::unique_ptr<wayland::Compositor> connectCompositor();
 
 class Desktop {

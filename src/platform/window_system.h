@@ -4,7 +4,7 @@
 // keeping and framing our own windows. One back-end per desktop family,
 // chosen at start (desktop.h): x11/; on Wayland, wayland/ for our own
 // windows, with the compositor's family for the others' (wlroots/, kde/,
-// and a gnome/ beside them, through GNOME Shell, when it comes).
+// gnome/ through the program's GNOME Shell extension).
 
 #include <QMargins>
 #include <QPoint>
@@ -45,6 +45,12 @@ public:
     // X11 session, or a Wayland compositor without the protocols for it);
     // copying still works there.
     virtual bool canPaste() const = 0;
+    // What the user can do about it where canPaste() is false.
+    enum class PasteRemedy {
+        Unknown,  // nothing the program knows of
+        EnableShellExtension,  // GNOME Shell without the program's extension running for it
+    };
+    virtual PasteRemedy pasteRemedy() const { return PasteRemedy::Unknown; }
     // Sends Ctrl+V to the foreground window and returns once the window
     // system has taken it. False when nothing was sent.
     virtual bool sendPaste() = 0;
@@ -68,6 +74,11 @@ public:
     // False where the window system keeps no window of a client above the
     // others (Wayland): setTopmost() then only marks the window.
     virtual bool keepsOnTop() const { return true; }
+    // Puts a top-level window of ours, about to be shown or just shown, with
+    // its frame's top left corner at a point in screen pixels. By default
+    // nothing: the window system takes the place Qt gives the window (X11);
+    // a Wayland compositor places a window itself unless it is asked.
+    virtual void placeFrame(QWidget* window, const QPoint& topLeft);
     // The frame the window manager draws around a top-level window of ours,
     // in the widget's pixels; nullopt while it is not known. With `ask`, for
     // a window not yet shown: asks the window manager for the frame it will

@@ -15,6 +15,11 @@ allowed=(
   'app/main.cpp:    const int status = app.exec();'
   'widgets/look.cpp:    box.exec();'
   'settings/ask.cpp:    return box.exec() == QMessageBox::Ok;'
+  # At start, before any window, bounded: the GNOME Shell extension's first
+  # answer, due before the program hides its /proc/PID/exe.
+  'platform/gnome/gnome_compositor.cpp:    return QDBusConnection::sessionBus().call(message, QDBus::Block, boundMs);'
+  # The desktop set-up on the command line, no window at all.
+  'app/shell_extension.cpp:    if (!process.waitForFinished(kEnableBoundMs))'
 )
 
 status=0

@@ -25,9 +25,16 @@ check() {  # what, actual, expected
     if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: '$2' instead of '$3'"; fi
 }
 
-# The program runs from a folder of its own, so its date.ini is the test's.
-mkdir -p "$work/app"
-cp "$palquin_bin" "$work/app/palquin"
+# The program runs from a folder of its own, so its date.ini is the test's:
+# a copy, or, for a program the test installed (PALQUIN_E2E_INSTALLED=1,
+# as GNOME Shell's extension answers only the very file it was installed
+# with), its install folder, reached through $work/app.
+if [ "${PALQUIN_E2E_INSTALLED:-}" = 1 ]; then
+    ln -s "$(cd "$(dirname "$palquin_bin")" && pwd)" "$work/app"
+else
+    mkdir -p "$work/app"
+    cp "$palquin_bin" "$work/app/palquin"
+fi
 ini="$work/app/date.ini"
 
 value() {  # section key -> the key's value in date.ini

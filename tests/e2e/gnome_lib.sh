@@ -8,8 +8,17 @@ test_input() {  # method args...
         --timeout 5 --method "org.palquin.TestInput.$1" "${@:2}"
 }
 
+# Mutter draws no frame for a Wayland client: Qt draws its own inside the
+# window's frame, a title bar 30 px high and a border of 3.
+qt_title=30
+qt_border=3
+# The windows whose content view() gives, for the scripts that point into
+# them: the program's and the Qt target's. Set empty for frames throughout.
+content_of="palquin palquin_test_target"
+
 # What the shell knows of the window of an application id or a title: "X Y W
-# H FOCUSED FLOATING ABOVE ID LAYER", its frame on the stage, whether it has
+# H FOCUSED FLOATING ABOVE ID LAYER", its content on the stage (within the
+# frame Qt draws, for the tests' Qt programs), whether it has
 # the focus, 1 (every window floats), whether it is kept above, the shell's
 # number for it and its place in the stacking order (0 the lowest); nothing
 # when there is none.
@@ -20,10 +29,12 @@ want = sys.argv[1]
 windows = json.loads(ast.literal_eval(sys.stdin.read())[0])["windows"]
 for layer, w in enumerate(windows):
     if want in (w["app_id"], w["title"]):
-        print(w["x"], w["y"], w["width"], w["height"], int(w["focused"]), 1,
-              int(w["above"]), w["id"], layer)
+        top, side = (int(sys.argv[2]), int(sys.argv[3])) \
+            if w["app_id"] in sys.argv[4].split() else (0, 0)
+        print(w["x"] + side, w["y"] + top, w["width"] - 2 * side, w["height"] - top - side,
+              int(w["focused"]), 1, int(w["above"]), w["id"], layer)
         break
-' "$1"
+' "$1" "$qt_title" "$qt_border" "$content_of"
 }
 
 wait_for_view() {  # app id or title -> 0 once the shell shows it
@@ -59,7 +70,7 @@ cursor() {  # set X Y | press BUTTON | release BUTTON, as swaymsg takes them
     local button=1
     [ "${2:-}" = button3 ] && button=3
     case "$1" in
-        set) test_input PointerMove "$2" "$3" >/dev/null ;;
+        set) test_input PointerMove "$2" "$3" >/dev/null; pointer_x=$2 pointer_y=$3 ;;
         press) test_input PointerButton "$button" true >/dev/null ;;
         release) test_input PointerButton "$button" false >/dev/null ;;
     esac
@@ -77,3 +88,25 @@ activate() {  # app id or title: that window forward, as a person picks it
     test_input Activate "$(view "$1" | cut -d' ' -f8)" >/dev/null
 }
 key() { test_input Key "$1" "$2" >/dev/null; }  # keysym, true (down) or false (up)
+drag_to() { point_at "$@"; }  # the virtual pointer moves as a real one does
+type_key() {  # evdev code, as the other desktops' scripts give it
+    local keysym
+    case "$1" in
+        28) keysym=0xff0d ;;  # Return
+        *) echo "gnome_lib.sh: no keysym for key $1" >&2; return 1 ;;
+    esac
+    key "$keysym" true
+    key "$keysym" false
+}
+# The program's windows the shell lists, by its process.
+own_windows() {  # pid -> how many
+    test_input Windows | python3 -c '
+import ast, json, sys
+windows = json.loads(ast.literal_eval(sys.stdin.read())[0])["windows"]
+print(sum(1 for w in windows if w["pid"] == int(sys.argv[1])))' "$1"
+}
+# The shell tells a window that maps under a resting pointer of it only once
+# the pointer moves: a hand at rest still moves a pixel.
+pointer_x=0
+pointer_y=0
+nudge_pointer() { cursor set $((pointer_x + 1)) "$pointer_y"; }

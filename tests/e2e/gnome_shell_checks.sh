@@ -9,6 +9,7 @@ set -euo pipefail
 
 program="$1"
 source "$(dirname "$0")/gnome_lib.sh"
+content_of=""  # the frames, as the extension moves them
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome.XXXXXX")"
 pids=()
 cleanup() {
@@ -86,6 +87,22 @@ else
     fail "the caller's new window did not take the focus"
 fi
 check "the caller's own windows are its window" "$(ask program OwnWindows)" "ok $caller_id palquin-caller"
+
+# A change of focus is told on the bus, saying nothing but that.
+timeout 10 gdbus monitor --session --dest org.palquin.Shell >"$work/monitor.txt" 2>/dev/null &
+pids+=("$!")
+sleep 0.5
+activate palquin-zenity
+wait_for_focus palquin-zenity || fail "zenity did not come forward"
+for _ in $(seq 30); do
+    grep -q 'WindowsChanged' "$work/monitor.txt" && break
+    sleep 0.1
+done
+check "a change of focus is told as WindowsChanged ()" \
+    "$(grep -o 'org.palquin.Shell.WindowsChanged ()' "$work/monitor.txt" | head -n1)" \
+    "org.palquin.Shell.WindowsChanged ()"
+activate palquin-caller
+wait_for_focus palquin-caller || fail "the caller's window did not come back"
 
 # --- 2. Activate and paste ----------------------------------------------------
 # Mutter takes the clipboard from the window in front: wl-copy puts up one

@@ -2,8 +2,10 @@
 # The main window natively on Wayland, in a headless compositor, driven by
 # pointer events asked of the compositor:
 #   wayland_e2e.sh PALQUIN TARGET_WINDOW
-# Runs inside with-keyring.sh and with-sway.sh, or with-kwin.sh
-# (PALQUIN_COMPOSITOR=kwin): sway_lib.sh or kwin_lib.sh drive it.
+# Runs inside with-keyring.sh and with-sway.sh, with-kwin.sh
+# (PALQUIN_COMPOSITOR=kwin) or with-gnome.sh (PALQUIN_COMPOSITOR=gnome, the
+# program installed with its extension: gnome_e2e.sh): sway_lib.sh,
+# kwin_lib.sh or gnome_lib.sh drive it.
 # PALQUIN_E2E_DEBUG=1 logs the program's Wayland messages, shown on a failure.
 set -euo pipefail
 
@@ -18,6 +20,16 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
         { cat "$work/setup.log" >&2; fail "palquin --install-desktop"; }
     [ -f "$PALQUIN_KDE_APPLICATIONS/palquin.desktop" ] ||
         fail "palquin --install-desktop wrote no entry where KWin reads it"
+elif [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
+    source "$(dirname "$0")/gnome_lib.sh"
+    # The extension was set up before the shell started (gnome_e2e.sh).
+    if grep -q "log in again" "${PALQUIN_GNOME_BEFORE_LOG:-/dev/null}"; then
+        pass "palquin --install-desktop set the extension up and said to log in again"
+    else
+        fail "palquin --install-desktop said: $(cat "${PALQUIN_GNOME_BEFORE_LOG:-/dev/null}")"
+    fi
+    # The strip's 600 twips hold the frame Qt draws on GNOME too.
+    strip_height=$((strip_height - qt_title - qt_border))
 else
     source "$(dirname "$0")/sway_lib.sh"
 fi
@@ -32,6 +44,7 @@ start_palquin() {
     palquin_pid=$!
     pids+=("$palquin_pid")
     wait_for_view palquin || { fail "the main window did not appear"; finish; }
+    [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ] && { sleep 0.1; nudge_pointer; }
     sleep 1.2  # the window gets its own limits back once sway has floated it
 }
 
@@ -60,11 +73,16 @@ settei() {  # jidou Width
 # --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
 { settei 0 2900; entries; } | write_ini
 start_palquin
-read -r _ _ width height _ floating <<<"$(view palquin)"
+read -r _ _ width height _ floating _ <<<"$(view palquin)"
 if [ "$floating" = 1 ] && [ "$width" -lt 400 ]; then
     pass "the main window floats at its own size (${width}x${height})"
 else
     fail "the main window is ${width}x${height}, floating=$floating"
+fi
+# GNOME Shell places a window where the program asks (settei's 1500 twips).
+if [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
+    read -r x y _ <<<"$(view palquin)"
+    check "the stored place is honoured on GNOME" "$x $y" "$((100 + qt_border)) $((100 + qt_title))"
 fi
 
 start_target "$work/target1.txt"
@@ -155,6 +173,10 @@ close_palquin
 
 # --- 4. Auto-hide: the strip when the pointer leaves, back when it touches --
 { settei 1 4500; entries; } | write_ini
+# GNOME Shell shows a new window where it likes before it moves it to the
+# stored place: the pointer waits there, as elsewhere it stays where the
+# last window was.
+[ "${PALQUIN_COMPOSITOR:-sway}" = gnome ] && cursor set 200 200
 start_palquin
 point_at palquin 100 100
 sleep 1.2
@@ -197,6 +219,21 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
     close_palquin
 fi
 
+# --- GNOME Shell keeps the window above through the extension ---------------
+if [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
+    { settei 0 2900 | sed 's/^temae=0$/temae=1/'; entries; } | write_ini
+    start_palquin
+    sleep 0.5
+    above="$(view palquin | cut -d' ' -f7)"
+    ours="$(own_windows "$palquin_pid")"
+    if [ "$above" = 1 ] && [ "$ours" = 1 ]; then
+        pass "常に手前 keeps the main window above on GNOME, and no box opens at start"
+    else
+        fail "GNOME Shell lists $ours window(s) of ours, kept above: '$above'"
+    fi
+    close_palquin
+fi
+
 # --- 5. Where the compositor lets a program neither see nor type ------------
 # (as GNOME's does not): KWin offers nothing to a program no desktop file
 # names, as this copy in another folder. Copying works; the user is told once.
@@ -225,6 +262,71 @@ if [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ]; then
     fi
     refusals="$(grep -c '^palquin.window: no paste: ' "$work/other.log" || true)"
     check "the log's lines for the two refused pastes" "$refusals" 2
+fi
+
+if [ "${PALQUIN_COMPOSITOR:-sway}" = gnome ]; then
+    # The build that runs on this shell (the other is out of date here) off
+    # or on, as the shell turns extensions off around its lock screen.
+    # Off through the shell, on again through its settings as they were (the
+    # shell's own call to enable it again leaves it off here).
+    enabled="$(gsettings get org.gnome.shell enabled-extensions)"
+    turn_extension() {  # Disable|Enable -> 0 once its name is gone or back
+        local want=true
+        if [ "$1" = Disable ]; then
+            want=false
+            gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --timeout 5 \
+                --method org.gnome.Shell.Extensions.DisableExtension palquin-gnome43@palquin.org >/dev/null
+        else
+            gsettings set org.gnome.shell disabled-extensions "[]"
+            gsettings set org.gnome.shell enabled-extensions "$enabled"
+        fi
+        for _ in $(seq 50); do
+            gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                --timeout 5 --method org.freedesktop.DBus.NameHasOwner org.palquin.Shell |
+                grep -q "$want" && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+
+    # Turned off and on while the program runs, which by then has hidden
+    # itself from the shell's look at its process: it still pastes.
+    { settei 0 2900; entries; } | write_ini
+    start_target "$work/target5.txt"
+    start_palquin
+    turn_extension Disable || fail "the extension kept its name when turned off"
+    turn_extension Enable || fail "the extension did not come back when turned on"
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    if wait_for_target_text "$work/target5.txt" "taro@example.org"; then
+        pass "after the extension was turned off and on again, the ID is pasted"
+    else
+        fail "after the extension was turned off and on, the target holds '$(target_text "$work/target5.txt")'"
+    fi
+    close_palquin
+    stop_processes 5 "$target_pid"
+
+    # Without it: copying works; the user is told once how to set it up.
+    turn_extension Disable || fail "the extension still has its name after it was disabled"
+    { settei 0 2900; entries; } | write_ini
+    start_target "$work/target4.txt"
+    start_palquin
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    sleep 0.8
+    point_at palquin "$list_x" "$(item_y 2)"
+    double_click
+    sleep 0.8
+    copied="$(timeout 5 wl-paste --no-newline 2>/dev/null || true)"
+    ours="$(own_windows "$palquin_pid")"
+    if [ "$copied" = shopper ] && [ -z "$(target_text "$work/target4.txt")" ] && [ "$ours" = 2 ]; then
+        pass "without the extension the ID is copied, not pasted, and the user told once"
+    else
+        fail "copied '$copied', target '$(target_text "$work/target4.txt")', $ours window(s) of ours"
+    fi
+    close_palquin
 fi
 
 log_keeps_secrets taro@example.org plain-old-pass t-1234 Shift+Secret shopper

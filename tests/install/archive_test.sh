@@ -56,6 +56,22 @@ else
     fail "--install-desktop's entry: $(cat "$entry" 2>/dev/null) $(cat "$work/setup.log")"
 fi
 
+# The GNOME Shell extension's builds, in the user's folder, naming the
+# unpacked program (the archive names none); and taken away again.
+extensions="$work/home/.local/share/gnome-shell/extensions"
+for uuid in palquin-gnome43@palquin.org palquin-gnome45@palquin.org; do
+    if [ "$(cat "$extensions/$uuid/program" 2>/dev/null)" = "$folder/palquin" ] &&
+       diff -r -x program "$folder/share/gnome-shell/extensions/$uuid" "$extensions/$uuid" >/dev/null; then
+        ok "--install-desktop sets up $uuid for the unpacked program"
+    else
+        fail "$uuid in the user's folder: $(ls -A "$extensions/$uuid" 2>&1) $(cat "$work/setup.log")"
+    fi
+done
+grep -q "log in again" "$work/setup.log" || fail "--install-desktop does not say to log in again: $(cat "$work/setup.log")"
+HOME="$work/home" env -u XDG_DATA_HOME "$folder/palquin" --uninstall-desktop >"$work/setup.log" 2>&1 ||
+    fail "--uninstall-desktop: $(cat "$work/setup.log")"
+[ -z "$(ls -A "$extensions" 2>/dev/null)" ] || fail "--uninstall-desktop left: $(ls -A "$extensions")"
+
 # --- 4. Started from the unpacked folder, it keeps date.ini beside itself ----
 check_starts_and_keeps_its_file "$folder/palquin"
 

@@ -632,6 +632,22 @@ TEST_F(MainformPaste, WhereNothingCanPasteCopyingStillWorks)
     EXPECT_TRUE(data->broughtForward.isEmpty());
 }
 
+// GNOME Shell without the program's extension: the notice gives the command
+// that sets it up for this copy, and the login it then needs.
+TEST_F(MainformPaste, OnGnomeWithoutTheExtensionTheNoticeSaysHowToPaste)
+{
+    data->pasteSupported = false;
+    data->remedy = palquin::platform::WindowSystem::PasteRemedy::EnableShellExtension;
+    doubleClick(Qt::LeftButton, 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownNotices().size(), 1);
+    const QString notice = shownNotices()[0];
+    EXPECT_TRUE(notice.contains(QCoreApplication::applicationFilePath() + " --install-desktop"))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("ログアウト"))) << notice.toStdString();
+    EXPECT_EQ(data->clipboard, "id-c");
+}
+
 TEST_F(MainformPaste, WhereNothingCanPasteTheUserIsToldOnceARun)
 {
     data->pasteSupported = false;

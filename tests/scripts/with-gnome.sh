@@ -2,7 +2,7 @@
 # Runs one command inside a private headless GNOME Shell session and returns
 # its exit status.
 #
-#   with-gnome.sh [--extension DIR]... [--] command [args...]
+#   with-gnome.sh [--extension DIR]... [--before COMMAND] [--] command [args...]
 #
 # Starts GNOME Shell on Wayland alone (no X11), with one virtual 1280x800
 # monitor, in a private XDG_RUNTIME_DIR, on a D-Bus session bus of its own
@@ -14,7 +14,10 @@
 # which $PALQUIN_TEST_GNOME_INPUT names (a virtual pointer and keyboard and a
 # view of the windows, on the bus as org.palquin.TestInput), are copied into
 # the user's extensions folder and enabled with gnome-extensions, as a user
-# enables one. Once the shell says it started, every such extension is
+# enables one. --before runs COMMAND (a line for bash) in the session's
+# folders before the shell starts, as a user sets an extension up before
+# logging in; the extensions it puts in the user's folder count as those
+# given. Once the shell says it started, every such extension is
 # running (or, made for other versions of the shell, left out), and the
 # overview the shell opens at start is closed, the command
 # runs with WAYLAND_DISPLAY, GDK_BACKEND=wayland, QT_QPA_PLATFORM=wayland and
@@ -28,9 +31,11 @@ set -u
 
 fail() { echo "with-gnome.sh: $*" >&2; exit 125; }
 extensions=()
+before=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --extension) [ $# -ge 2 ] || fail "--extension needs a folder"; extensions+=("$2"); shift 2 ;;
+        --before) [ $# -ge 2 ] || fail "--before needs a command"; before="$2"; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -122,6 +127,15 @@ for dir in "${extensions[@]}"; do
         { cat "$work/enable.log" >&2; fail "gnome-extensions could not enable $uuid"; }
     uuids+=("$uuid")
 done
+if [ -n "$before" ]; then
+    bash -c "$before" >"$work/before.log" 2>&1 || { cat "$work/before.log" >&2; fail "--before failed: $before"; }
+    for dir in "$XDG_DATA_HOME"/gnome-shell/extensions/*/; do
+        uuid="$(basename "$dir")"
+        [[ " ${uuids[*]} " == *" $uuid "* ]] || uuids+=("$uuid")
+    done
+fi
+# What --before said, for the command to read.
+export PALQUIN_GNOME_BEFORE_LOG="$work/before.log"
 
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
     --wayland-display=palquin-gnome >"$work/shell.log" 2>&1 &

@@ -31,6 +31,7 @@ public:
     bool tellsForegroundChanges = false;
     QSet<WindowHandle> existingWindows;  // what bringToForeground() accepts
     bool pasteSupported = true;
+    PasteRemedy remedy = PasteRemedy::Unknown;  // what pasteRemedy() answers
     // Whether a window brought forward becomes the foreground window.
     bool foregroundFollowsActivation = true;
     // The window that holds the keyboard, when it is not the foreground one
@@ -54,6 +55,7 @@ public:
     bool bringToForeground(WindowHandle window) override;
     bool holdsKeyboard(WindowHandle window) override;
     bool canPaste() const override;
+    PasteRemedy pasteRemedy() const override { return remedy; }
     bool sendPaste() override;
     QPoint pointerPosition() override;
     WindowHandle windowAt(const QPoint& screenPos) override;

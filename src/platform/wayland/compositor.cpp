@@ -1,6 +1,16 @@
 #include "platform/wayland/compositor.h"
 
+#include <QGuiApplication>
+
 namespace palquin::platform::wayland {
+
+QString applicationId()
+{
+    QString name = QGuiApplication::desktopFileName();
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    return name;
+}
 
 quint32 Compositor::activated() const
 {
@@ -12,6 +22,8 @@ quint32 Compositor::activated() const
 }
 
 bool Compositor::keepAbove(quint32, bool) { return false; }
+
+bool Compositor::moveFrame(quint32, const QPoint&) { return false; }
 
 void Compositor::change(quint32 number, const Toplevel& toplevel)
 {

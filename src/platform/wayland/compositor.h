@@ -4,15 +4,21 @@
 // activating one of them, and keys. Each family gives them its own way:
 // wlroots/ through its foreign-toplevel list and a virtual keyboard, kde/
 // (to a program its desktop file authorises) through Plasma's window
-// management and fake input.
+// management and fake input, gnome/ through the program's own extension of
+// GNOME Shell.
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QtGlobal>
 
 #include <map>
 
 namespace palquin::platform::wayland {
+
+// The application id Qt gives our windows on Wayland, by which the
+// compositors list them.
+QString applicationId();
 
 // What the compositor reports of one toplevel window, as of its last change.
 struct Toplevel {
@@ -54,6 +60,11 @@ public:
     // False when it is gone or the compositor cannot; whether it did is seen
     // in toplevels().
     virtual bool keepAbove(quint32 toplevel, bool above);
+    // Puts the top left corner of a toplevel window of ours, frame included,
+    // at a point in the compositor's logical pixels: a Wayland client cannot
+    // place its own windows. False when it is gone or the compositor cannot
+    // (by default).
+    virtual bool moveFrame(quint32 toplevel, const QPoint& topLeft);
 
 signals:
     // A toplevel window appeared, changed or closed.

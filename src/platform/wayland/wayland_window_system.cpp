@@ -19,15 +19,6 @@ namespace {
 // limits back at the latest after this.
 constexpr int kFloatFallbackMs = 1000;
 
-// The application id Qt gives our windows on Wayland.
-QString applicationId()
-{
-    QString name = QGuiApplication::desktopFileName();
-    if (name.endsWith(QLatin1String(".desktop")))
-        name.chop(8);
-    return name;
-}
-
 }  // namespace
 
 // Follows the pointer into and out of our windows, and floats our top-level
@@ -125,16 +116,19 @@ private:
     QList<QPointer<QWidget>> fixed_;
 };
 
-WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor)
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor,
+                                         PasteRemedy remedy)
     : compositor_(std::move(compositor)),
       watch_(std::make_unique<Watch>(*this)),
-      ownAppId_(applicationId())
+      ownAppId_(wayland::applicationId()),
+      remedy_(remedy)
 {
     if (compositor_) {
         QObject::connect(compositor_.get(), &wayland::Compositor::toplevelsChanged, watch_.get(),
                          [this] {
                              watch_->releaseListed();
                              keepAsWished();
+                             placeAsWished();
                          });
         // Queued: the reports come in the middle of reading the connection,
         // which the reader of the foreground window reads again.
@@ -156,15 +150,18 @@ bool WaylandWindowSystem::isOwn(quint32 toplevel) const
     return it != compositor_->toplevels().end() && it->second.appId == ownAppId_;
 }
 
-bool WaylandWindowSystem::ownListed(const QString& title) const
+bool WaylandWindowSystem::ownListed(const QString& title) const { return ownListedAs(title) != 0; }
+
+// Qt may add the program's name to a title.
+quint32 WaylandWindowSystem::ownListedAs(const QString& title) const
 {
     if (!compositor_)
-        return false;
+        return 0;
     for (const auto& [number, toplevel] : compositor_->toplevels()) {
         if (toplevel.appId == ownAppId_ && toplevel.title.startsWith(title))
-            return true;
+            return number;
     }
-    return false;
+    return 0;
 }
 
 WindowHandle WaylandWindowSystem::foregroundWindow()
@@ -244,6 +241,26 @@ void WaylandWindowSystem::keepAsWished()
                 && toplevel.keptAbove != above)
                 compositor_->keepAbove(number, above);
         }
+    }
+}
+
+void WaylandWindowSystem::placeFrame(QWidget* window, const QPoint& topLeft)
+{
+    if (!window || !compositor_)
+        return;
+    QWidget* top = window->window();
+    placeWishes_.removeIf([top](const auto& wish) { return !wish.first || wish.first == top; });
+    placeWishes_.append({top, topLeft});
+    placeAsWished();
+}
+
+void WaylandWindowSystem::placeAsWished()
+{
+    for (qsizetype i = placeWishes_.size(); i-- > 0;) {
+        const auto& [widget, topLeft] = placeWishes_[i];
+        const quint32 number = widget ? ownListedAs(widget->windowTitle()) : 0;
+        if (!widget || (number && compositor_->moveFrame(number, topLeft)))
+            placeWishes_.removeAt(i);
     }
 }
 

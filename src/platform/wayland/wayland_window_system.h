@@ -28,8 +28,10 @@ public:
     // our windows apart from others by our application id only.
     static constexpr WindowHandle kOwnWindow = 0xffffffffu;
 
-    // `compositor` may be null: no compositor services beyond Qt's own.
-    explicit WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor);
+    // `compositor` may be null: no compositor services beyond Qt's own;
+    // `remedy` says what would give them whenever the program cannot paste.
+    explicit WaylandWindowSystem(std::unique_ptr<wayland::Compositor> compositor,
+                                 PasteRemedy remedy = PasteRemedy::Unknown);
     ~WaylandWindowSystem() override;
 
     WindowHandle foregroundWindow() override;
@@ -37,6 +39,7 @@ public:
     bool watchForeground(std::function<void()> changed) override;
     bool bringToForeground(WindowHandle window) override;
     bool canPaste() const override;
+    PasteRemedy pasteRemedy() const override { return canPaste() ? PasteRemedy::Unknown : remedy_; }
     bool sendPaste() override;
     // The last place the pointer had over one of our windows, in the
     // coordinates QWidget::mapFromGlobal takes.
@@ -48,6 +51,9 @@ public:
     // Where the compositor keeps windows above on our asking (KWin); the
     // wish waits until the compositor lists the window.
     bool keepsOnTop() const override;
+    // Where the compositor places windows on our asking (GNOME Shell); the
+    // wish waits until the compositor lists the window, and is then given once.
+    void placeFrame(QWidget* window, const QPoint& topLeft) override;
 
 private:
     bool isOwn(quint32 toplevel) const;
@@ -56,13 +62,18 @@ private:
     // Asks the compositor to keep each of our listed windows above, or not,
     // as wished, where it is not yet.
     void keepAsWished();
+    void placeAsWished();
+    // The compositor's number of a listed window of ours; 0 when none is.
+    quint32 ownListedAs(const QString& title) const;
 
     class Watch;
     std::unique_ptr<wayland::Compositor> compositor_;
     std::unique_ptr<Watch> watch_;
     QString ownAppId_;
     std::function<void()> foregroundChanged_;
+    PasteRemedy remedy_;
     QList<QPair<QPointer<QWidget>, bool>> aboveWishes_;
+    QList<QPair<QPointer<QWidget>, QPoint>> placeWishes_;
 };
 
 }  // namespace palquin::platform

@@ -85,8 +85,9 @@ class Display {
         return ROUNDTRIP_TIME;
     }
 
+    // The handlers on the display and on its windows.
     connections() {
-        return this._handlers.size;
+        return this.windows.reduce((n, w) => n + w.handlers.size, this._handlers.size);
     }
 }
 
@@ -98,6 +99,17 @@ class Window {
         this.activations = [];
         this.above = false;
         this.moves = [];
+        this.handlers = new Map();
+    }
+
+    connect(signal, handler) {
+        const id = this.display._next++;
+        this.handlers.set(id, [signal, handler]);
+        return id;
+    }
+
+    disconnect(id) {
+        this.handlers.delete(id);
     }
 
     get_stable_sequence() {
@@ -216,16 +228,27 @@ async function checks(extension) {
         build === '43' ? ['43', '44'] : ['45', '46', '47', '48']);
     check('the metadata names the folder', metadata.uuid, uuid);
 
+    // The shell's windows, most recently used first: the program's own in front.
+    display.windows = [own, editor, ownUntitled, stubborn];
+    display.focus_window = own;
     extension.enable();
     if (!await waitForName(true)) {
         fail('the extension does not take its name on the bus');
         return;
     }
     pass('enabled, the extension takes org.palquin.Shell');
+    // What it watches to tell of changes: no more while a paste waits.
+    const watching = display.connections();
 
-    // The shell's windows, most recently used first: the program's own in front.
-    display.windows = [own, editor, ownUntitled, stubborn];
-    display.focus_window = own;
+    // A change of focus is told once, with nothing in it.
+    const told = [];
+    const subscription = bus.signal_subscribe('org.palquin.Shell', 'org.palquin.Shell', 'WindowsChanged',
+        '/org/palquin/Shell', null, Gio.DBusSignalFlags.NONE, (c, s, p, i, n, args) => told.push(args.deepUnpack()));
+    display.focus(editor);
+    display.focus(own);
+    await sleep(200);
+    check('two changes of focus at once are told once, saying nothing', told, [[]]);
+    bus.signal_unsubscribe(subscription);
     check('the recent window is the most recent of another program', await call('RecentWindow'), [3]);
     check('from the normal windows of every workspace', display.tabListAsked, [Meta.TabList.NORMAL_ALL, null]);
     check('the own windows, oldest first, a missing title empty', await call('OwnWindows'),
@@ -238,7 +261,7 @@ async function checks(extension) {
     check('Ctrl+V on a virtual keyboard', [devices, keys], [[Clutter.InputDeviceType.KEYBOARD_DEVICE], CTRL_V]);
     if (nowMs() - start > 400)
         fail(`the paste took ${nowMs() - start} ms for a window that came in 30`);
-    check('waiting leaves no handler on the display', display.connections(), 0);
+    check('waiting leaves no handler on the display', display.connections(), watching);
 
     keys.length = 0;
     check('into the window in front, at once', await call('Paste', 3), [true]);
@@ -253,7 +276,7 @@ async function checks(extension) {
     else
         fail(`the paste gave up after ${Math.round(took)} ms`);
     check('and nothing was typed', keys, []);
-    check('the wait left no handler', display.connections(), 0);
+    check('the wait left no handler', display.connections(), watching);
 
     // A key another keyboard holds: the paste waits for it to go up.
     display.focus(editor);

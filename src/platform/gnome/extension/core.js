@@ -22,7 +22,15 @@
 //       Keeps one of the caller's windows above the others, or stops.
 //   MoveFrame(u window, i x, i y) -> ()
 //       Moves one of the caller's windows so that its frame's top left
-//       corner is at (x, y) in the stage's logical pixels.
+//       corner is at (x, y) in the stage's logical pixels; a window not yet
+//       shown, as it is shown.
+//
+//   WindowsChanged()                                            (signal)
+//       What the methods above would answer may have changed: the focus
+//       moved, or a window came or was renamed. Says nothing itself, so it
+//       tells a listener that is not the program only that something
+//       changed; the program then asks. Several changes at once are told
+//       once, when the shell is next idle.
 //
 //   A window is the shell's stable sequence number of it: non-zero, never
 //   reused in a session. The caller's own windows are those of its process.
@@ -42,7 +50,11 @@
 // whose /proc/PID/exe must be the very file (device and inode) installed at
 // the program's path. That keeps out other programs that only find the bus
 // name; it does not keep out code of the same user set on fooling it, which
-// can run that program under its control anyway.
+// can run that program under its control anyway. A connection found to be
+// the program's stays so until it closes (the bus never reuses its name),
+// while the program's file stays the same: the program makes its first
+// call early, then hides /proc/PID/exe from everyone, this shell too, so
+// that no other program may read its memory.
 //
 // The compositor runs this code: nothing in it may block. Every call on the
 // bus and on a file is asynchronous, and each reply is sent when its answer
@@ -50,9 +62,9 @@
 //
 // Written once for both builds: each build's extension.js imports the
 // shell's modules its own way and hands them in, so this file imports
-// nothing and declares only createShell(). The build for GNOME 43 and 44
-// sees it through its `imports` object; the one for 45 and later gets it
-// with an ES `export` appended.
+// nothing and declares only createShell() and the callers it knows. The
+// build for GNOME 43 and 44 sees it through its `imports` object; the one
+// for 45 and later gets it with an ES `export` appended.
 
 /* exported createShell */
 
@@ -81,6 +93,7 @@ const INTERFACE = `<node>
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
     </method>
+    <signal name="WindowsChanged"/>
   </interface>
 </node>`;
 
@@ -95,6 +108,15 @@ const PASTE_WAIT_MS = 500;
 const MODIFIER_POLL_MS = 10;
 // For the bus daemon's answer about a caller.
 const BUS_TIMEOUT_MS = 1000;
+
+// The connections found to be the program's, as sender -> {pid, program},
+// `program` the identity of the program's file they were found to run. Kept
+// while the extension is off, as the shell turns it off around its lock
+// screen: the program hides its /proc/PID/exe once its first call is
+// answered and could not be told again. An entry goes when its connection
+// closes while the extension is on; one of a program that ended while it
+// was off stays behind, harmless (the bus never reuses a name).
+const knownCallers = new Map();
 
 class CallError extends Error {
     constructor(name, message) {
@@ -169,6 +191,8 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
         start() {
             this._cancellable = new Gio.Cancellable();
             this._program = readProgram(this._cancellable);
+            // The watches on the known callers' connections, by sender.
+            this._callerWatches = new Map();
             // The waits under way, each a function that ends it.
             this._waits = new Set();
             this._keyboard = null;
@@ -182,9 +206,38 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
                 Gio.BusNameOwnerFlags.NONE, null,
                 () => console.warn(`${BUS_NAME}: the name is held by another connection`));
+            // The program learns the window to paste into from these, and
+            // looks at nothing while nothing changes.
+            this._told = 0;
+            // Each window's handlers, whether it was shown, and where it is
+            // to go once it is.
+            this._watched = new Map();
+            const display = global.display;
+            this._displaySignals = [
+                display.connect('notify::focus-window', () => this._tell()),
+                display.connect('window-created', (d, window) => {
+                    this._watch(window, false);
+                    this._tell();
+                }),
+            ];
+            for (const window of display.list_all_windows())
+                this._watch(window, true);
         }
 
         stop() {
+            for (const id of this._displaySignals)
+                global.display.disconnect(id);
+            for (const [window, watched] of this._watched) {
+                for (const id of watched.ids)
+                    window.disconnect(id);
+            }
+            this._watched.clear();
+            if (this._told)
+                GLib.source_remove(this._told);
+            this._told = 0;
+            for (const watch of this._callerWatches.values())
+                Gio.bus_unwatch_name(watch);
+            this._callerWatches.clear();
             Gio.bus_unown_name(this._nameId);
             this._object.unexport();
             this._object = null;
@@ -192,6 +245,42 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
             for (const end of [...this._waits])
                 end(false);
             this._keyboard = null;
+        }
+
+        // A window's title names the program's windows to it; a window gone
+        // may have been the one to paste into.
+        // Mutter places a new window as it first shows it, over any move
+        // before: a move asked earlier waits for that.
+        _watch(window, shown) {
+            if (this._watched.has(window))
+                return;
+            const watched = {shown, place: null};
+            watched.ids = [
+                window.connect('notify::title', () => this._tell()),
+                window.connect('shown', () => {
+                    watched.shown = true;
+                    if (watched.place)
+                        window.move_frame(true, ...watched.place);
+                    watched.place = null;
+                }),
+                window.connect('unmanaged', () => {
+                    for (const id of watched.ids)
+                        window.disconnect(id);
+                    this._watched.delete(window);
+                    this._tell();
+                }),
+            ];
+            this._watched.set(window, watched);
+        }
+
+        _tell() {
+            if (this._told)
+                return;
+            this._told = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+                this._told = 0;
+                this._object?.emit_signal('WindowsChanged', null);
+                return GLib.SOURCE_REMOVE;
+            });
         }
 
         // Answers a call once its caller is known to be the program.
@@ -209,24 +298,47 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
                 });
         }
 
-        // The caller's PID when its executable is the program's file.
+        // The caller's PID once its connection is known to be the program's.
+        // Each call asks whether the program's file is still the one it was
+        // found to run, and so sees a new install.
         async _authorise(invocation) {
             const denied = why => new CallError(ACCESS_DENIED,
                 `${BUS_NAME} answers only the program installed with it: ${why}`);
             const program = await this._program;
             if (program === null)
                 throw denied('no program is named beside the extension');
+            const connection = invocation.get_connection();
+            const sender = invocation.get_sender();
+            const installed = await fileId(program, this._cancellable);
+            const known = knownCallers.get(sender);
+            if (installed !== null && known?.program === installed) {
+                this._watchCaller(connection, sender);
+                return known.pid;
+            }
             let pid;
             try {
-                pid = await callerPid(invocation.get_connection(), invocation.get_sender(), this._cancellable);
+                pid = await callerPid(connection, sender, this._cancellable);
             } catch (e) {
                 throw denied(`the caller cannot be told (${e.message})`);
             }
-            const [exe, installed] = await Promise.all([
-                fileId(`/proc/${pid}/exe`, this._cancellable), fileId(program, this._cancellable)]);
+            const exe = await fileId(`/proc/${pid}/exe`, this._cancellable);
             if (exe === null || exe !== installed)
                 throw denied(`process ${pid} is another program`);
+            knownCallers.set(sender, {pid, program: installed});
+            this._watchCaller(connection, sender);
             return pid;
+        }
+
+        // Forgets a known caller once its connection closes.
+        _watchCaller(connection, sender) {
+            if (this._callerWatches.has(sender))
+                return;
+            this._callerWatches.set(sender, Gio.bus_watch_name_on_connection(connection, sender,
+                Gio.BusNameWatcherFlags.NONE, null, () => {
+                    Gio.bus_unwatch_name(this._callerWatches.get(sender));
+                    this._callerWatches.delete(sender);
+                    knownCallers.delete(sender);
+                }));
         }
 
         _RecentWindow(pid) {
@@ -265,7 +377,12 @@ function createShell({Gio, GLib, Meta, Clutter, Main}, extensionPath) {
 
         _MoveFrame(pid, id, x, y) {
             // As the user's own move: the place was the user's choice.
-            this._window(id, w => w.get_pid() === pid).move_frame(true, x, y);
+            const window = this._window(id, w => w.get_pid() === pid);
+            const watched = this._watched.get(window);
+            if (watched && !watched.shown)
+                watched.place = [x, y];
+            else
+                window.move_frame(true, x, y);
             return null;
         }
 

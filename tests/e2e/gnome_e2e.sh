@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The main window natively on GNOME Shell 43, pasting through the program's
+# extension, installed as a user installs the program:
+#   gnome_e2e.sh CMAKE BUILD_DIR TARGET_WINDOW
+# Installs the build with `cmake --install` into a folder of the test's own
+# and runs wayland_e2e.sh on the installed program, in a headless GNOME
+# Shell session (with-gnome.sh) whose user set the program up for the
+# desktop (palquin --install-desktop: both builds of the extension copied
+# and enabled) before the shell started, as before logging in. As root, the session is an unprivileged user's
+# (as-test-user.sh), who owns the install, as one who installed it.
+set -euo pipefail
+
+cmake_bin="$1"
+build="$2"
+target="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+scripts="$here/../scripts"
+work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome-e2e.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+"$cmake_bin" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+user="$(bash "$scripts/as-test-user.sh" id -u)" || exit $?
+chmod a+rx "$work"
+chown -R "$user" "$work/prefix"
+PALQUIN_E2E_INSTALLED=1 bash "$scripts/as-test-user.sh" bash "$scripts/with-keyring.sh" \
+    bash "$scripts/with-gnome.sh" --before "'$work/prefix/palquin' --install-desktop" \
+    -- bash "$here/wayland_e2e.sh" "$work/prefix/palquin" "$target"
