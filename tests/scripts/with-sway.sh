@@ -77,7 +77,7 @@ if [ -z "${SWAYSOCK:-}" ]; then
     fail "sway did not come up"
 fi
 
-"$input_bin" >"$work/input.log" 2>&1 &
+"$input_bin" ${PALQUIN_SWAY_SEAT:+"$PALQUIN_SWAY_SEAT"} >"$work/input.log" 2>&1 &
 input_pid=$!
 for _ in $(seq 50); do
     grep -q '^ready' "$work/input.log" 2>/dev/null && break
