@@ -57,8 +57,44 @@ settei() {  # jidou Width
         'left=1500' 'top=1500' "Width=$2" 'Height=4500' 'temae=0'
 }
 
-# --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
+gtk_entry() {  # report file: a GTK text field, which prints its text on Return
+    zenity --entry --title=palquin-e2e-zenity --text=ID >"$1" 2>/dev/null &
+    zenity_pid=$!
+    pids+=("$zenity_pid")
+    wait_for_view zenity || fail "zenity did not appear"
+    sleep 0.6
+}
+
+gtk_text() {  # report file: Return ends the dialog, which prints its field
+    activate zenity
+    sleep 0.3
+    type_key 28
+    for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
+    cat "$1"
+}
+
 { settei 0 2900; entries; } | write_ini
+
+# --- 0. The first paste of a start lands in a GTK field ---------------------
+# sway's seat has no keyboard of its own here (with-sway.sh's pointer-only
+# seat): the program's is the first, and a field told of it too late loses
+# the keys. A race, so a few starts.
+rounds=3
+[ "${PALQUIN_COMPOSITOR:-sway}" = kwin ] && rounds=1
+landed=0
+for round in $(seq "$rounds"); do
+    start_palquin
+    gtk_entry "$work/zenity0.txt"
+    point_at palquin "$list_x" "$(item_y 2)"
+    double_click
+    sleep 0.8
+    [ "$(gtk_text "$work/zenity0.txt")" = shopper ] && landed=$((landed + 1))
+    stop_processes 5 "$zenity_pid"
+    close_palquin
+done
+check "the first paste of a start lands in a GTK field, in each of $rounds starts" "$landed" "$rounds"
+
+# --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
 start_palquin
 read -r _ _ width height _ floating <<<"$(view palquin)"
 if [ "$floating" = 1 ] && [ "$width" -lt 400 ]; then
@@ -118,25 +154,12 @@ else
 fi
 
 # --- 2. A GTK program takes the paste too ------------------------------------
-zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/null &
-zenity_pid=$!
-pids+=("$zenity_pid")
-wait_for_view zenity || fail "zenity did not appear"
-sleep 0.6
+gtk_entry "$work/zenity.txt"
 focused zenity || fail "zenity did not take the focus"
 point_at palquin "$list_x" "$(item_y 2)"
 double_click
 sleep 0.8
-# Return ends the dialog with its text.
-activate zenity
-sleep 0.3
-type_key 28
-for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
-if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
-    pass "a GTK text field (zenity --entry) receives the pasted ID"
-else
-    fail "zenity printed '$(cat "$work/zenity.txt")'"
-fi
+check "a GTK text field (zenity --entry) receives the pasted ID" "$(gtk_text "$work/zenity.txt")" shopper
 
 # --- 3. A paste after the target closed pastes nothing ----------------------
 click_into_target
@@ -149,6 +172,45 @@ if kill -0 "$palquin_pid" 2>/dev/null && focused palquin; then
     pass "a paste to a closed target does nothing and the program lives"
 else
     fail "after a paste to a closed target: program alive=$(kill -0 "$palquin_pid" 2>/dev/null && echo yes || echo no)"
+fi
+
+# --- 3b. A compositor that stops answering holds the window up not for good
+# sway stopped with the second press of a double-click on its way to the
+# program (which is held meanwhile, so it reads the press only then): the
+# program takes the gesture, gives the paste up on its own timers, and a
+# paste after sway is back lands. (sway's IPC socket is named after it.)
+if [ "${PALQUIN_COMPOSITOR:-sway}" = sway ]; then
+    sway_pid="$(basename "$SWAYSOCK" | cut -d. -f3)"
+    start_target "$work/target4.txt"
+    click_into_target
+    given_up() { grep -c 'not holding the keyboard in time' "$work/palquin.log" || true; }
+    before="$(given_up)"
+    point_at palquin "$list_x" "$(item_y 0)"
+    click
+    sleep 0.12
+    kill -STOP "$palquin_pid"
+    cursor press button1
+    kill -STOP "$sway_pid"
+    kill -CONT "$palquin_pid"
+    for _ in $(seq 50); do [ "$(given_up)" -gt "$before" ] && break; sleep 0.1; done
+    after="$(given_up)"
+    kill -CONT "$sway_pid"
+    cursor release button1
+    if [ "$after" -gt "$before" ] && [ -z "$(target_text "$work/target4.txt")" ]; then
+        pass "against a stopped compositor the program takes the gesture and gives the paste up"
+    else
+        fail "with sway stopped the program gave no paste up ($before then $after), target '$(target_text "$work/target4.txt")'"
+    fi
+    sleep 0.3
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    if wait_for_target_text "$work/target4.txt" "taro@example.org"; then
+        pass "once the compositor is back a paste lands"
+    else
+        fail "after sway came back the target holds '$(target_text "$work/target4.txt")'"
+    fi
+    stop_processes 5 "$target_pid"
 fi
 close_palquin
 
