@@ -45,8 +45,9 @@ public:
     // X11 session, or a Wayland compositor without the protocols for it);
     // copying still works there.
     virtual bool canPaste() const = 0;
-    // Sends Ctrl+V to the foreground window and returns once the window
-    // system has taken it. False when nothing was sent.
+    // Sends Ctrl+V to the foreground window: on X11 it returns once the
+    // server has taken it; on Wayland it does not wait for the compositor.
+    // False when nothing was sent.
     virtual bool sendPaste() = 0;
 
     // The mouse pointer in screen pixels.
