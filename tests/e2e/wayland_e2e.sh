@@ -57,42 +57,31 @@ settei() {  # jidou Width
         'left=1500' 'top=1500' "Width=$2" 'Height=4500' 'temae=0'
 }
 
-gtk_entry() {  # report file: a GTK text field, which prints its text on Return
-    zenity --entry --title=palquin-e2e-zenity --text=ID >"$1" 2>/dev/null &
-    zenity_pid=$!
-    pids+=("$zenity_pid")
-    wait_for_view zenity || fail "zenity did not appear"
-    sleep 0.6
-}
-
-gtk_text() {  # report file: Return ends the dialog, which prints its field
-    activate zenity
-    sleep 0.3
-    type_key 28
-    for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
-    cat "$1"
-}
-
 { settei 0 2900; entries; } | write_ini
 
-# --- 0. The first paste of a start lands in a GTK field ---------------------
+# --- 0. The first paste of each start lands ---------------------------------
 # sway's seat has no keyboard of its own here (with-sway.sh's pointer-only
-# seat): the program's is the first, and a field told of it too late loses
-# the keys. A race, so a few starts.
+# seat): the program's is the first, and a window told of it too late loses
+# the keys. A race, so a few starts, pasting at once into a window already
+# open; the keyboard goes with each program that ends.
+start_target "$work/target0.txt"
 rounds=3
 [ "${PALQUIN_COMPOSITOR:-sway}" = kwin ] && rounds=1
-landed=0
+pasted=""
 for round in $(seq "$rounds"); do
-    start_palquin
-    gtk_entry "$work/zenity0.txt"
+    "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
+    palquin_pid=$!
+    pids+=("$palquin_pid")
+    wait_for_view palquin || fail "the main window did not appear"
+    click_into_target
     point_at palquin "$list_x" "$(item_y 2)"
     double_click
-    sleep 0.8
-    [ "$(gtk_text "$work/zenity0.txt")" = shopper ] && landed=$((landed + 1))
-    stop_processes 5 "$zenity_pid"
+    pasted+=shopper
+    wait_for_target_text "$work/target0.txt" "$pasted" || true
     close_palquin
 done
-check "the first paste of a start lands in a GTK field, in each of $rounds starts" "$landed" "$rounds"
+check "the first paste of each of $rounds starts lands" "$(target_text "$work/target0.txt")" "$pasted"
+stop_processes 5 "$target_pid"
 
 # --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
 start_palquin
@@ -154,12 +143,25 @@ else
 fi
 
 # --- 2. A GTK program takes the paste too ------------------------------------
-gtk_entry "$work/zenity.txt"
+zenity --entry --title=palquin-e2e-zenity --text=ID >"$work/zenity.txt" 2>/dev/null &
+zenity_pid=$!
+pids+=("$zenity_pid")
+wait_for_view zenity || fail "zenity did not appear"
+sleep 0.6
 focused zenity || fail "zenity did not take the focus"
 point_at palquin "$list_x" "$(item_y 2)"
 double_click
 sleep 0.8
-check "a GTK text field (zenity --entry) receives the pasted ID" "$(gtk_text "$work/zenity.txt")" shopper
+# Return ends the dialog with its text.
+activate zenity
+sleep 0.3
+type_key 28
+for _ in $(seq 50); do kill -0 "$zenity_pid" 2>/dev/null || break; sleep 0.1; done
+if [ "$(cat "$work/zenity.txt")" = "shopper" ]; then
+    pass "a GTK text field (zenity --entry) receives the pasted ID"
+else
+    fail "zenity printed '$(cat "$work/zenity.txt")'"
+fi
 
 # --- 3. A paste after the target closed pastes nothing ----------------------
 click_into_target
