@@ -51,8 +51,10 @@ public:
         EnableShellExtension,  // GNOME Shell without the program's extension running for it
     };
     virtual PasteRemedy pasteRemedy() const { return PasteRemedy::Unknown; }
-    // Sends Ctrl+V to the foreground window and returns once the window
-    // system has taken it. False when nothing was sent.
+    // Sends Ctrl+V to the foreground window: on X11 it returns once the
+    // server has taken it; on Wayland it does not wait for the compositor
+    // (on GNOME the shell typed it already, as it brought the target
+    // forward). False when nothing was sent.
     virtual bool sendPaste() = 0;
 
     // The mouse pointer in screen pixels.

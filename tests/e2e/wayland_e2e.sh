@@ -70,8 +70,33 @@ settei() {  # jidou Width
         'left=1500' 'top=1500' "Width=$2" 'Height=4500' 'temae=0'
 }
 
-# --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
 { settei 0 2900; entries; } | write_ini
+
+# --- 0. The first paste of each start lands ---------------------------------
+# sway's seat has no keyboard of its own here (with-sway.sh's pointer-only
+# seat): the program's is the first, and a window told of it too late loses
+# the keys. A race, so a few starts, pasting at once into a window already
+# open; the keyboard goes with each program that ends.
+start_target "$work/target0.txt"
+rounds=3
+[ "${PALQUIN_COMPOSITOR:-sway}" = kwin ] && rounds=1
+pasted=""
+for round in $(seq "$rounds"); do
+    "$work/app/palquin" >>"$work/palquin.log" 2>&1 &
+    palquin_pid=$!
+    pids+=("$palquin_pid")
+    wait_for_view palquin || fail "the main window did not appear"
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 2)"
+    double_click
+    pasted+=shopper
+    wait_for_target_text "$work/target0.txt" "$pasted" || true
+    close_palquin
+done
+check "the first paste of each of $rounds starts lands" "$(target_text "$work/target0.txt")" "$pasted"
+stop_processes 5 "$target_pid"
+
+# --- 1. The window floats, the ID goes by a double-click, the Pass by a right release
 start_palquin
 read -r _ _ width height _ floating _ <<<"$(view palquin)"
 if [ "$floating" = 1 ] && [ "$width" -lt 400 ]; then
@@ -167,6 +192,45 @@ if kill -0 "$palquin_pid" 2>/dev/null && focused palquin; then
     pass "a paste to a closed target does nothing and the program lives"
 else
     fail "after a paste to a closed target: program alive=$(kill -0 "$palquin_pid" 2>/dev/null && echo yes || echo no)"
+fi
+
+# --- 3b. A compositor that stops answering holds the window up not for good
+# sway stopped with the second press of a double-click on its way to the
+# program (which is held meanwhile, so it reads the press only then): the
+# program takes the gesture, gives the paste up on its own timers, and a
+# paste after sway is back lands. (sway's IPC socket is named after it.)
+if [ "${PALQUIN_COMPOSITOR:-sway}" = sway ]; then
+    sway_pid="$(basename "$SWAYSOCK" | cut -d. -f3)"
+    start_target "$work/target4.txt"
+    click_into_target
+    given_up() { grep -c 'not holding the keyboard in time' "$work/palquin.log" || true; }
+    before="$(given_up)"
+    point_at palquin "$list_x" "$(item_y 0)"
+    click
+    sleep 0.12
+    kill -STOP "$palquin_pid"
+    cursor press button1
+    kill -STOP "$sway_pid"
+    kill -CONT "$palquin_pid"
+    for _ in $(seq 50); do [ "$(given_up)" -gt "$before" ] && break; sleep 0.1; done
+    after="$(given_up)"
+    kill -CONT "$sway_pid"
+    cursor release button1
+    if [ "$after" -gt "$before" ] && [ -z "$(target_text "$work/target4.txt")" ]; then
+        pass "against a stopped compositor the program takes the gesture and gives the paste up"
+    else
+        fail "with sway stopped the program gave no paste up ($before then $after), target '$(target_text "$work/target4.txt")'"
+    fi
+    sleep 0.3
+    click_into_target
+    point_at palquin "$list_x" "$(item_y 0)"
+    double_click
+    if wait_for_target_text "$work/target4.txt" "taro@example.org"; then
+        pass "once the compositor is back a paste lands"
+    else
+        fail "after sway came back the target holds '$(target_text "$work/target4.txt")'"
+    fi
+    stop_processes 5 "$target_pid"
 fi
 close_palquin
 

@@ -108,3 +108,37 @@ TEST(WaylandConnection, ARoundTripGivesUpAtItsBoundAndWaitsNoMoreUntilTheComposi
     EXPECT_TRUE(answered);
     connection.reset();
 }
+
+// What waits on an answer runs when it comes, never holds the caller, and is
+// dropped when the answer comes too late or a later wait comes first.
+TEST(WaylandConnection, WhatWaitsOnAnAnswerRunsOnlyWhenItComesInTime)
+{
+    StallingCompositor compositor;
+    std::unique_ptr<Connection> connection = Connection::open();
+    ASSERT_TRUE(connection);
+    std::string ran;
+    const auto readFor = [&](int ms) {
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < ms) {
+            connection->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    connection->whenAnswered([&] { ran += 'a'; });
+    connection->whenAnswered([&] { ran += 'b'; });
+    readFor(100);
+    EXPECT_EQ(ran, "b");
+
+    compositor.answer(false);
+    QElapsedTimer took;
+    took.start();
+    connection->whenAnswered([&] { ran += 'c'; }, 50);
+    EXPECT_LT(took.elapsed(), 50);
+    readFor(100);
+    compositor.answer(true);
+    readFor(100);
+    EXPECT_EQ(ran, "b");
+    EXPECT_FALSE(connection->failed());
+}

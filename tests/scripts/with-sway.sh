@@ -11,6 +11,8 @@
 # `swaymsg seat seat0 cursor` reach no client); then runs the command with
 # WAYLAND_DISPLAY, SWAYSOCK, QT_QPA_PLATFORM=wayland and GDK_BACKEND=wayland
 # set and DISPLAY unset. Everything it started is stopped when it ends.
+# The helper holds a keyboard too, unless PALQUIN_SWAY_SEAT=pointer: then the
+# seat has none until a client makes one, as in a headless session.
 #
 # sway refuses to run as root: run this through as-test-user.sh. Failures of
 # the script itself (no sway, a compositor that does not come up within 15 s)
@@ -77,7 +79,7 @@ if [ -z "${SWAYSOCK:-}" ]; then
     fail "sway did not come up"
 fi
 
-"$input_bin" >"$work/input.log" 2>&1 &
+"$input_bin" ${PALQUIN_SWAY_SEAT:+"$PALQUIN_SWAY_SEAT"} >"$work/input.log" 2>&1 &
 input_pid=$!
 for _ in $(seq 50); do
     grep -q '^ready' "$work/input.log" 2>/dev/null && break

@@ -1,6 +1,7 @@
 /* The input devices of the Wayland end-to-end tests.
  *
  *   test_input          holds a pointer and a keyboard for the session
+ *   test_input pointer  holds a pointer only: a seat with no keyboard yet
  *   test_input key N    types the key of evdev code N once
  *   test_input move X Y moves the pointer to X,Y of a 1280x800 output, as a
  *                       real pointer does, also while a button is held
@@ -13,7 +14,8 @@
  * and keys sent before the clients have taken their keyboard are lost. So the
  * first form holds a keyboard too, sending nothing on it; it prints "ready"
  * once the compositor has both, then holds them until the compositor goes or
- * the process is ended. The second types on the same US keymap, with real
+ * the process is ended. The second holds a pointer only, for a session whose
+ * first keyboard is the program's own. The third types on the same US keymap, with real
  * timestamps (GTK drops keys stamped 0). */
 
 #define _GNU_SOURCE
@@ -86,10 +88,21 @@ static uint32_t now_ms(void)
     return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
+/* Says the devices are there, and keeps them until the compositor goes. */
+static int hold(struct wl_display* display)
+{
+    printf("ready\n");
+    fflush(stdout);
+    while (wl_display_dispatch(display) != -1) {
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const int type_key = argc == 3 && !strcmp(argv[1], "key") ? atoi(argv[2]) : -1;
     const int move = argc == 4 && !strcmp(argv[1], "move");
+    const int pointer_only = argc == 2 && !strcmp(argv[1], "pointer");
     struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "test_input: no Wayland display\n");
@@ -113,6 +126,10 @@ int main(int argc, char** argv)
     }
     if (type_key < 0)
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+    if (pointer_only) {
+        wl_display_roundtrip(display);
+        return hold(display);
+    }
     uint32_t size = 0;
     const int keymap = keymap_file(&size);
     if (keymap < 0) {
@@ -131,9 +148,5 @@ int main(int argc, char** argv)
         wl_display_roundtrip(display);
         return 0;
     }
-    printf("ready\n");
-    fflush(stdout);
-    while (wl_display_dispatch(display) != -1) {
-    }
-    return 0;
+    return hold(display);
 }

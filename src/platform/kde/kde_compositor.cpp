@@ -197,7 +197,10 @@ bool KdeCompositor::takesKeys() const { return globals_->fakeInput && !connectio
 
 void KdeCompositor::update() { connection_->update(); }
 
-bool KdeCompositor::sync() { return connection_->sync(); }
+void KdeCompositor::whenCaughtUp(std::function<void()> then)
+{
+    connection_->whenAnswered(std::move(then));
+}
 
 bool KdeCompositor::activate(quint32 toplevel)
 {
@@ -243,7 +246,7 @@ bool KdeCompositor::sendCtrlV()
     org_kde_kwin_fake_input_keyboard_key(input, KEY_V, down);
     org_kde_kwin_fake_input_keyboard_key(input, KEY_V, up);
     org_kde_kwin_fake_input_keyboard_key(input, KEY_LEFTCTRL, up);
-    return connection_->sync();
+    return connection_->flush();
 }
 
 }  // namespace palquin::platform::wayland

@@ -24,7 +24,7 @@ public:
     bool listsToplevels() const override;
     bool takesKeys() const override;
     void update() override;
-    bool sync() override;
+    void whenCaughtUp(std::function<void()> then) override;
     bool activate(quint32 toplevel) override;
     bool sendCtrlV() override;
     // Through the window's keep-above state in Plasma's window management.

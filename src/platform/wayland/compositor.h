@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 
 namespace palquin::platform::wayland {
@@ -38,8 +39,10 @@ public:
 
     // Reads what the compositor has sent so far, without waiting.
     virtual void update() = 0;
-    // Returns once the compositor has handled every request sent before.
-    virtual bool sync() = 0;
+    // Runs `then` from the event loop once the compositor has handled every
+    // request sent before, of every client; the window does not wait for it.
+    // Not at all when the compositor is too slow, or a later call comes first.
+    virtual void whenCaughtUp(std::function<void()> then) = 0;
     // Every toplevel window on screen, by the number this session gave it
     // (numbers are never reused).
     const std::map<quint32, Toplevel>& toplevels() const { return toplevels_; }
@@ -49,8 +52,8 @@ public:
     // Asks for a toplevel window to be activated for our seat. False when it
     // is gone or the compositor cannot; whether it was is seen in activated().
     virtual bool activate(quint32 toplevel) = 0;
-    // Types Ctrl+V, no other modifier held, and returns once the compositor
-    // has taken the keys.
+    // Types Ctrl+V, no other modifier held: the keys go at once, and the
+    // window does not wait for the compositor to take them.
     virtual bool sendCtrlV() = 0;
 
     // Whether the compositor keeps a toplevel window above the others when

@@ -3,6 +3,7 @@
 #include "log/log.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -45,6 +46,41 @@ struct Connection::Pending {
     static constexpr wl_callback_listener listener{done};
 };
 
+// A round trip whose answer runs `then`, if it comes in time.
+struct Connection::Deferred {
+    Connection* connection;
+    wl_callback* callback;
+    std::function<void()> then;
+    int boundMs;
+    QElapsedTimer since;
+
+    Deferred(Connection* c, std::function<void()> t, int bound)
+        : connection(c), callback(wl_display_sync(c->display_)), then(std::move(t)), boundMs(bound)
+    {
+        since.start();
+        wl_callback_add_listener(callback, &listener, this);
+    }
+    ~Deferred() { wl_callback_destroy(callback); }
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+
+    static void done(void* data, wl_callback*, uint32_t)
+    {
+        auto* deferred = static_cast<Deferred*>(data);
+        const qint64 took = deferred->since.elapsed();
+        const int bound = deferred->boundMs;
+        const std::function<void()> then = std::move(deferred->then);
+        deferred->connection->deferred_.reset();  // deletes `deferred`
+        if (took > bound) {
+            qCWarning(logWindow, "Wayland: the compositor answered after %lld ms, past %d ms",
+                      static_cast<long long>(took), bound);
+            return;
+        }
+        then();
+    }
+    static constexpr wl_callback_listener listener{done};
+};
+
 std::unique_ptr<Connection> Connection::open()
 {
     wl_display* display = wl_display_connect(nullptr);
@@ -67,6 +103,7 @@ Connection::Connection(wl_display* display) : display_(display) {}
 Connection::~Connection()
 {
     notifier_.reset();
+    deferred_.reset();
     unanswered_.reset();
     if (registry_)
         wl_registry_destroy(registry_);
@@ -119,6 +156,11 @@ void Connection::update()
     wl_display_dispatch_pending(display_);
 }
 
+bool Connection::flush()
+{
+    return wl_display_flush(display_) >= 0 || (errno == EAGAIN && !failed());
+}
+
 void Connection::readUntil(const bool& answered, int boundMs)
 {
     QDeadlineTimer deadline(boundMs);
@@ -162,6 +204,14 @@ bool Connection::sync(int boundMs)
         unanswered_ = std::move(pending);
     }
     return false;
+}
+
+void Connection::whenAnswered(std::function<void()> then, int boundMs)
+{
+    if (failed())
+        return;
+    deferred_ = std::make_unique<Deferred>(this, std::move(then), boundMs);
+    flush();
 }
 
 void Connection::readAsTheyCome()

@@ -6,6 +6,7 @@
 // headers stay out of here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     bool failed() const;
     // Reads what the compositor has sent so far, without waiting.
     void update();
+    // Sends the requests queued, without waiting: what a full socket does not
+    // take yet goes later. False when the connection failed.
+    bool flush();
     // Returns once the compositor has handled every request sent before;
     // false when it has not within the bound. A compositor that let one
     // bound pass is not waited for again until it has answered that one:
@@ -47,6 +51,11 @@ public:
     // starts within a second or two.
     static constexpr int kAnswerBoundMs = 1000;
     static constexpr int kFirstAnswerBoundMs = 5000;
+    // Runs `then` from the event loop once the compositor has handled every
+    // request sent before, without waiting here: not at all when the answer
+    // comes after `boundMs` (what it was for is past), nor when a later call
+    // comes first (the later wins). Needs readAsTheyCome().
+    void whenAnswered(std::function<void()> then, int boundMs = kAnswerBoundMs);
     // From here on, the compositor's events are read as they come, from the
     // event loop.
     void readAsTheyCome();
@@ -71,6 +80,9 @@ private:
     // answer has come since.
     struct Pending;
     std::unique_ptr<Pending> unanswered_;
+    // The round trip whose answer runs something, and what.
+    struct Deferred;
+    std::unique_ptr<Deferred> deferred_;
 
     friend struct RegistryListener;
 };

@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_window_system.h"
 
+#include "log/log.h"
 #include "platform/wayland/compositor.h"
 
 #include <QAbstractEventDispatcher>
@@ -192,11 +193,17 @@ bool WaylandWindowSystem::bringToForeground(WindowHandle window)
     // keyboard (KWin) must read it before the activation moves the keyboard
     // away: so Qt's requests go out first (it flushes them on the
     // dispatcher's aboutToBlock), and a round trip here lets the compositor
-    // read them before our activation.
+    // read them before our activation. The round trip is not waited for: a
+    // compositor that stopped answering must not hold the window.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         emit dispatcher->aboutToBlock();
-    compositor_->sync();
-    return compositor_->activate(window);
+    if (!compositor_->toplevels().count(window))
+        return false;
+    compositor_->whenCaughtUp([this, window] {
+        if (!compositor_->activate(window))
+            qCWarning(logWindow, "Wayland: window 0x%x not brought forward", window);
+    });
+    return true;
 }
 
 WindowHandle WaylandWindowSystem::windowAt(const QPoint&) { return 0; }

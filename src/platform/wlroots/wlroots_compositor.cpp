@@ -174,7 +174,8 @@ std::unique_ptr<WlrootsCompositor> WlrootsCompositor::attach(std::unique_ptr<Con
     if (g.toplevelManager)
         zwlr_foreign_toplevel_manager_v1_add_listener(
             g.toplevelManager, &WlrootsListeners::managerListener, compositor.get());
-    // The windows that are already open.
+    compositor->makeKeyboard();
+    // The windows that are already open, and the keyboard's keymap taken.
     if (!c.sync(Connection::kFirstAnswerBoundMs)) {
         qCWarning(logWindow, "Wayland: the compositor's windows did not come");
         return nullptr;
@@ -220,7 +221,10 @@ bool WlrootsCompositor::takesKeys() const
 
 void WlrootsCompositor::update() { connection_->update(); }
 
-bool WlrootsCompositor::sync() { return connection_->sync(); }
+void WlrootsCompositor::whenCaughtUp(std::function<void()> then)
+{
+    connection_->whenAnswered(std::move(then));
+}
 
 bool WlrootsCompositor::activate(quint32 toplevel)
 {
@@ -244,14 +248,14 @@ void WlrootsCompositor::forget(Handle* handle)
     remove(number);
 }
 
-// Made at the first paste and kept: a compositor delivers keys through a
-// keyboard only once its keymap is known, and it learns the keymap from a
-// message of its own after the upload, hence the round trip.
+// Made at start and kept. A compositor delivers keys through a keyboard
+// only once its keymap is known, which the start's round trip sees to. And
+// on a seat with no keyboard of its own (a headless session) ours is the
+// first: each client takes its keyboard only once told the seat has one,
+// and keys sent before that are lost, as a first paste made at once would be.
 bool WlrootsCompositor::makeKeyboard()
 {
     Globals& g = *globals_;
-    if (g.keyboard)
-        return true;
     if (!takesKeys())
         return false;
     Keymap keymap;
@@ -278,18 +282,14 @@ bool WlrootsCompositor::makeKeyboard()
                                    static_cast<uint32_t>(size));
     close(fd);
     g.controlMask = keymap.controlMask;
-    if (!connection_->sync()) {
-        g.keyboardFailed = true;
-        return false;
-    }
     return true;
 }
 
 bool WlrootsCompositor::sendCtrlV()
 {
-    if (!makeKeyboard())
-        return false;
     zwp_virtual_keyboard_v1* keyboard = globals_->keyboard;
+    if (!keyboard || !takesKeys())
+        return false;
     const uint32_t control = globals_->controlMask;
     const uint32_t time = nowMs();
     constexpr uint32_t down = WL_KEYBOARD_KEY_STATE_PRESSED;
@@ -303,7 +303,7 @@ bool WlrootsCompositor::sendCtrlV()
     zwp_virtual_keyboard_v1_key(keyboard, time, KEY_V, up);
     zwp_virtual_keyboard_v1_key(keyboard, time, KEY_LEFTCTRL, up);
     zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
-    return connection_->sync();
+    return connection_->flush();
 }
 
 }  // namespace palquin::platform::wayland
