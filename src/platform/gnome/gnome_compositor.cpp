@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -244,6 +245,16 @@ void GnomeCompositor::setActivated(quint32 toplevel, bool activated)
 // clipboard was set before this, while our window still had the keyboard,
 // as Mutter takes it only from there, and the shell's check of its caller
 // (answers of the bus daemon and the file system) comes between.
+void GnomeCompositor::whenCaughtUp(std::function<void()> then)
+{
+    // From the event loop, as elsewhere; a later call takes its place.
+    const quint64 call = ++caughtUpCalls_;
+    QTimer::singleShot(0, this, [this, call, then = std::move(then)] {
+        if (call == caughtUpCalls_)
+            then();
+    });
+}
+
 bool GnomeCompositor::activate(quint32 toplevel)
 {
     const auto it = toplevels().find(toplevel);

@@ -40,7 +40,8 @@ public:
     bool takesKeys() const override { return present_; }
     // The replies come as events of the event loop: nothing to read or wait for.
     void update() override {}
-    bool sync() override { return true; }
+    // The shell takes our calls in order: nothing to catch up on.
+    void whenCaughtUp(std::function<void()> then) override;
     bool activate(quint32 toplevel) override;
     bool sendCtrlV() override;
     bool keepsAbove() const override { return present_; }
@@ -58,6 +59,7 @@ private:
     void refreshed(quint32 recent, const std::map<quint32, QString>& own);
     void forgetAll();
     void setActivated(quint32 toplevel, bool activated);
+    quint64 caughtUpCalls_ = 0;
 
     QDBusServiceWatcher* watcher_;
     bool present_ = true;
