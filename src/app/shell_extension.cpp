@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace palquin::app {
 
@@ -95,6 +97,60 @@ bool gnomeExtensions(const QString& verb, const QString& uuid)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Runs gsettings on the shell's own schema, bounded; its output, or
+// nullopt when it is not there or failed.
+std::optional<QByteArray> shellSetting(const QStringList& arguments)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(kEnableBoundMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// Puts `uuids` into the shell's list of enabled extensions, and out of its
+// list of disabled ones, which wins over it. Asked through
+// gnome-extensions, a running shell refuses an extension copied in since
+// its login; the setting is what it reads at the next, and a running shell
+// follows it for those it has loaded.
+bool enableInSetting(const QStringList& uuids)
+{
+    const QString schema = QStringLiteral("org.gnome.shell");
+    for (const QString& key :
+         {QStringLiteral("enabled-extensions"), QStringLiteral("disabled-extensions")}) {
+        const std::optional<QByteArray> now = shellSetting({QStringLiteral("get"), schema, key});
+        if (!now)
+            return false;
+        // A list of strings as GVariant text: ['a', 'b'], or @as [].
+        QStringList names;
+        static const QRegularExpression quoted(QStringLiteral("'([^'\\\\]*)'"));
+        for (auto it = quoted.globalMatch(QString::fromUtf8(*now)); it.hasNext();)
+            names << it.next().captured(1);
+        const QStringList before = names;
+        for (const QString& uuid : uuids) {
+            names.removeAll(uuid);
+            if (key == QLatin1String("enabled-extensions"))
+                names << uuid;
+        }
+        if (names == before)
+            continue;
+        QStringList items;
+        for (const QString& name : names)
+            items << QLatin1Char('\'') + name + QLatin1Char('\'');
+        const QString list = items.isEmpty()
+            ? QStringLiteral("@as []")
+            : QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+        if (!shellSetting({QStringLiteral("set"), schema, key, list}))
+            return false;
+    }
+    return true;
+}
+
 QString enableCommands()
 {
     QStringList commands;
@@ -176,9 +232,12 @@ StepOutcome installShellExtension(const SetupPlace& place)
                 "GNOME Shell 拡張機能：このプログラムの横にはありません（GNOME での貼り付けは、インストールしたものだけができます）。"),
             {}};
     }
-    bool enabled = true;
-    for (const QString& uuid : made)
-        enabled = gnomeExtensions(QStringLiteral("enable"), uuid) && enabled;
+    bool enabled = enableInSetting(made);
+    if (!enabled) {
+        enabled = true;
+        for (const QString& uuid : made)
+            enabled = gnomeExtensions(QStringLiteral("enable"), uuid) && enabled;
+    }
     return {
         StepOutcome::Done,
         inUserLanguage("GNOME Shell extension: copied %1 into %2 for %3%4.",

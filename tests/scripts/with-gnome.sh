@@ -77,14 +77,18 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mkdir -m 700 "$work/runtime" || fail "no runtime folder"
-export XDG_RUNTIME_DIR="$work/runtime"
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_SHELL_SESSION_MODE
 # The bus's services (dconf's, which keeps the settings) run with the
 # folders the bus was started with: a bus of with-keyring.sh's comes with
-# private folders of its own, which are kept; a bus of ours gets ours.
+# private folders of its own, which are kept, its runtime folder too (where
+# dconf tells its readers of a change: a shell with another would read its
+# settings as they were at its start); a bus of ours gets ours.
 own_bus=1
 [ "${PALQUIN_KEYRING_SESSION:-}" = 1 ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && own_bus=0
+if [ "$own_bus" = 1 ] || [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$work/runtime" || fail "no runtime folder"
+    export XDG_RUNTIME_DIR="$work/runtime"
+fi
 if [ "$own_bus" = 1 ]; then
     mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache"
     export HOME="$work/home"
