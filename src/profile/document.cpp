@@ -2,6 +2,8 @@
 
 #include "profile/ini_text.h"
 
+#include <algorithm>
+
 namespace palquin::profile {
 
 Document::Document() = default;
@@ -40,21 +42,118 @@ qsizetype plainEntryKeyEnd(QByteArrayView line)
 
 }  // namespace
 
+quint32 foldedNameHash(QStringView folded)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : folded)
+        h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+
+namespace {
+
+bool isBlankByte(char b) { return isBlank(QLatin1Char(b)); }
+char lowerByte(char b) { return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b; }
+
+// The plain key of a line, plainEntryKeyEnd's bytes less the blanks before
+// the '=': folded, it is these bytes in lower case.
+QByteArrayView plainKey(QByteArrayView line, qsizetype keyEnd)
+{
+    while (keyEnd > 0 && isBlankByte(line[keyEnd - 1]))
+        --keyEnd;
+    return line.first(keyEnd);
+}
+
+quint32 plainKeyHash(QByteArrayView key)
+{
+    quint32 h = 2166136261u;
+    for (const char b : key)
+        h = (h ^ uchar(lowerByte(b))) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+quint32 Document::slotHash(quint32 keyHash, int section)
+{
+    quint32 h = keyHash ^ (quint32(section) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+bool Document::lineKeyIs(int index, QStringView folded) const
+{
+    const LineSpan& span = lines_[size_t(index)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932) {
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
+            const QByteArrayView key = plainKey(line, keyEnd);
+            if (key.size() != folded.size())
+                return false;
+            for (qsizetype i = 0; i < key.size(); ++i) {
+                if (folded[i].unicode() != uchar(lowerByte(key[i])))
+                    return false;
+            }
+            return true;
+        }
+    }
+    const QString text = decodedLineText(line, encoding_);
+    return foldName(splitEntry(trimBlanks(text)).key) == folded;
+}
+
+Document::KeyTable& Document::keysToChange()
+{
+    if (!keys_)
+        keys_ = std::make_shared<KeyTable>();
+    else if (keys_.use_count() > 1)
+        keys_ = std::make_shared<KeyTable>(*keys_);
+    return *keys_;
+}
+
+void Document::addKey(int section, int offset, quint32 keyHash)
+{
+    KeyTable& table = keysToChange();
+    if (size_t(table.used + 1) * 2 > table.cells.size()) {
+        std::vector<KeySlot> old(std::max<size_t>(64, table.cells.size() * 2));
+        old.swap(table.cells);
+        const size_t mask = table.cells.size() - 1;
+        for (const KeySlot& slot : old) {
+            if (slot.section < 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (table.cells[i].section >= 0)
+                i = (i + 1) & mask;
+            table.cells[i] = slot;
+        }
+    }
+    const quint32 hash = slotHash(keyHash, section);
+    const size_t mask = table.cells.size() - 1;
+    size_t i = hash & mask;
+    while (table.cells[i].section >= 0)
+        i = (i + 1) & mask;
+    table.cells[i] = {hash, section, offset};
+    ++table.used;
+}
+
 void Document::addLine(qsizetype begin, qsizetype end)
 {
+    lines_.push_back({begin, end});
     if (encoding_ == FileEncoding::Cp932) {
         const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
         if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
-            addEntryLine(begin, end, foldName(line.first(keyEnd)));
+            addEntryLine(plainKeyHash(plainKey(line, keyEnd)), nullptr);
             return;
         }
     }
     const QString text = decodeText(QByteArrayView(bytes_).sliced(begin, end - begin), encoding_);
     const QStringView trimmed = trimBlanks(untilNul(text));
-    if (trimmed.isEmpty())
-        return;  // blank lines are not indexed: nothing refers to them
-    const int index = int(lines_.size());
-    lines_.push_back({begin, end});
+    if (trimmed.isEmpty()) {
+        lines_.pop_back();  // blank lines are not indexed: nothing refers to them
+        return;
+    }
+    const int index = int(lines_.size()) - 1;
 
     if (const auto name = headerName(trimmed)) {
         Section section;
@@ -66,13 +165,12 @@ void Document::addLine(qsizetype begin, qsizetype end)
         sections_.push_back(std::move(section));
         return;
     }
-    addEntryLine(begin, end, foldName(splitEntry(trimmed).key), false);
+    const QString folded = foldName(splitEntry(trimmed).key);
+    addEntryLine(foldedNameHash(folded), &folded);
 }
 
-void Document::addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh)
+void Document::addEntryLine(quint32 keyHash, const QString* foldedKey)
 {
-    if (fresh)
-        lines_.push_back({begin, end});
     const int index = int(lines_.size()) - 1;
     if (sections_.empty()) {
         // Keys before the first header form the nameless section.
@@ -81,14 +179,35 @@ void Document::addEntryLine(qsizetype begin, qsizetype end, const QString& folde
         sectionByName_.insert(QString(), 0);
         sections_.push_back(std::move(nameless));
     }
+    const int s = int(sections_.size()) - 1;
     Section& section = sections_.back();
     section.last = index;
-    if (section.used) {
-        if (!section.keys.contains(foldedKey))  // the first line of a key wins
-            section.keys.insert(foldedKey, index - section.header);
-        else
-            section.repeatsKey = true;
+    if (!section.used)
+        return;
+    if (keys_ && !keys_->cells.empty()) {
+        // The first line of a key wins. Lines of the same hash are compared
+        // with the key folded, made only then.
+        const quint32 hash = slotHash(keyHash, s);
+        const std::vector<KeySlot>& cells = keys_->cells;
+        const size_t mask = cells.size() - 1;
+        QString made;
+        for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
+            if (cells[i].hash != hash || cells[i].section != s)
+                continue;
+            if (!foldedKey) {
+                const LineSpan& span = lines_.back();
+                const QByteArrayView line =
+                    QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+                made = foldName(line.first(plainEntryKeyEnd(line)));
+                foldedKey = &made;
+            }
+            if (lineKeyIs(section.header + cells[i].offset, *foldedKey)) {
+                section.repeatsKey = true;
+                return;
+            }
+        }
     }
+    addKey(s, index - section.header, keyHash);
 }
 
 int Document::findSection(const QString& foldedName) const
@@ -98,9 +217,18 @@ int Document::findSection(const QString& foldedName) const
 
 int Document::findKey(int section, const QString& foldedKey) const
 {
+    if (!keys_ || keys_->cells.empty())
+        return -1;
     const Section& s = sections_[size_t(section)];
-    const auto it = s.keys.constFind(foldedKey);
-    return it == s.keys.cend() ? -1 : s.header + *it;
+    const quint32 hash = slotHash(foldedNameHash(foldedKey), section);
+    const std::vector<KeySlot>& cells = keys_->cells;
+    const size_t mask = cells.size() - 1;
+    for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
+        if (cells[i].hash == hash && cells[i].section == section
+            && lineKeyIs(s.header + cells[i].offset, foldedKey))
+            return s.header + cells[i].offset;
+    }
+    return -1;
 }
 
 QString decodedLineText(QByteArrayView line, FileEncoding encoding)
@@ -149,7 +277,7 @@ void Document::insertLine(int section, qsizetype at, QByteArrayView content,
     }
     Section& target = sections_[size_t(section)];
     target.last = index;
-    target.keys.insert(foldedKey, index - target.header);
+    addKey(section, index - target.header, foldedNameHash(foldedKey));
 }
 
 }  // namespace palquin::profile

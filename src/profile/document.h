@@ -2,6 +2,8 @@
 // A data file parsed once: its bytes as they are on disk, and an index of its
 // non-blank lines, sections and keys for lookups in constant time. The bytes
 // are kept so that a write can change one line and keep every other byte.
+// The key index keeps no key as a string: a look-up compares with the line's
+// own bytes, so that parsing a file costs little more than splitting it.
 
 #include "profile/file_encoding.h"
 
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace palquin::profile {
@@ -23,9 +26,6 @@ struct Section {
     int last = -1;  // its last non-blank line (entry, comment, junk or header)
     bool used = false;  // first section of its name: the only one looked at
     bool repeatsKey = false;  // some key has a second line (when used)
-    // Folded key -> its first line, counted from the header, so that a line
-    // put into one section leaves the others' tables as they are.
-    QHash<QString, int> keys;
 };
 
 class WorkingCopy;
@@ -33,6 +33,9 @@ class WorkingCopy;
 // A line's decoded text up to its first NUL, untrimmed: what the grammar of
 // ini_text.h reads.
 QString decodedLineText(QByteArrayView line, FileEncoding encoding);
+
+// The hash the key index keeps of a folded name.
+quint32 foldedNameHash(QStringView folded);
 
 class Document {
 public:
@@ -63,10 +66,33 @@ private:
     friend class WorkingCopy;  // builds the document of its changed bytes directly
 
     void addLine(qsizetype begin, qsizetype end);
-    // A line that is no header, its key folded; `fresh` when it is not in
-    // lines_ yet.
-    void addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh = true);
+    // The last line of lines_, which is no header, as an entry of the last
+    // section; its key folded is *foldedKey, or when null, the line's plain
+    // key (plainEntryKeyEnd), hashed as `keyHash`.
+    void addEntryLine(quint32 keyHash, const QString* foldedKey);
     void shiftLinesFrom(int index, qsizetype delta);
+
+    // The key index: folded key -> its first line in a used section,
+    // counted from the header, so that a line put into one section leaves
+    // the others' entries as they are. Open addressing; shared between
+    // copies of the document until one of them adds a key.
+    struct KeySlot {
+        quint32 hash = 0;  // of the folded key and the section (slotHash)
+        int section = -1;  // -1: empty
+        int offset = 0;
+    };
+    struct KeyTable {
+        std::vector<KeySlot> cells;
+        qsizetype used = 0;
+    };
+    static quint32 slotHash(quint32 keyHash, int section);
+    // Whether the key of entry line `index` folds to `folded`.
+    bool lineKeyIs(int index, QStringView folded) const;
+    // A key not in the section yet.
+    void addKey(int section, int offset, quint32 keyHash);
+    KeyTable& keysToChange();
+
+    std::shared_ptr<KeyTable> keys_;
 
     QByteArray bytes_;
     FileEncoding encoding_ = FileEncoding::Cp932;

@@ -288,42 +288,46 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
         && isEntryOf(content(*hint), key))
         return hint;
-    QString name = foldName(key);
-    const auto line = findKey(section, name);
-    if (folded)
-        *folded = std::move(name);
-    return line;
+    foldName(key, folded);
+    return findKey(section, *folded);
 }
 
 qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& foldedTo,
                                   const QList<QByteArray>& fromKeys,
                                   const QList<QByteArray>& toKeys, qsizetype first)
 {
+    // A renumbering copies whole sections: this is most of a genre's delete
+    // and move, so each key is tried on the line after the last one first,
+    // and a line copied under the same key is shared, not copied.
     if (base_.encoding() != FileEncoding::Cp932)
         return first;
     const int from = findSection(foldedFrom);
     const int to = findSection(foldedTo);
     if (from == kNoSection || to == kNoSection)
         return first;
-    first = copyFileLines(from, to, fromKeys, toKeys, first);
     std::optional<LineRef> source, target;
+    QString folded;  // of the key last looked up
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
         if (!plainKeys(fromKey, toKey))
             return j;
-        source = lineOf(from, fromKey, source);
+        source = lineOf(from, fromKey, source, &folded);
         if (!source)
             return j;
         const QByteArrayView sourceLine = content(*source);
         if (!isEntryOf(sourceLine, fromKey) || !valueReadsBack(*source, sourceLine, fromKey.size()))
             return j;
-        QByteArray line = fromKey == toKey
-            ? shared(*source)
-            : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
-        QString foldedKey;
-        target = lineOf(to, toKey, target, &foldedKey);
+        QByteArray line;
+        if (fromKey == toKey) {
+            line = shared(*source);
+        } else {
+            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
+            line.reserve(toKey.size() + rest.size());
+            line.append(toKey).append(rest);
+        }
+        target = lineOf(to, toKey, target, &folded);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))
@@ -345,82 +349,7 @@ qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& fold
                 added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
                 appending = true;
             }
-            append(to, foldedKey, std::move(line), kReadsBack);
-        }
-    }
-    return fromKeys.size();
-}
-
-qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                                     const QList<QByteArray>& toKeys, qsizetype first)
-{
-    // A renumbering copies whole sections: this is most of a genre's delete
-    // and move, so it works on line indexes and the tables directly.
-    if (from < 0 || to < 0 || repeatsKey(from) || repeatsKey(to))
-        return first;
-    const size_t lineCount = size_t(base_.lineCount());
-    if (replaced_.empty())
-        replaced_.resize(lineCount);
-    if (readsBack_.empty())
-        readsBack_.resize(lineCount);
-    const char* const bytes = base_.bytes().constData();
-    const auto text = [&](int i) -> QByteArrayView {
-        const QByteArray& now = replaced_[size_t(i)];
-        if (!now.isNull())
-            return now;
-        const LineSpan& span = base_.lines_[size_t(i)];
-        return {bytes + span.begin, span.end - span.begin};
-    };
-    const auto readsBack = [&](int i, QByteArrayView line, qsizetype keyLength) {
-        unsigned char& known = readsBack_[size_t(i)];
-        if (known == kUnknown)
-            known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
-        return known == kReadsBack;
-    };
-    // The file line of the key in the section, the one after `after` tried
-    // first; -1 when it is not there as a line of the file spelled so.
-    QString folded;
-    const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
-        if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
-            return after + 1;
-        foldName(key, &folded);
-        const int line = base_.findKey(section, folded);
-        return line >= 0 && isEntryOf(text(line), key) ? line : -1;
-    };
-
-    int source = -1, target = -1;
-    for (qsizetype j = first; j < fromKeys.size(); ++j) {
-        const QByteArray& fromKey = fromKeys[j];
-        const QByteArray& toKey = toKeys[j];
-        if (!plainKeys(fromKey, toKey))
-            return j;
-        source = lineOfKey(from, fromKey, source);
-        if (source < 0)
-            return j;
-        const QByteArrayView sourceLine = text(source);
-        if (!readsBack(source, sourceLine, fromKey.size()))
-            return j;
-        target = lineOfKey(to, toKey, target);
-        if (target < 0)
-            return j;  // added since, missing, or spelled otherwise: the slower way
-        QByteArray line;
-        if (fromKey != toKey) {
-            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
-            line.reserve(toKey.size() + rest.size());
-            line.append(toKey).append(rest);
-        } else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
-            line = now;
-        else
-            line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
-        const QByteArrayView old = text(target);
-        if (!sameBytes(old, line)) {
-            // Compared as text by the writer: only bytes that decode one way
-            // compare as they are.
-            if (!readsBack(target, old, toKey.size()))
-                return j;
-            replaced_[size_t(target)] = std::move(line);
-            readsBack_[size_t(target)] = kReadsBack;
-            changed_ = pending_ = true;
+            append(to, folded, std::move(line), kReadsBack);
         }
     }
     return fromKeys.size();
@@ -438,6 +367,7 @@ Document WorkingCopy::document() const
     out.encoding_ = encoding;
     out.sections_ = base_.sections_;
     out.sectionByName_ = base_.sectionByName_;
+    out.keys_ = base_.keys_;
     out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
     // At most the file as read and every new line with its line break: the
     // bytes are put in place without growing.
@@ -503,7 +433,7 @@ Document WorkingCopy::document() const
             }
             const int lastFromHeader = old.last - old.header;
             for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
-                now.keys.insert(it.key(), lastFromHeader + 1 + it.value());
+                out.addKey(int(s), lastFromHeader + 1 + it.value(), foldedNameHash(it.key()));
         }
         now.last = old.last + shift + count;
         shift += count;
@@ -520,8 +450,10 @@ Document WorkingCopy::document() const
             put(lineEnd.constData(), lineEnd.size());
         }
         section.last = section.header + int(added.body.lines.size());
-        section.keys = added.body.keys;
-        out.sectionByName_.insert(added.foldedName, int(out.sections_.size()));
+        const int index = int(out.sections_.size());
+        for (auto it = added.body.keys.cbegin(); it != added.body.keys.cend(); ++it)
+            out.addKey(index, it.value(), foldedNameHash(it.key()));
+        out.sectionByName_.insert(added.foldedName, index);
         out.sections_.push_back(std::move(section));
     }
     copyTo(in.size());

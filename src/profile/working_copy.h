@@ -86,14 +86,10 @@ private:
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
     bool nextLine(LineRef& at) const;
     // The line of the plain key in the section, tried first after `hint`.
-    // When it had to be looked up, *folded (if given) is the folded key.
+    // When it had to be looked up, *folded is the folded key.
     std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
-                                  QString* folded = nullptr) const;
+                                  QString* folded) const;
     bool repeatsKey(int section) const;
-    // copyValues between lines of the file as read, from pair `first`; the
-    // first pair not done.
-    qsizetype copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                            const QList<QByteArray>& toKeys, qsizetype first);
     QByteArrayView content(const LineRef& at) const;
     // Whether the value of the line "key=value", the key keyLength bytes of
     // ASCII letters and digits, reads back as it is stored (copyValues). The
