@@ -164,20 +164,46 @@ KeyNames EncodeKeyName(const QString& key) { return {profile::cp932::encode(key)
 void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
              const KeyNames& toKeys)
 {
+    CopyIni({IniCopy{profile::cp932::encode(fromSection), fromKeys,
+                     profile::cp932::encode(toSection), toKeys}});
+}
+
+void CopyIni(const QList<IniCopy>& copies)
+{
     const QString& path = dataFilePath();
-    const QByteArray fromName = profile::cp932::encode(fromSection);
-    const QByteArray toName = profile::cp932::encode(toSection);
-    for (qsizetype j = 0; j < fromKeys.size(); ++j) {
-        j = profile::copyValues(path, fromName, toName, fromKeys, toKeys, j);
-        if (j == fromKeys.size())
+    for (profile::CopyPlace at; at.copy < copies.size();) {
+        at = profile::copyValues(path, copies, at);
+        if (at.copy == copies.size())
             break;
         // Whole, not cut to what a read gives: a copy moves a value, it
         // does not restate what was shown of it.
-        const QByteArray value =
-            profile::readString(path, fromName, fromKeys[j], std::numeric_limits<int>::max());
-        profile::writeString(path, toName, toKeys[j],
-                             profile::cp932::encode(keptWhole(profile::cp932::decode(value))));
+        const IniCopy& copy = copies[at.copy];
+        if (at.pair < copy.fromKeys.size()) {
+            const QByteArray value = profile::readString(
+                path, copy.fromSection, copy.fromKeys[at.pair], std::numeric_limits<int>::max());
+            profile::writeString(path, copy.toSection, copy.toKeys[at.pair],
+                                 profile::cp932::encode(keptWhole(profile::cp932::decode(value))));
+        }
+        if (++at.pair >= copy.fromKeys.size()) {
+            ++at.copy;
+            at.pair = 0;
+        }
     }
+}
+
+QStringList ReadIniEach(const KeyNames& sections, const QString& key, QList<bool>* cut)
+{
+    const QList<QByteArray> values = profile::readInSections(
+        dataFilePath(), sections, profile::cp932::encode(key), kCutProbeSize);
+    QStringList texts;
+    texts.reserve(values.size());
+    cut->resize(values.size());
+    for (qsizetype j = 0; j < values.size(); ++j) {
+        bool wasCut = false;
+        texts << cutToLimit(values[j], &wasCut);
+        (*cut)[j] = wasCut;
+    }
+    return texts;
 }
 
 FileVersion fileVersionNow() { return profile::currentText(dataFilePath()); }

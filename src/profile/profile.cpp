@@ -334,17 +334,43 @@ int endBatch()
     return save(b.path, *target, std::move(next), {bytes}, current.bytes());
 }
 
-qsizetype copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
-                     const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                     qsizetype first)
+CopyPlace copyValues(const QString& filePath, const QList<ValueCopy>& copies, CopyPlace first)
 {
     std::lock_guard lock(cacheMutex());
     const QByteArray path = nativePath(filePath);
     WorkingCopy* work = batchCopy(path);
-    if (!work || breaksLine(fromSection) || breaksLine(toSection)
-        || fromKeys.size() != toKeys.size())
+    if (!work)
         return first;
-    return work->copyValues(foldName(fromSection), foldName(toSection), fromKeys, toKeys, first);
+    QString from, to;  // folded, their storage reused
+    for (CopyPlace at = first; at.copy < copies.size(); ++at.copy, at.pair = 0) {
+        const ValueCopy& copy = copies[at.copy];
+        if (breaksLine(copy.fromSection) || breaksLine(copy.toSection)
+            || copy.fromKeys.size() != copy.toKeys.size())
+            return at;
+        foldName(copy.fromSection, &from);
+        foldName(copy.toSection, &to);
+        at.pair = work->copyValues(from, to, copy.fromKeys, copy.toKeys, at.pair);
+        if (at.pair < copy.fromKeys.size())
+            return at;
+    }
+    return {copies.size(), 0};
+}
+
+QList<QByteArray> readInSections(const QString& filePath, const QList<QByteArray>& sections,
+                                 QByteArrayView key, int bufferSize)
+{
+    std::lock_guard lock(cacheMutex());
+    QList<QByteArray> values(sections.size());
+    const ReadSource source = readSource(filePath);
+    if (!source.work && !source.file)
+        return values;
+    QString folded;  // its storage reused
+    for (qsizetype j = 0; j < sections.size(); ++j) {
+        foldName(sections[j], &folded);
+        values[j] = source.work ? source.work->read(folded, key, bufferSize)
+                                : readValue(*source.file, folded, key, bufferSize);
+    }
+    return values;
 }
 
 void removeLeftTemporaries(const QString& filePath)

@@ -169,8 +169,10 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
                                                       : entryKeys(1, last + 1, -1);
                 *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]"
                     + (shift ? (down ? " down" : " up") : "") + "\n";
+                const QList<ValueCopy> copies = {{section, from, to, into}};
                 for (qsizetype j = 0; j < from.size(); ++j) {
-                    j = copyValues(inBatch, section, to, from, into, j);
+                    const CopyPlace at = copyValues(inBatch, copies, {0, j});
+                    j = at.copy == 0 ? at.pair : from.size();
                     if (j < from.size())
                         writeString(inBatch, to, into[j], readString(inBatch, section, from[j]));
                 }
