@@ -74,7 +74,7 @@ quint32 plainKeyHash(QByteArrayView key)
 
 }  // namespace
 
-quint32 Document::slotHash(quint32 keyHash, int section)
+quint32 Document::cellHash(quint32 keyHash, int section)
 {
     quint32 h = keyHash ^ (quint32(section) * 0x9E3779B9u);
     h ^= h >> 16;
@@ -103,47 +103,144 @@ bool Document::lineKeyIs(int index, QStringView folded) const
     return foldName(splitEntry(trimBlanks(text)).key) == folded;
 }
 
-Document::KeyTable& Document::keysToChange()
+quint32 Document::lineKeyHash(int index, QString* folded, bool* decoded) const
+{
+    const LineSpan& span = lines_[size_t(index)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932) {
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0)
+            return plainKeyHash(plainKey(line, keyEnd));
+    }
+    QString key = foldName(splitEntry(trimBlanks(decodedLineText(line, encoding_))).key);
+    const quint32 hash = foldedNameHash(key);
+    if (folded)
+        *folded = std::move(key);
+    if (decoded)
+        *decoded = true;
+    return hash;
+}
+
+Document::KeyTable& Document::table() const
 {
     if (!keys_)
         keys_ = std::make_shared<KeyTable>();
-    else if (keys_.use_count() > 1)
-        keys_ = std::make_shared<KeyTable>(*keys_);
-    return *keys_;
+    KeyTable& table = *keys_;
+    if (table.state.size() < sections_.size()) {
+        table.state.resize(sections_.size(), kNotIndexed);
+        table.walked.resize(sections_.size(), 0);
+    }
+    return table;
 }
 
-void Document::addKey(int section, int offset, quint32 keyHash)
+Document::KeyTable& Document::keysToChange()
 {
-    KeyTable& table = keysToChange();
-    if (size_t(table.used + 1) * 2 > table.cells.size()) {
-        std::vector<KeySlot> old(std::max<size_t>(64, table.cells.size() * 2));
-        old.swap(table.cells);
-        const size_t mask = table.cells.size() - 1;
-        for (const KeySlot& slot : old) {
-            if (slot.section < 0)
+    if (keys_ && keys_.use_count() > 1)
+        keys_ = std::make_shared<KeyTable>(*keys_);
+    return table();
+}
+
+void Document::addKey(int section, int offset, quint32 keyHash) const
+{
+    KeyTable& t = table();
+    if (size_t(t.used + 1) * 2 > t.cells.size()) {
+        std::vector<KeyCell> old(std::max<size_t>(64, t.cells.size() * 2));
+        old.swap(t.cells);
+        const size_t mask = t.cells.size() - 1;
+        for (const KeyCell& cell : old) {
+            if (cell.section < 0)
                 continue;
-            size_t i = slot.hash & mask;
-            while (table.cells[i].section >= 0)
+            size_t i = cell.hash & mask;
+            while (t.cells[i].section >= 0)
                 i = (i + 1) & mask;
-            table.cells[i] = slot;
+            t.cells[i] = cell;
         }
     }
-    const quint32 hash = slotHash(keyHash, section);
-    const size_t mask = table.cells.size() - 1;
+    const quint32 hash = cellHash(keyHash, section);
+    const size_t mask = t.cells.size() - 1;
     size_t i = hash & mask;
-    while (table.cells[i].section >= 0)
+    while (t.cells[i].section >= 0)
         i = (i + 1) & mask;
-    table.cells[i] = {hash, section, offset};
-    ++table.used;
+    t.cells[i] = {hash, section, offset};
+    ++t.used;
+}
+
+void Document::indexKeys(int section) const
+{
+    KeyTable& t = table();
+    if (t.state[size_t(section)] != kNotIndexed)
+        return;
+    t.state[size_t(section)] = kIndexed;
+    const Section& s = sections_[size_t(section)];
+    // Grown once for the whole section.
+    const size_t need = size_t(t.used + (s.last - s.header)) * 2;
+    if (need > t.cells.size()) {
+        size_t size = std::max<size_t>(64, t.cells.size());
+        while (size < need)
+            size *= 2;
+        std::vector<KeyCell> old(size);
+        old.swap(t.cells);
+        t.used = 0;
+        for (const KeyCell& cell : old) {
+            if (cell.section < 0)
+                continue;
+            const size_t mask = t.cells.size() - 1;
+            size_t i = cell.hash & mask;
+            while (t.cells[i].section >= 0)
+                i = (i + 1) & mask;
+            t.cells[i] = cell;
+            ++t.used;
+        }
+    }
+    const size_t mask = t.cells.size() - 1;
+    QString folded;
+    for (int line = firstLineOf(section); line <= s.last; ++line) {
+        bool haveFolded = false;
+        const quint32 hash = cellHash(lineKeyHash(line, &folded, &haveFolded), section);
+        size_t i = hash & mask;
+        bool repeated = false;
+        for (; t.cells[i].section >= 0; i = (i + 1) & mask) {
+            const KeyCell& cell = t.cells[i];
+            if (cell.hash != hash || cell.section != section)
+                continue;
+            // The first line of a key wins. A line of the same hash is
+            // compared with this one's key folded, made only then.
+            if (!haveFolded) {
+                const LineSpan& span = lines_[size_t(line)];
+                const QByteArrayView text =
+                    QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+                folded = foldName(text.first(plainEntryKeyEnd(text)));
+                haveFolded = true;
+            }
+            if (lineKeyIs(s.header + cell.offset, folded)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            t.state[size_t(section)] = kRepeatsKey;
+            continue;
+        }
+        t.cells[i] = {hash, section, line - s.header};
+        ++t.used;
+    }
+}
+
+bool Document::repeatsKey(int section) const
+{
+    indexKeys(section);
+    return table().state[size_t(section)] == kRepeatsKey;
 }
 
 void Document::addLine(qsizetype begin, qsizetype end)
 {
     lines_.push_back({begin, end});
     if (encoding_ == FileEncoding::Cp932) {
-        const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
-        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
-            addEntryLine(plainKeyHash(plainKey(line, keyEnd)), nullptr);
+        // A line that starts with a printable ASCII character but '[' is an
+        // entry (or junk, which reads as one): its key is read when its
+        // section is indexed.
+        const uchar first = begin < end ? uchar(bytes_[begin]) : 0;
+        if (first > ' ' && first < 0x7F && first != '[') {
+            addEntryLine();
             return;
         }
     }
@@ -165,13 +262,11 @@ void Document::addLine(qsizetype begin, qsizetype end)
         sections_.push_back(std::move(section));
         return;
     }
-    const QString folded = foldName(splitEntry(trimmed).key);
-    addEntryLine(foldedNameHash(folded), &folded);
+    addEntryLine();
 }
 
-void Document::addEntryLine(quint32 keyHash, const QString* foldedKey)
+void Document::addEntryLine()
 {
-    const int index = int(lines_.size()) - 1;
     if (sections_.empty()) {
         // Keys before the first header form the nameless section.
         Section nameless;
@@ -179,35 +274,7 @@ void Document::addEntryLine(quint32 keyHash, const QString* foldedKey)
         sectionByName_.insert(QString(), 0);
         sections_.push_back(std::move(nameless));
     }
-    const int s = int(sections_.size()) - 1;
-    Section& section = sections_.back();
-    section.last = index;
-    if (!section.used)
-        return;
-    if (keys_ && !keys_->cells.empty()) {
-        // The first line of a key wins. Lines of the same hash are compared
-        // with the key folded, made only then.
-        const quint32 hash = slotHash(keyHash, s);
-        const std::vector<KeySlot>& cells = keys_->cells;
-        const size_t mask = cells.size() - 1;
-        QString made;
-        for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
-            if (cells[i].hash != hash || cells[i].section != s)
-                continue;
-            if (!foldedKey) {
-                const LineSpan& span = lines_.back();
-                const QByteArrayView line =
-                    QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
-                made = foldName(line.first(plainEntryKeyEnd(line)));
-                foldedKey = &made;
-            }
-            if (lineKeyIs(section.header + cells[i].offset, *foldedKey)) {
-                section.repeatsKey = true;
-                return;
-            }
-        }
-    }
-    addKey(s, index - section.header, keyHash);
+    sections_.back().last = int(lines_.size()) - 1;
 }
 
 int Document::findSection(const QString& foldedName) const
@@ -217,11 +284,30 @@ int Document::findSection(const QString& foldedName) const
 
 int Document::findKey(int section, const QString& foldedKey) const
 {
-    if (!keys_ || keys_->cells.empty())
-        return -1;
+    KeyTable& t = table();
     const Section& s = sections_[size_t(section)];
-    const quint32 hash = slotHash(foldedNameHash(foldedKey), section);
-    const std::vector<KeySlot>& cells = keys_->cells;
+    if (t.state[size_t(section)] == kNotIndexed) {
+        // Walked from its header while that costs less than indexing it
+        // would have: a section's first keys (a genre's count) are found
+        // without indexing all of its lines.
+        const int first = firstLineOf(section);
+        int& walked = t.walked[size_t(section)];
+        if (walked < s.last - first + 1) {
+            for (int line = first; line <= s.last; ++line) {
+                if (lineKeyIs(line, foldedKey)) {
+                    walked += line - first + 1;
+                    return line;
+                }
+            }
+            walked += s.last - first + 1;
+            return -1;
+        }
+        indexKeys(section);
+    }
+    const quint32 hash = cellHash(foldedNameHash(foldedKey), section);
+    const std::vector<KeyCell>& cells = t.cells;
+    if (cells.empty())
+        return -1;
     const size_t mask = cells.size() - 1;
     for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
         if (cells[i].hash == hash && cells[i].section == section
@@ -277,7 +363,9 @@ void Document::insertLine(int section, qsizetype at, QByteArrayView content,
     }
     Section& target = sections_[size_t(section)];
     target.last = index;
-    addKey(section, index - target.header, foldedNameHash(foldedKey));
+    // Its lines are no longer those of the copies it shared the index with.
+    if (keysToChange().state[size_t(section)] != kNotIndexed)
+        addKey(section, index - target.header, foldedNameHash(foldedKey));
 }
 
 }  // namespace palquin::profile

@@ -3,7 +3,9 @@
 // non-blank lines, sections and keys for lookups in constant time. The bytes
 // are kept so that a write can change one line and keep every other byte.
 // The key index keeps no key as a string: a look-up compares with the line's
-// own bytes, so that parsing a file costs little more than splitting it.
+// own bytes. A section's keys are indexed when it is first looked up so
+// (the first few keys of a section are found by walking it), so that opening
+// a file costs little more than splitting it into lines.
 
 #include "profile/file_encoding.h"
 
@@ -25,7 +27,6 @@ struct Section {
     int header = -1;  // line of "[name]"; -1 for the keys before any header
     int last = -1;  // its last non-blank line (entry, comment, junk or header)
     bool used = false;  // first section of its name: the only one looked at
-    bool repeatsKey = false;  // some key has a second line (when used)
 };
 
 class WorkingCopy;
@@ -48,6 +49,10 @@ public:
     // -1 when missing. Names are given folded (see foldName).
     int findSection(const QString& foldedName) const;
     int findKey(int section, const QString& foldedKey) const;
+    // Whether some key of the section has a second line.
+    bool repeatsKey(int section) const;
+    // The section about to be looked up for many keys: indexed now.
+    void indexKeys(int section) const;
     const Section& section(int index) const { return sections_[size_t(index)]; }
     const LineSpan& line(int index) const { return lines_[size_t(index)]; }
     int lineCount() const { return int(lines_.size()); }
@@ -66,33 +71,46 @@ private:
     friend class WorkingCopy;  // builds the document of its changed bytes directly
 
     void addLine(qsizetype begin, qsizetype end);
-    // The last line of lines_, which is no header, as an entry of the last
-    // section; its key folded is *foldedKey, or when null, the line's plain
-    // key (plainEntryKeyEnd), hashed as `keyHash`.
-    void addEntryLine(quint32 keyHash, const QString* foldedKey);
+    // The last line of lines_, which is no header, as a line of the last
+    // section.
+    void addEntryLine();
     void shiftLinesFrom(int index, qsizetype delta);
 
     // The key index: folded key -> its first line in a used section,
     // counted from the header, so that a line put into one section leaves
-    // the others' entries as they are. Open addressing; shared between
-    // copies of the document until one of them adds a key.
-    struct KeySlot {
-        quint32 hash = 0;  // of the folded key and the section (slotHash)
+    // the others' entries as they are. Open addressing. Shared between
+    // copies of the document while their sections hold the same keys on the
+    // same lines; a section is indexed into it when first needed, by
+    // whichever copy needs it.
+    struct KeyCell {
+        quint32 hash = 0;  // of the folded key and the section (cellHash)
         int section = -1;  // -1: empty
         int offset = 0;
     };
     struct KeyTable {
-        std::vector<KeySlot> cells;
+        std::vector<KeyCell> cells;
         qsizetype used = 0;
+        // Per section: kNotIndexed, kIndexed or kRepeatsKey; and how many
+        // lines look-ups walked before it was indexed.
+        std::vector<unsigned char> state;
+        std::vector<int> walked;
     };
-    static quint32 slotHash(quint32 keyHash, int section);
-    // Whether the key of entry line `index` folds to `folded`.
+    static constexpr unsigned char kNotIndexed = 0, kIndexed = 1, kRepeatsKey = 2;
+    static quint32 cellHash(quint32 keyHash, int section);
+    // Whether the key of line `index`, no header, folds to `folded`.
     bool lineKeyIs(int index, QStringView folded) const;
-    // A key not in the section yet.
-    void addKey(int section, int offset, quint32 keyHash);
+    // The hash of the folded key of line `index`, no header. When the line
+    // had to be decoded to be read, *folded is the folded key and *decoded
+    // is set.
+    quint32 lineKeyHash(int index, QString* folded, bool* decoded) const;
+    int firstLineOf(int section) const { return sections_[size_t(section)].header + 1; }
+    KeyTable& table() const;  // sized to the sections
+    // A key not in the section yet, the section indexed.
+    void addKey(int section, int offset, quint32 keyHash) const;
+    // The table, no longer shared, for a change of lines.
     KeyTable& keysToChange();
 
-    std::shared_ptr<KeyTable> keys_;
+    mutable std::shared_ptr<KeyTable> keys_;
 
     QByteArray bytes_;
     FileEncoding encoding_ = FileEncoding::Cp932;

@@ -26,6 +26,8 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     const int s = document.findSection(foldedSection);
     if (s < 0)
         return values;
+    if (keys.size() > 1)
+        document.indexKeys(s);
     const QByteArrayView bytes = document.bytes();
     QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {

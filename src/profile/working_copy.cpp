@@ -92,7 +92,7 @@ bool WorkingCopy::nextLine(LineRef& at) const
 
 bool WorkingCopy::repeatsKey(int section) const
 {
-    return section >= 0 && base_.section(section).repeatsKey;
+    return section >= 0 && base_.repeatsKey(section);
 }
 
 QByteArrayView WorkingCopy::content(const LineRef& at) const
@@ -188,6 +188,8 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
+    if (s >= 0 && keys.size() > 1)
+        base_.indexKeys(s);
     QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
         foldName(keys[j], &folded);
@@ -367,7 +369,10 @@ Document WorkingCopy::document() const
     out.encoding_ = encoding;
     out.sections_ = base_.sections_;
     out.sectionByName_ = base_.sectionByName_;
+    // The index is shared while every line keeps its key where it was.
     out.keys_ = base_.keys_;
+    if (addedLines_ > 0 || !newSections_.empty())
+        out.keysToChange();
     out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
     // At most the file as read and every new line with its line break: the
     // bytes are put in place without growing.
@@ -432,8 +437,10 @@ Document WorkingCopy::document() const
                 put(lineEnd.constData(), lineEnd.size());
             }
             const int lastFromHeader = old.last - old.header;
-            for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
-                out.addKey(int(s), lastFromHeader + 1 + it.value(), foldedNameHash(it.key()));
+            if (out.table().state[s] != Document::kNotIndexed) {
+                for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
+                    out.addKey(int(s), lastFromHeader + 1 + it.value(), foldedNameHash(it.key()));
+            }
         }
         now.last = old.last + shift + count;
         shift += count;
@@ -451,8 +458,6 @@ Document WorkingCopy::document() const
         }
         section.last = section.header + int(added.body.lines.size());
         const int index = int(out.sections_.size());
-        for (auto it = added.body.keys.cbegin(); it != added.body.keys.cend(); ++it)
-            out.addKey(index, it.value(), foldedNameHash(it.key()));
         out.sectionByName_.insert(added.foldedName, index);
         out.sections_.push_back(std::move(section));
     }
