@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -40,7 +41,9 @@ DocumentCache& cache()
 // Stored as they are, these would end the line and start other keys.
 bool breaksLine(QByteArrayView text)
 {
-    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+    // One walk: every section name of a renumbering passes here.
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 int lastError() { return errno ? errno : EIO; }
@@ -341,15 +344,14 @@ CopyPlace copyValues(const QString& filePath, const QList<ValueCopy>& copies, Co
     WorkingCopy* work = batchCopy(path);
     if (!work)
         return first;
-    QString from, to;  // folded, their storage reused
+    WorkingCopy::CopyHints hints;
     for (CopyPlace at = first; at.copy < copies.size(); ++at.copy, at.pair = 0) {
         const ValueCopy& copy = copies[at.copy];
         if (breaksLine(copy.fromSection) || breaksLine(copy.toSection)
             || copy.fromKeys.size() != copy.toKeys.size())
             return at;
-        foldName(copy.fromSection, &from);
-        foldName(copy.toSection, &to);
-        at.pair = work->copyValues(from, to, copy.fromKeys, copy.toKeys, at.pair);
+        at.pair = work->copyValues(copy.fromSection, copy.toSection, copy.fromKeys, copy.toKeys,
+                                   at.pair, hints);
         if (at.pair < copy.fromKeys.size())
             return at;
     }
@@ -364,10 +366,11 @@ QList<QByteArray> readInSections(const QString& filePath, const QList<QByteArray
     const ReadSource source = readSource(filePath);
     if (!source.work && !source.file)
         return values;
+    const QString foldedKey = foldName(key);
     QString folded;  // its storage reused
     for (qsizetype j = 0; j < sections.size(); ++j) {
         foldName(sections[j], &folded);
-        values[j] = source.work ? source.work->read(folded, key, bufferSize)
+        values[j] = source.work ? source.work->read(folded, key, foldedKey, bufferSize)
                                 : readValue(*source.file, folded, key, bufferSize);
     }
     return values;

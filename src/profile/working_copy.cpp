@@ -170,10 +170,16 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
 
 QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key, int bufferSize) const
 {
+    return read(foldedSection, key, foldName(key), bufferSize);
+}
+
+QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key,
+                             const QString& foldedKey, int bufferSize) const
+{
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return {};
-    const auto line = findKey(s, foldName(key));
+    const auto line = findKey(s, foldedKey);
     if (!line)
         return {};
     const QByteArrayView text = content(*line);
@@ -294,21 +300,58 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     return findKey(section, *folded);
 }
 
-qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& foldedTo,
+std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int section)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (sections[k] == section) {
+            newest = k;
+            return lines[k];
+        }
+    }
+    newest = 1 - newest;
+    sections[newest] = section;
+    lines[newest].reset();
+    return lines[newest];
+}
+
+int WorkingCopy::sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const
+{
+    const int count = int(base_.sections_.size());
+    for (const int n : near) {
+        for (const int s : {n, n + 1}) {
+            if (n < 0 || s >= count || !base_.sections_[size_t(s)].used
+                || base_.sections_[size_t(s)].header < 0)
+                continue;
+            const LineSpan& span = base_.line(base_.sections_[size_t(s)].header);
+            const QByteArrayView header =
+                QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
+            if (header.size() == name.size() + 2 && header.front() == '[' && header.back() == ']'
+                && header.sliced(1, name.size()) == name && isPlainKey(name))
+                return s;
+        }
+    }
+    foldName(name, folded);
+    return findSection(*folded);
+}
+
+qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toSection,
                                   const QList<QByteArray>& fromKeys,
-                                  const QList<QByteArray>& toKeys, qsizetype first)
+                                  const QList<QByteArray>& toKeys, qsizetype first,
+                                  CopyHints& hints)
 {
     // A renumbering copies whole sections: this is most of a genre's delete
-    // and move, so each key is tried on the line after the last one first,
-    // and a line copied under the same key is shared, not copied.
+    // and move, so each key is tried on the line after the last one of its
+    // section first, and a line copied under the same key is shared, not
+    // copied.
     if (base_.encoding() != FileEncoding::Cp932)
         return first;
-    const int from = findSection(foldedFrom);
-    const int to = findSection(foldedTo);
+    const int from = sectionNear(fromSection, hints.source.sections, &hints.folded);
+    const int to = sectionNear(toSection, hints.target.sections, &hints.folded);
     if (from == kNoSection || to == kNoSection)
         return first;
-    std::optional<LineRef> source, target;
-    QString folded;  // of the key last looked up
+    std::optional<LineRef>& source = hints.source.of(from);
+    std::optional<LineRef>& target = hints.target.of(to);
+    QString& folded = hints.folded;  // of the key last looked up
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];

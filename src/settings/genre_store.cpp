@@ -88,9 +88,14 @@ struct GenreNames {
 const GenreNames& genreNamesUpTo(int last)
 {
     static GenreNames names;
-    for (int g = int(names.sections.size()); g <= last; ++g) {
-        names.sections << ini::EncodeKeyName(L::genreSection(g));
-        names.nameKeys << ini::EncodeKeyName(L::genreNameKey(g));
+    if (names.sections.size() <= last) {
+        names.sections.reserve(last + 1);
+        names.nameKeys.reserve(last + 1);
+        // The names are ASCII, which code page 932 holds as it is.
+        for (int g = int(names.sections.size()); g <= last; ++g) {
+            names.sections << L::genreSection(g).toLatin1();
+            names.nameKeys << ini::KeyNames{L::genreNameKey(g).toLatin1()};
+        }
     }
     return names;
 }
