@@ -82,14 +82,27 @@ QString ReadIni(const QString& section, const QString& key)
     return profile::cp932::decode(value);
 }
 
+namespace {
+// The names of a list encoded, those of the last list kept: the windows list
+// the names layout keeps, the very same list each time (held here, its
+// storage is not another list's).
+const QList<QByteArray>& encodedNames(const QStringList& keys)
+{
+    static QStringList last;
+    static QList<QByteArray> names;
+    if (keys.constData() != last.constData() || keys.size() != last.size()) {
+        names = EncodeKeyNames(keys);
+        last = keys;
+    }
+    return names;
+}
+}  // namespace
+
 QStringList ReadIniList(const QString& section, const QStringList& keys)
 {
-    QList<QByteArray> names;
-    names.reserve(keys.size());
-    for (const QString& key : keys)
-        names << profile::cp932::encode(key);
-    const QList<QByteArray> values = profile::readStrings(
-        dataFilePath(), profile::cp932::encode(section), names, profile::kReadBufferSize);
+    const QList<QByteArray> values =
+        profile::readStrings(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
+                             profile::kReadBufferSize);
     QStringList texts;
     texts.reserve(values.size());
     for (const QByteArray& value : values)
@@ -119,12 +132,8 @@ QString ReadIni(const QString& section, const QString& key, bool* cut)
 
 QStringList ReadIniList(const QString& section, const QStringList& keys, QList<bool>* cut)
 {
-    QList<QByteArray> names;
-    names.reserve(keys.size());
-    for (const QString& key : keys)
-        names << profile::cp932::encode(key);
-    const QList<QByteArray> values =
-        profile::readStrings(dataFilePath(), profile::cp932::encode(section), names, kCutProbeSize);
+    const QList<QByteArray> values = profile::readStrings(
+        dataFilePath(), profile::cp932::encode(section), encodedNames(keys), kCutProbeSize);
     QStringList texts;
     texts.reserve(values.size());
     cut->resize(values.size());

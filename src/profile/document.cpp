@@ -1,6 +1,7 @@
 #include "profile/document.h"
 
 #include "profile/ini_text.h"
+#include "profile/plain_line.h"
 
 #include <algorithm>
 
@@ -275,6 +276,111 @@ void Document::addEntryLine()
         sections_.push_back(std::move(nameless));
     }
     sections_.back().last = int(lines_.size()) - 1;
+}
+
+std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) const
+{
+    std::vector<int> lines(size_t(keys.size()), -1);
+    const Section& s = sections_[size_t(section)];
+    const bool plain = std::all_of(keys.begin(), keys.end(),
+                                   [](const QByteArray& key) { return isPlainKey(key); });
+    if (table().state[size_t(section)] != kNotIndexed || !plain) {
+        // A list's keys usually sit a line or a few after each other: tried
+        // there first, where no key has a second line.
+        const bool hints = plain && !repeatsKey(section);
+        QString folded;
+        int last = -1;
+        for (qsizetype j = 0; j < keys.size(); ++j) {
+            int line = -1;
+            for (int next = last + 1; hints && last >= 0 && next <= std::min(last + 4, s.last);
+                 ++next) {
+                const LineSpan& span = lines_[size_t(next)];
+                if (isEntryOf(QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin),
+                              keys[j])) {
+                    line = next;
+                    break;
+                }
+            }
+            if (line < 0) {
+                foldName(keys[j], &folded);
+                line = findKey(section, folded);
+            }
+            lines[size_t(j)] = line;
+            if (line >= 0)
+                last = line;
+        }
+        return lines;
+    }
+
+    // Not indexed yet: the keys wanted in a table of their own, and the
+    // section's lines walked once, the first line of a key taking it.
+    size_t size = 16;
+    while (size < size_t(keys.size()) * 2)
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<int> wanted(size, -1);
+    std::vector<quint32> hashes(size_t(keys.size()));
+    std::vector<int> sameAs(size_t(keys.size()), -1);  // a key given twice: its first place
+    const auto sameKey = [](QByteArrayView a, QByteArrayView b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (lowerByte(a[i]) != lowerByte(b[i]))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const quint32 hash = plainKeyHash(keys[j]);
+        hashes[size_t(j)] = hash;
+        size_t i = hash & mask;
+        for (; wanted[i] >= 0; i = (i + 1) & mask) {
+            const int k = wanted[i];
+            if (hashes[size_t(k)] == hash && sameKey(keys[k], keys[j]))
+                break;
+        }
+        if (wanted[i] >= 0)
+            sameAs[size_t(j)] = wanted[i];
+        else
+            wanted[i] = int(j);
+    }
+    qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
+    for (int line = firstLineOf(section); line <= s.last && left > 0; ++line) {
+        const LineSpan& span = lines_[size_t(line)];
+        const QByteArrayView text =
+            QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+        QByteArrayView key;
+        QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
+        if (const qsizetype keyEnd =
+                encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
+            keyEnd >= 0) {
+            key = plainKey(text, keyEnd);
+        } else {
+            const QString folded =
+                foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
+            if (std::any_of(folded.begin(), folded.end(),
+                            [](QChar c) { return c.unicode() >= 0x80; }))
+                continue;  // no plain key folds to it
+            decodedKey = folded.toLatin1();
+            key = decodedKey;
+        }
+        const quint32 hash = plainKeyHash(key);
+        for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
+            const int k = wanted[i];
+            if (hashes[size_t(k)] == hash && sameKey(keys[k], key)) {
+                if (lines[size_t(k)] < 0) {
+                    lines[size_t(k)] = line;
+                    --left;
+                }
+                break;
+            }
+        }
+    }
+    for (size_t j = 0; j < lines.size(); ++j) {
+        if (sameAs[j] >= 0)
+            lines[j] = lines[size_t(sameAs[j])];
+    }
+    return lines;
 }
 
 int Document::findSection(const QString& foldedName) const

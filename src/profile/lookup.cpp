@@ -26,13 +26,10 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     const int s = document.findSection(foldedSection);
     if (s < 0)
         return values;
-    if (keys.size() > 1)
-        document.indexKeys(s);
     const QByteArrayView bytes = document.bytes();
-    QString folded;
+    const std::vector<int> lines = document.findKeys(s, keys);
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        foldName(keys[j], &folded);
-        const int line = document.findKey(s, folded);
+        const int line = lines[size_t(j)];
         if (line < 0)
             continue;
         const LineSpan& span = document.line(line);
