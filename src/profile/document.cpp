@@ -244,6 +244,20 @@ void Document::addLine(qsizetype begin, qsizetype end)
             addEntryLine();
             return;
         }
+        // A header of ASCII bytes, as every header the program writes: its
+        // name folds from the bytes as they are.
+        const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
+        if (first == '[' && std::all_of(line.begin(), line.end(), [](char b) {
+                return b > 0 && uchar(b) < 0x80;
+            })) {
+            const qsizetype close = line.lastIndexOf(']');
+            if (close < 1) {
+                addEntryLine();
+                return;
+            }
+            addSection(foldName(line.sliced(1, close - 1)));
+            return;
+        }
     }
     const QString text = decodeText(QByteArrayView(bytes_).sliced(begin, end - begin), encoding_);
     const QStringView trimmed = trimBlanks(untilNul(text));
@@ -251,19 +265,21 @@ void Document::addLine(qsizetype begin, qsizetype end)
         lines_.pop_back();  // blank lines are not indexed: nothing refers to them
         return;
     }
-    const int index = int(lines_.size()) - 1;
-
     if (const auto name = headerName(trimmed)) {
-        Section section;
-        section.header = section.last = index;
-        const QString folded = foldName(*name);
-        section.used = !sectionByName_.contains(folded);
-        if (section.used)
-            sectionByName_.insert(folded, int(sections_.size()));
-        sections_.push_back(std::move(section));
+        addSection(foldName(*name));
         return;
     }
     addEntryLine();
+}
+
+void Document::addSection(const QString& foldedName)
+{
+    Section section;
+    section.header = section.last = int(lines_.size()) - 1;
+    section.used = !sectionByName_.contains(foldedName);
+    if (section.used)
+        sectionByName_.insert(foldedName, int(sections_.size()));
+    sections_.push_back(std::move(section));
 }
 
 void Document::addEntryLine()

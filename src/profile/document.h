@@ -77,6 +77,8 @@ private:
     // The last line of lines_, which is no header, as a line of the last
     // section.
     void addEntryLine();
+    // The last line of lines_ as the header of a section of that name.
+    void addSection(const QString& foldedName);
     void shiftLinesFrom(int index, qsizetype delta);
 
     // The key index: folded key -> its first line in a used section,
