@@ -100,14 +100,9 @@ const QList<QByteArray>& encodedNames(const QStringList& keys)
 
 QStringList ReadIniList(const QString& section, const QStringList& keys)
 {
-    const QList<QByteArray> values =
-        profile::readStrings(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
-                             profile::kReadBufferSize);
-    QStringList texts;
-    texts.reserve(values.size());
-    for (const QByteArray& value : values)
-        texts << profile::cp932::decode(value);
-    return texts;
+    QList<bool> cut;
+    return profile::readTexts(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
+                              kReadLimitBytes, &cut);
 }
 
 namespace {
@@ -132,17 +127,8 @@ QString ReadIni(const QString& section, const QString& key, bool* cut)
 
 QStringList ReadIniList(const QString& section, const QStringList& keys, QList<bool>* cut)
 {
-    const QList<QByteArray> values = profile::readStrings(
-        dataFilePath(), profile::cp932::encode(section), encodedNames(keys), kCutProbeSize);
-    QStringList texts;
-    texts.reserve(values.size());
-    cut->resize(values.size());
-    for (qsizetype j = 0; j < values.size(); ++j) {
-        bool wasCut = false;
-        texts << cutToLimit(values[j], &wasCut);
-        (*cut)[j] = wasCut;
-    }
-    return texts;
+    return profile::readTexts(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
+                              kReadLimitBytes, cut);
 }
 
 int WriteIni(const QString& section, const QString& key, const QString& value)

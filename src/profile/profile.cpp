@@ -197,6 +197,28 @@ QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
     return readValues(*source.file, foldName(section), keys, bufferSize);
 }
 
+QStringList readTexts(const QString& filePath, QByteArrayView section,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut)
+{
+    std::lock_guard lock(cacheMutex());
+    const ReadSource source = readSource(filePath);
+    if (source.file)
+        return readTexts(*source.file, foldName(section), keys, limit, cut);
+    // One byte more than the limit, and one for a double-byte character
+    // that begins there: what comes back beyond the limit tells of a cut.
+    const QList<QByteArray> values = source.work
+        ? source.work->readAll(foldName(section), keys, limit + 3)
+        : QList<QByteArray>(keys.size());
+    QStringList texts;
+    texts.reserve(values.size());
+    cut->resize(values.size());
+    for (qsizetype j = 0; j < values.size(); ++j) {
+        (*cut)[j] = values[j].size() > limit;
+        texts << cp932::decode((*cut)[j] ? cutToWholeCharacters(values[j], limit) : values[j]);
+    }
+    return texts;
+}
+
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {

@@ -38,6 +38,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace palquin::profile {
 
@@ -64,6 +65,12 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
 // readString for each of `keys` in `section`: the file is looked up once.
 QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
                               const QList<QByteArray>& keys, int bufferSize = kReadBufferSize);
+
+// readStrings with a buffer of limit + 1 bytes, each value decoded from code
+// page 932, and (*cut)[j] telling whether the file holds more of it than
+// came back: a list of 32,767 names is read without a byte array for each.
+QStringList readTexts(const QString& filePath, QByteArrayView section,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut);
 
 // Stores value under key in section, as WritePrivateProfileStringA does on
 // Windows: a new file is "[section]\r\nkey=value\r\n"; a new section is
