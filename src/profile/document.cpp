@@ -226,6 +226,13 @@ void Document::indexKeys(int section) const
     }
 }
 
+bool Document::walksKeys(int section) const
+{
+    const Section& s = sections_[size_t(section)];
+    return s.last - firstLineOf(section) < kWalkedLines
+        && table().state[size_t(section)] == kNotIndexed;
+}
+
 bool Document::repeatsKey(int section) const
 {
     indexKeys(section);
@@ -414,7 +421,7 @@ int Document::findKey(int section, const QString& foldedKey) const
         // without indexing all of its lines.
         const int first = firstLineOf(section);
         int& walked = t.walked[size_t(section)];
-        if (walked < s.last - first + 1) {
+        if (walked < s.last - first + 1 || s.last - first < kWalkedLines) {
             for (int line = first; line <= s.last; ++line) {
                 if (lineKeyIs(line, foldedKey)) {
                     walked += line - first + 1;

@@ -51,6 +51,9 @@ public:
     int findKey(int section, const QString& foldedKey) const;
     // Whether some key of the section has a second line.
     bool repeatsKey(int section) const;
+    // Whether the section's keys are found by walking its few lines, never
+    // indexed: each look-up costs no more than one in an index would.
+    bool walksKeys(int section) const;
     // The section about to be looked up for many keys: indexed now.
     void indexKeys(int section) const;
     // findKey of each of `keys`, given in code page 932 (a list's names):
@@ -101,6 +104,7 @@ private:
         std::vector<int> walked;
     };
     static constexpr unsigned char kNotIndexed = 0, kIndexed = 1, kRepeatsKey = 2;
+    static constexpr int kWalkedLines = 8;
     static quint32 cellHash(quint32 keyHash, int section);
     // Whether the key of line `index`, no header, folds to `folded`.
     bool lineKeyIs(int index, QStringView folded) const;

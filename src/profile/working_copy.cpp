@@ -293,8 +293,8 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
     // key is the one the reader takes.
-    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
-        && isEntryOf(content(*hint), key))
+    if (hint && hint->section == section && !(section >= 0 && base_.walksKeys(section))
+        && !repeatsKey(section) && nextLine(*hint) && isEntryOf(content(*hint), key))
         return hint;
     foldName(key, folded);
     return findKey(section, *folded);
