@@ -307,7 +307,12 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
     const Section& s = sections_[size_t(section)];
     const bool plain = std::all_of(keys.begin(), keys.end(),
                                    [](const QByteArray& key) { return isPlainKey(key); });
-    if (table().state[size_t(section)] != kNotIndexed || !plain) {
+    // A section walked through once already is indexed: a list shown again
+    // (a genre chosen again) then costs its look-ups only.
+    KeyTable& t = table();
+    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] > s.last - s.header)
+        indexKeys(section);
+    if (t.state[size_t(section)] != kNotIndexed || !plain) {
         // A list's keys usually sit a line or a few after each other: tried
         // there first, where no key has a second line.
         const bool hints = plain && !repeatsKey(section);
@@ -367,6 +372,7 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
         else
             wanted[i] = int(j);
     }
+    t.walked[size_t(section)] += s.last - s.header;
     qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
     for (int line = firstLineOf(section); line <= s.last && left > 0; ++line) {
         const LineSpan& span = lines_[size_t(line)];
