@@ -55,11 +55,11 @@ WorkingCopy::Added& WorkingCopy::addedTo(int section)
     return added_[size_t(section)];
 }
 
-std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section, const QString& foldedKey,
-                                                         int baseLine) const
+std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
+                                                         const QString& foldedKey) const
 {
     if (section >= 0) {
-        const int line = baseLine == kLookUp ? base_.findKey(section, foldedKey) : baseLine;
+        const int line = base_.findKey(section, foldedKey);
         if (line >= 0)
             return LineRef{section, line, false};
     }
@@ -288,14 +288,8 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
 
 std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
                                                         std::optional<LineRef> hint,
-                                                        QString* folded, int baseLine) const
+                                                        QString* folded) const
 {
-    if (baseLine != kLookUp) {
-        if (baseLine >= 0)
-            return LineRef{section, baseLine, false};
-        foldName(key, folded);
-        return findKey(section, *folded, baseLine);
-    }
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
     // key is the one the reader takes.
@@ -357,23 +351,6 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
         return first;
     std::optional<LineRef>& source = hints.source.of(from);
     std::optional<LineRef>& target = hints.target.of(to);
-    // The lines of many keys in a section of the file that has no index yet
-    // are found in one walk through it, as a list's are: indexing it for
-    // the hints above would cost several times that.
-    const auto baseLinesOf = [&](int section, const QList<QByteArray>& keys) {
-        std::vector<int> lines;
-        if (section >= 0 && keys.size() - first > Document::kWalkedLines
-            && base_.table().state[size_t(section)] == Document::kNotIndexed
-            && std::all_of(keys.begin() + first, keys.end(),
-                           [](const QByteArray& key) { return isPlainKey(key); }))
-            lines = base_.findKeys(section, keys.mid(first));
-        return lines;
-    };
-    const std::vector<int> fromLines = baseLinesOf(from, fromKeys);
-    const std::vector<int> toLines = baseLinesOf(to, toKeys);
-    const auto baseLine = [&](const std::vector<int>& lines, qsizetype j) {
-        return lines.empty() ? kLookUp : lines[size_t(j - first)];
-    };
     QString& folded = hints.folded;  // of the key last looked up
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
@@ -381,7 +358,7 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
         const QByteArray& toKey = toKeys[j];
         if (!plainKeys(fromKey, toKey))
             return j;
-        source = lineOf(from, fromKey, source, &folded, baseLine(fromLines, j));
+        source = lineOf(from, fromKey, source, &folded);
         if (!source)
             return j;
         const QByteArrayView sourceLine = content(*source);
@@ -395,7 +372,7 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
             line.reserve(toKey.size() + rest.size());
             line.append(toKey).append(rest);
         }
-        target = lineOf(to, toKey, target, &folded, baseLine(toLines, j));
+        target = lineOf(to, toKey, target, &folded);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))

@@ -113,17 +113,12 @@ private:
 
     // >= 0: a section of the file as read; <= -2: new section -2 - n.
     int findSection(const QString& foldedName) const;
-    // kLookUp: the line of the file as read is looked up; else it is given
-    // (-1: none).
-    static constexpr int kLookUp = -2;
-    std::optional<LineRef> findKey(int section, const QString& foldedKey,
-                                   int baseLine = kLookUp) const;
+    std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
     bool nextLine(LineRef& at) const;
-    // The line of the plain key in the section, tried first after `hint`,
-    // or in the file as read `baseLine` (see findKey). When it had to be
-    // looked up, *folded is the folded key.
+    // The line of the plain key in the section, tried first after `hint`.
+    // When it had to be looked up, *folded is the folded key.
     std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
-                                  QString* folded, int baseLine = kLookUp) const;
+                                  QString* folded) const;
     bool repeatsKey(int section) const;
     // The section of the name (code page 932): one of `near` or the one
     // after it when its header is "[name]" as the bytes are, else looked up.
