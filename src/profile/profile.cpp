@@ -388,12 +388,12 @@ QList<QByteArray> readInSections(const QString& filePath, const QList<QByteArray
     const ReadSource source = readSource(filePath);
     if (!source.work && !source.file)
         return values;
-    const QString foldedKey = foldName(key);
+    if (source.work)
+        return source.work->readInSections(sections, key, bufferSize);
     QString folded;  // its storage reused
     for (qsizetype j = 0; j < sections.size(); ++j) {
         foldName(sections[j], &folded);
-        values[j] = source.work ? source.work->read(folded, key, foldedKey, bufferSize)
-                                : readValue(*source.file, folded, key, bufferSize);
+        values[j] = readValue(*source.file, folded, key, bufferSize);
     }
     return values;
 }

@@ -170,16 +170,30 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
 
 QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key, int bufferSize) const
 {
-    return read(foldedSection, key, foldName(key), bufferSize);
+    return valueIn(findSection(foldedSection), key, foldName(key), bufferSize);
 }
 
-QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key,
-                             const QString& foldedKey, int bufferSize) const
+QList<QByteArray> WorkingCopy::readInSections(const QList<QByteArray>& sections, QByteArrayView key,
+                                              int bufferSize) const
 {
-    const int s = findSection(foldedSection);
-    if (s == kNoSection)
+    QList<QByteArray> values(sections.size());
+    const QString foldedKey = foldName(key);
+    QString folded;  // its storage reused
+    int near[2] = {kNoSection, kNoSection};
+    for (qsizetype j = 0; j < sections.size(); ++j) {
+        const int s = sectionNear(sections[j], near, &folded);
+        values[j] = valueIn(s, key, foldedKey, bufferSize);
+        near[0] = s;
+    }
+    return values;
+}
+
+QByteArray WorkingCopy::valueIn(int section, QByteArrayView key, const QString& foldedKey,
+                                int bufferSize) const
+{
+    if (section == kNoSection)
         return {};
-    const auto line = findKey(s, foldedKey);
+    const auto line = findKey(section, foldedKey);
     if (!line)
         return {};
     const QByteArrayView text = content(*line);

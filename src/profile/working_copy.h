@@ -27,9 +27,10 @@ public:
     // As readValue on the bytes now: the section folded (foldName), the key
     // in code page 932.
     QByteArray read(const QString& foldedSection, QByteArrayView key, int bufferSize) const;
-    // The same with the key folded already.
-    QByteArray read(const QString& foldedSection, QByteArrayView key, const QString& foldedKey,
-                    int bufferSize) const;
+    // read of `key` in each of `sections` (code page 932): sections that
+    // follow each other in the file are found beside each other.
+    QList<QByteArray> readInSections(const QList<QByteArray>& sections, QByteArrayView key,
+                                     int bufferSize) const;
 
     // read for each of `keys`, given in code page 932, the section looked up
     // once.
@@ -120,6 +121,9 @@ private:
     std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
                                   QString* folded) const;
     bool repeatsKey(int section) const;
+    // read in the section found.
+    QByteArray valueIn(int section, QByteArrayView key, const QString& foldedKey,
+                       int bufferSize) const;
     // The section of the name (code page 932): one of `near` or the one
     // after it when its header is "[name]" as the bytes are, else looked up.
     int sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const;
