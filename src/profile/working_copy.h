@@ -49,11 +49,10 @@ public:
     // ends, no outer quotes, at most 254 bytes, characters that map back to
     // the same bytes). The answer is the first pair not done, fromKeys.size()
     // when all are: the caller makes that one the slow way and goes on after
-    // it. The sections are given folded (foldName).
-    // Where the copies before this one read and wrote: a run of copies
-    // between numbered sections finds each section and key beside the ones
-    // of the copies before, without looking them up. Kept by the caller
-    // from one copy to the next.
+    // it. The sections are given in code page 932. `hints` keeps where the
+    // copies before this one read and wrote, from one copy to the next: a
+    // run of copies between numbered sections finds each section and key
+    // beside those of the copies before, without looking them up.
     class CopyHints;
     qsizetype copyValues(QByteArrayView fromSection, QByteArrayView toSection,
                          const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
