@@ -82,19 +82,27 @@ QString ReadIni(const QString& section, const QString& key)
     return profile::cp932::decode(value);
 }
 
+namespace {
+// The names of a list encoded, those of the last list kept: the windows list
+// the names layout keeps, the very same list each time (held here, its
+// storage is not another list's).
+const QList<QByteArray>& encodedNames(const QStringList& keys)
+{
+    static QStringList last;
+    static QList<QByteArray> names;
+    if (keys.constData() != last.constData() || keys.size() != last.size()) {
+        names = EncodeKeyNames(keys);
+        last = keys;
+    }
+    return names;
+}
+}  // namespace
+
 QStringList ReadIniList(const QString& section, const QStringList& keys)
 {
-    QList<QByteArray> names;
-    names.reserve(keys.size());
-    for (const QString& key : keys)
-        names << profile::cp932::encode(key);
-    const QList<QByteArray> values = profile::readStrings(
-        dataFilePath(), profile::cp932::encode(section), names, profile::kReadBufferSize);
-    QStringList texts;
-    texts.reserve(values.size());
-    for (const QByteArray& value : values)
-        texts << profile::cp932::decode(value);
-    return texts;
+    QList<bool> cut;
+    return profile::readTexts(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
+                              kReadLimitBytes, &cut);
 }
 
 namespace {
@@ -119,21 +127,8 @@ QString ReadIni(const QString& section, const QString& key, bool* cut)
 
 QStringList ReadIniList(const QString& section, const QStringList& keys, QList<bool>* cut)
 {
-    QList<QByteArray> names;
-    names.reserve(keys.size());
-    for (const QString& key : keys)
-        names << profile::cp932::encode(key);
-    const QList<QByteArray> values =
-        profile::readStrings(dataFilePath(), profile::cp932::encode(section), names, kCutProbeSize);
-    QStringList texts;
-    texts.reserve(values.size());
-    cut->resize(values.size());
-    for (qsizetype j = 0; j < values.size(); ++j) {
-        bool wasCut = false;
-        texts << cutToLimit(values[j], &wasCut);
-        (*cut)[j] = wasCut;
-    }
-    return texts;
+    return profile::readTexts(dataFilePath(), profile::cp932::encode(section), encodedNames(keys),
+                              kReadLimitBytes, cut);
 }
 
 int WriteIni(const QString& section, const QString& key, const QString& value)
@@ -164,20 +159,46 @@ KeyNames EncodeKeyName(const QString& key) { return {profile::cp932::encode(key)
 void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
              const KeyNames& toKeys)
 {
+    CopyIni({IniCopy{profile::cp932::encode(fromSection), fromKeys,
+                     profile::cp932::encode(toSection), toKeys}});
+}
+
+void CopyIni(const QList<IniCopy>& copies)
+{
     const QString& path = dataFilePath();
-    const QByteArray fromName = profile::cp932::encode(fromSection);
-    const QByteArray toName = profile::cp932::encode(toSection);
-    for (qsizetype j = 0; j < fromKeys.size(); ++j) {
-        j = profile::copyValues(path, fromName, toName, fromKeys, toKeys, j);
-        if (j == fromKeys.size())
+    for (profile::CopyPlace at; at.copy < copies.size();) {
+        at = profile::copyValues(path, copies, at);
+        if (at.copy == copies.size())
             break;
         // Whole, not cut to what a read gives: a copy moves a value, it
         // does not restate what was shown of it.
-        const QByteArray value =
-            profile::readString(path, fromName, fromKeys[j], std::numeric_limits<int>::max());
-        profile::writeString(path, toName, toKeys[j],
-                             profile::cp932::encode(keptWhole(profile::cp932::decode(value))));
+        const IniCopy& copy = copies[at.copy];
+        if (at.pair < copy.fromKeys.size()) {
+            const QByteArray value = profile::readString(
+                path, copy.fromSection, copy.fromKeys[at.pair], std::numeric_limits<int>::max());
+            profile::writeString(path, copy.toSection, copy.toKeys[at.pair],
+                                 profile::cp932::encode(keptWhole(profile::cp932::decode(value))));
+        }
+        if (++at.pair >= copy.fromKeys.size()) {
+            ++at.copy;
+            at.pair = 0;
+        }
     }
+}
+
+QStringList ReadIniEach(const KeyNames& sections, const QString& key, QList<bool>* cut)
+{
+    const QList<QByteArray> values = profile::readInSections(
+        dataFilePath(), sections, profile::cp932::encode(key), kCutProbeSize);
+    QStringList texts;
+    texts.reserve(values.size());
+    cut->resize(values.size());
+    for (qsizetype j = 0; j < values.size(); ++j) {
+        bool wasCut = false;
+        texts << cutToLimit(values[j], &wasCut);
+        (*cut)[j] = wasCut;
+    }
+    return texts;
 }
 
 FileVersion fileVersionNow() { return profile::currentText(dataFilePath()); }

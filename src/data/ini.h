@@ -50,6 +50,16 @@ KeyNames EncodeKeyName(const QString& key);  // the one name
 void CopyIni(const QString& fromSection, const KeyNames& fromKeys, const QString& toSection,
              const KeyNames& toKeys);
 
+// One CopyIni, its sections in code page 932 as the key names are.
+using IniCopy = profile::ValueCopy;
+// Each copy in turn, as CopyIni of its own: the copies of a renumbering in
+// one call, which moves them line by line through the file.
+void CopyIni(const QList<IniCopy>& copies);
+
+// ReadIni(sections[j], key, &(*cut)[j]) for each of `sections`, in code
+// page 932: a value of every genre in one look at the file.
+QStringList ReadIniEach(const KeyNames& sections, const QString& key, QList<bool>* cut);
+
 // The data file as a window showed it: taken before the window reads what
 // it shows, and given to the actions it makes on what it shows.
 using FileVersion = profile::FileText;

@@ -62,6 +62,12 @@ QString decode(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
         const uchar b = uchar(bytes[i]);
+        if (b < 0x80) {
+            // The ASCII bytes stand for themselves: most of every list's names.
+            *to++ = QChar(b);
+            ++i;
+            continue;
+        }
         const int slot = table::kLeadSlot[b];
         if (slot >= 0 && i + 1 < n && bytes[i + 1] != '\0') {
             *to++ = QChar(table::kDouble[slot * 256 + uchar(bytes[i + 1])]);

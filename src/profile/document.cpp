@@ -1,6 +1,9 @@
 #include "profile/document.h"
 
 #include "profile/ini_text.h"
+#include "profile/plain_line.h"
+
+#include <algorithm>
 
 namespace palquin::profile {
 
@@ -40,40 +43,254 @@ qsizetype plainEntryKeyEnd(QByteArrayView line)
 
 }  // namespace
 
+quint32 foldedNameHash(QStringView folded)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : folded)
+        h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+
+namespace {
+
+bool isBlankByte(char b) { return isBlank(QLatin1Char(b)); }
+char lowerByte(char b) { return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b; }
+
+// The plain key of a line, plainEntryKeyEnd's bytes less the blanks before
+// the '=': folded, it is these bytes in lower case.
+QByteArrayView plainKey(QByteArrayView line, qsizetype keyEnd)
+{
+    while (keyEnd > 0 && isBlankByte(line[keyEnd - 1]))
+        --keyEnd;
+    return line.first(keyEnd);
+}
+
+quint32 plainKeyHash(QByteArrayView key)
+{
+    quint32 h = 2166136261u;
+    for (const char b : key)
+        h = (h ^ uchar(lowerByte(b))) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+quint32 Document::cellHash(quint32 keyHash, int section)
+{
+    quint32 h = keyHash ^ (quint32(section) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+bool Document::lineKeyIs(int index, QStringView folded) const
+{
+    const LineSpan& span = lines_[size_t(index)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932) {
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
+            const QByteArrayView key = plainKey(line, keyEnd);
+            if (key.size() != folded.size())
+                return false;
+            for (qsizetype i = 0; i < key.size(); ++i) {
+                if (folded[i].unicode() != uchar(lowerByte(key[i])))
+                    return false;
+            }
+            return true;
+        }
+    }
+    const QString text = decodedLineText(line, encoding_);
+    return foldName(splitEntry(trimBlanks(text)).key) == folded;
+}
+
+quint32 Document::lineKeyHash(int index, QString* folded, bool* decoded) const
+{
+    const LineSpan& span = lines_[size_t(index)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932) {
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0)
+            return plainKeyHash(plainKey(line, keyEnd));
+    }
+    QString key = foldName(splitEntry(trimBlanks(decodedLineText(line, encoding_))).key);
+    const quint32 hash = foldedNameHash(key);
+    if (folded)
+        *folded = std::move(key);
+    if (decoded)
+        *decoded = true;
+    return hash;
+}
+
+Document::KeyTable& Document::table() const
+{
+    if (!keys_)
+        keys_ = std::make_shared<KeyTable>();
+    KeyTable& table = *keys_;
+    if (table.state.size() < sections_.size()) {
+        table.state.resize(sections_.size(), kNotIndexed);
+        table.walked.resize(sections_.size(), 0);
+    }
+    return table;
+}
+
+Document::KeyTable& Document::keysToChange()
+{
+    if (keys_ && keys_.use_count() > 1)
+        keys_ = std::make_shared<KeyTable>(*keys_);
+    return table();
+}
+
+void Document::addKey(int section, int offset, quint32 keyHash) const
+{
+    KeyTable& t = table();
+    if (size_t(t.used + 1) * 2 > t.cells.size()) {
+        std::vector<KeyCell> old(std::max<size_t>(64, t.cells.size() * 2));
+        old.swap(t.cells);
+        const size_t mask = t.cells.size() - 1;
+        for (const KeyCell& cell : old) {
+            if (cell.section < 0)
+                continue;
+            size_t i = cell.hash & mask;
+            while (t.cells[i].section >= 0)
+                i = (i + 1) & mask;
+            t.cells[i] = cell;
+        }
+    }
+    const quint32 hash = cellHash(keyHash, section);
+    const size_t mask = t.cells.size() - 1;
+    size_t i = hash & mask;
+    while (t.cells[i].section >= 0)
+        i = (i + 1) & mask;
+    t.cells[i] = {hash, section, offset};
+    ++t.used;
+}
+
+void Document::indexKeys(int section) const
+{
+    KeyTable& t = table();
+    if (t.state[size_t(section)] != kNotIndexed)
+        return;
+    t.state[size_t(section)] = kIndexed;
+    const Section& s = sections_[size_t(section)];
+    // Grown once for the whole section.
+    const size_t need = size_t(t.used + (s.last - s.header)) * 2;
+    if (need > t.cells.size()) {
+        size_t size = std::max<size_t>(64, t.cells.size());
+        while (size < need)
+            size *= 2;
+        std::vector<KeyCell> old(size);
+        old.swap(t.cells);
+        t.used = 0;
+        for (const KeyCell& cell : old) {
+            if (cell.section < 0)
+                continue;
+            const size_t mask = t.cells.size() - 1;
+            size_t i = cell.hash & mask;
+            while (t.cells[i].section >= 0)
+                i = (i + 1) & mask;
+            t.cells[i] = cell;
+            ++t.used;
+        }
+    }
+    const size_t mask = t.cells.size() - 1;
+    QString folded;
+    for (int line = firstLineOf(section); line <= s.last; ++line) {
+        bool haveFolded = false;
+        const quint32 hash = cellHash(lineKeyHash(line, &folded, &haveFolded), section);
+        size_t i = hash & mask;
+        bool repeated = false;
+        for (; t.cells[i].section >= 0; i = (i + 1) & mask) {
+            const KeyCell& cell = t.cells[i];
+            if (cell.hash != hash || cell.section != section)
+                continue;
+            // The first line of a key wins. A line of the same hash is
+            // compared with this one's key folded, made only then.
+            if (!haveFolded) {
+                const LineSpan& span = lines_[size_t(line)];
+                const QByteArrayView text =
+                    QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+                folded = foldName(text.first(plainEntryKeyEnd(text)));
+                haveFolded = true;
+            }
+            if (lineKeyIs(s.header + cell.offset, folded)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            t.state[size_t(section)] = kRepeatsKey;
+            continue;
+        }
+        t.cells[i] = {hash, section, line - s.header};
+        ++t.used;
+    }
+}
+
+bool Document::walksKeys(int section) const
+{
+    const Section& s = sections_[size_t(section)];
+    return s.last - firstLineOf(section) < kWalkedLines
+        && table().state[size_t(section)] == kNotIndexed;
+}
+
+bool Document::repeatsKey(int section) const
+{
+    indexKeys(section);
+    return table().state[size_t(section)] == kRepeatsKey;
+}
+
 void Document::addLine(qsizetype begin, qsizetype end)
 {
+    lines_.push_back({begin, end});
     if (encoding_ == FileEncoding::Cp932) {
+        // A line that starts with a printable ASCII character but '[' is an
+        // entry (or junk, which reads as one): its key is read when its
+        // section is indexed.
+        const uchar first = begin < end ? uchar(bytes_[begin]) : 0;
+        if (first > ' ' && first < 0x7F && first != '[') {
+            addEntryLine();
+            return;
+        }
+        // A header of ASCII bytes, as every header the program writes: its
+        // name folds from the bytes as they are.
         const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
-        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0) {
-            addEntryLine(begin, end, foldName(line.first(keyEnd)));
+        if (first == '[' && std::all_of(line.begin(), line.end(), [](char b) {
+                return b > 0 && uchar(b) < 0x80;
+            })) {
+            const qsizetype close = line.lastIndexOf(']');
+            if (close < 1) {
+                addEntryLine();
+                return;
+            }
+            addSection(foldName(line.sliced(1, close - 1)));
             return;
         }
     }
     const QString text = decodeText(QByteArrayView(bytes_).sliced(begin, end - begin), encoding_);
     const QStringView trimmed = trimBlanks(untilNul(text));
-    if (trimmed.isEmpty())
-        return;  // blank lines are not indexed: nothing refers to them
-    const int index = int(lines_.size());
-    lines_.push_back({begin, end});
-
-    if (const auto name = headerName(trimmed)) {
-        Section section;
-        section.header = section.last = index;
-        const QString folded = foldName(*name);
-        section.used = !sectionByName_.contains(folded);
-        if (section.used)
-            sectionByName_.insert(folded, int(sections_.size()));
-        sections_.push_back(std::move(section));
+    if (trimmed.isEmpty()) {
+        lines_.pop_back();  // blank lines are not indexed: nothing refers to them
         return;
     }
-    addEntryLine(begin, end, foldName(splitEntry(trimmed).key), false);
+    if (const auto name = headerName(trimmed)) {
+        addSection(foldName(*name));
+        return;
+    }
+    addEntryLine();
 }
 
-void Document::addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh)
+void Document::addSection(const QString& foldedName)
 {
-    if (fresh)
-        lines_.push_back({begin, end});
-    const int index = int(lines_.size()) - 1;
+    Section section;
+    section.header = section.last = int(lines_.size()) - 1;
+    section.used = !sectionByName_.contains(foldedName);
+    if (section.used)
+        sectionByName_.insert(foldedName, int(sections_.size()));
+    sections_.push_back(std::move(section));
+}
+
+void Document::addEntryLine()
+{
     if (sections_.empty()) {
         // Keys before the first header form the nameless section.
         Section nameless;
@@ -81,14 +298,118 @@ void Document::addEntryLine(qsizetype begin, qsizetype end, const QString& folde
         sectionByName_.insert(QString(), 0);
         sections_.push_back(std::move(nameless));
     }
-    Section& section = sections_.back();
-    section.last = index;
-    if (section.used) {
-        if (!section.keys.contains(foldedKey))  // the first line of a key wins
-            section.keys.insert(foldedKey, index - section.header);
-        else
-            section.repeatsKey = true;
+    sections_.back().last = int(lines_.size()) - 1;
+}
+
+std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) const
+{
+    std::vector<int> lines(size_t(keys.size()), -1);
+    const Section& s = sections_[size_t(section)];
+    const bool plain = std::all_of(keys.begin(), keys.end(),
+                                   [](const QByteArray& key) { return isPlainKey(key); });
+    // A section walked through once already is indexed: a list shown again
+    // (a genre chosen again) then costs its look-ups only.
+    KeyTable& t = table();
+    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] > s.last - s.header)
+        indexKeys(section);
+    if (t.state[size_t(section)] != kNotIndexed || !plain) {
+        // A list's keys usually sit a line or a few after each other: tried
+        // there first, where no key has a second line.
+        const bool hints = plain && !repeatsKey(section);
+        QString folded;
+        int last = -1;
+        for (qsizetype j = 0; j < keys.size(); ++j) {
+            int line = -1;
+            for (int next = last + 1; hints && last >= 0 && next <= std::min(last + 4, s.last);
+                 ++next) {
+                const LineSpan& span = lines_[size_t(next)];
+                if (isEntryOf(QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin),
+                              keys[j])) {
+                    line = next;
+                    break;
+                }
+            }
+            if (line < 0) {
+                foldName(keys[j], &folded);
+                line = findKey(section, folded);
+            }
+            lines[size_t(j)] = line;
+            if (line >= 0)
+                last = line;
+        }
+        return lines;
     }
+
+    // Not indexed yet: the keys wanted in a table of their own, and the
+    // section's lines walked once, the first line of a key taking it.
+    size_t size = 16;
+    while (size < size_t(keys.size()) * 2)
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<int> wanted(size, -1);
+    std::vector<quint32> hashes(size_t(keys.size()));
+    std::vector<int> sameAs(size_t(keys.size()), -1);  // a key given twice: its first place
+    const auto sameKey = [](QByteArrayView a, QByteArrayView b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (lowerByte(a[i]) != lowerByte(b[i]))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const quint32 hash = plainKeyHash(keys[j]);
+        hashes[size_t(j)] = hash;
+        size_t i = hash & mask;
+        for (; wanted[i] >= 0; i = (i + 1) & mask) {
+            const int k = wanted[i];
+            if (hashes[size_t(k)] == hash && sameKey(keys[k], keys[j]))
+                break;
+        }
+        if (wanted[i] >= 0)
+            sameAs[size_t(j)] = wanted[i];
+        else
+            wanted[i] = int(j);
+    }
+    t.walked[size_t(section)] += s.last - s.header;
+    qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
+    for (int line = firstLineOf(section); line <= s.last && left > 0; ++line) {
+        const LineSpan& span = lines_[size_t(line)];
+        const QByteArrayView text =
+            QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+        QByteArrayView key;
+        QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
+        if (const qsizetype keyEnd =
+                encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
+            keyEnd >= 0) {
+            key = plainKey(text, keyEnd);
+        } else {
+            const QString folded =
+                foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
+            if (std::any_of(folded.begin(), folded.end(),
+                            [](QChar c) { return c.unicode() >= 0x80; }))
+                continue;  // no plain key folds to it
+            decodedKey = folded.toLatin1();
+            key = decodedKey;
+        }
+        const quint32 hash = plainKeyHash(key);
+        for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
+            const int k = wanted[i];
+            if (hashes[size_t(k)] == hash && sameKey(keys[k], key)) {
+                if (lines[size_t(k)] < 0) {
+                    lines[size_t(k)] = line;
+                    --left;
+                }
+                break;
+            }
+        }
+    }
+    for (size_t j = 0; j < lines.size(); ++j) {
+        if (sameAs[j] >= 0)
+            lines[j] = lines[size_t(sameAs[j])];
+    }
+    return lines;
 }
 
 int Document::findSection(const QString& foldedName) const
@@ -98,9 +419,37 @@ int Document::findSection(const QString& foldedName) const
 
 int Document::findKey(int section, const QString& foldedKey) const
 {
+    KeyTable& t = table();
     const Section& s = sections_[size_t(section)];
-    const auto it = s.keys.constFind(foldedKey);
-    return it == s.keys.cend() ? -1 : s.header + *it;
+    if (t.state[size_t(section)] == kNotIndexed) {
+        // Walked from its header while that costs less than indexing it
+        // would have: a section's first keys (a genre's count) are found
+        // without indexing all of its lines.
+        const int first = firstLineOf(section);
+        int& walked = t.walked[size_t(section)];
+        if (walked < s.last - first + 1 || s.last - first < kWalkedLines) {
+            for (int line = first; line <= s.last; ++line) {
+                if (lineKeyIs(line, foldedKey)) {
+                    walked += line - first + 1;
+                    return line;
+                }
+            }
+            walked += s.last - first + 1;
+            return -1;
+        }
+        indexKeys(section);
+    }
+    const quint32 hash = cellHash(foldedNameHash(foldedKey), section);
+    const std::vector<KeyCell>& cells = t.cells;
+    if (cells.empty())
+        return -1;
+    const size_t mask = cells.size() - 1;
+    for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
+        if (cells[i].hash == hash && cells[i].section == section
+            && lineKeyIs(s.header + cells[i].offset, foldedKey))
+            return s.header + cells[i].offset;
+    }
+    return -1;
 }
 
 QString decodedLineText(QByteArrayView line, FileEncoding encoding)
@@ -149,7 +498,9 @@ void Document::insertLine(int section, qsizetype at, QByteArrayView content,
     }
     Section& target = sections_[size_t(section)];
     target.last = index;
-    target.keys.insert(foldedKey, index - target.header);
+    // Its lines are no longer those of the copies it shared the index with.
+    if (keysToChange().state[size_t(section)] != kNotIndexed)
+        addKey(section, index - target.header, foldedNameHash(foldedKey));
 }
 
 }  // namespace palquin::profile

@@ -2,6 +2,10 @@
 // A data file parsed once: its bytes as they are on disk, and an index of its
 // non-blank lines, sections and keys for lookups in constant time. The bytes
 // are kept so that a write can change one line and keep every other byte.
+// The key index keeps no key as a string: a look-up compares with the line's
+// own bytes. A section's keys are indexed when it is first looked up so
+// (the first few keys of a section are found by walking it), so that opening
+// a file costs little more than splitting it into lines.
 
 #include "profile/file_encoding.h"
 
@@ -9,6 +13,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace palquin::profile {
@@ -22,10 +27,6 @@ struct Section {
     int header = -1;  // line of "[name]"; -1 for the keys before any header
     int last = -1;  // its last non-blank line (entry, comment, junk or header)
     bool used = false;  // first section of its name: the only one looked at
-    bool repeatsKey = false;  // some key has a second line (when used)
-    // Folded key -> its first line, counted from the header, so that a line
-    // put into one section leaves the others' tables as they are.
-    QHash<QString, int> keys;
 };
 
 class WorkingCopy;
@@ -33,6 +34,9 @@ class WorkingCopy;
 // A line's decoded text up to its first NUL, untrimmed: what the grammar of
 // ini_text.h reads.
 QString decodedLineText(QByteArrayView line, FileEncoding encoding);
+
+// The hash the key index keeps of a folded name.
+quint32 foldedNameHash(QStringView folded);
 
 class Document {
 public:
@@ -45,6 +49,16 @@ public:
     // -1 when missing. Names are given folded (see foldName).
     int findSection(const QString& foldedName) const;
     int findKey(int section, const QString& foldedKey) const;
+    // Whether some key of the section has a second line.
+    bool repeatsKey(int section) const;
+    // Whether the section's keys are found by walking its few lines, never
+    // indexed: each look-up costs no more than one in an index would.
+    bool walksKeys(int section) const;
+    // The section about to be looked up for many keys: indexed now.
+    void indexKeys(int section) const;
+    // findKey of each of `keys`, given in code page 932 (a list's names):
+    // one walk through the section, or the index when it has one.
+    std::vector<int> findKeys(int section, const QList<QByteArray>& keys) const;
     const Section& section(int index) const { return sections_[size_t(index)]; }
     const LineSpan& line(int index) const { return lines_[size_t(index)]; }
     int lineCount() const { return int(lines_.size()); }
@@ -63,10 +77,49 @@ private:
     friend class WorkingCopy;  // builds the document of its changed bytes directly
 
     void addLine(qsizetype begin, qsizetype end);
-    // A line that is no header, its key folded; `fresh` when it is not in
-    // lines_ yet.
-    void addEntryLine(qsizetype begin, qsizetype end, const QString& foldedKey, bool fresh = true);
+    // The last line of lines_, which is no header, as a line of the last
+    // section.
+    void addEntryLine();
+    // The last line of lines_ as the header of a section of that name.
+    void addSection(const QString& foldedName);
     void shiftLinesFrom(int index, qsizetype delta);
+
+    // The key index: folded key -> its first line in a used section,
+    // counted from the header, so that a line put into one section leaves
+    // the others' entries as they are. Open addressing. Shared between
+    // copies of the document while their sections hold the same keys on the
+    // same lines; a section is indexed into it when first needed, by
+    // whichever copy needs it.
+    struct KeyCell {
+        quint32 hash = 0;  // of the folded key and the section (cellHash)
+        int section = -1;  // -1: empty
+        int offset = 0;
+    };
+    struct KeyTable {
+        std::vector<KeyCell> cells;
+        qsizetype used = 0;
+        // Per section: kNotIndexed, kIndexed or kRepeatsKey; and how many
+        // lines look-ups walked before it was indexed.
+        std::vector<unsigned char> state;
+        std::vector<int> walked;
+    };
+    static constexpr unsigned char kNotIndexed = 0, kIndexed = 1, kRepeatsKey = 2;
+    static constexpr int kWalkedLines = 8;
+    static quint32 cellHash(quint32 keyHash, int section);
+    // Whether the key of line `index`, no header, folds to `folded`.
+    bool lineKeyIs(int index, QStringView folded) const;
+    // The hash of the folded key of line `index`, no header. When the line
+    // had to be decoded to be read, *folded is the folded key and *decoded
+    // is set.
+    quint32 lineKeyHash(int index, QString* folded, bool* decoded) const;
+    int firstLineOf(int section) const { return sections_[size_t(section)].header + 1; }
+    KeyTable& table() const;  // sized to the sections
+    // A key not in the section yet, the section indexed.
+    void addKey(int section, int offset, quint32 keyHash) const;
+    // The table, no longer shared, for a change of lines.
+    KeyTable& keysToChange();
+
+    mutable std::shared_ptr<KeyTable> keys_;
 
     QByteArray bytes_;
     FileEncoding encoding_ = FileEncoding::Cp932;

@@ -4,6 +4,10 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace palquin::profile {
 
 namespace {
@@ -56,9 +60,29 @@ qsizetype findLineEnd(QByteArrayView bytes, qsizetype from, FileEncoding encodin
     qsizetype at = from;
     if (encoding == FileEncoding::Cp932) {
         // Every line of a file is walked so when it is parsed: the same walk
-        // as below, with the code page's test in line.
+        // as below, with the code page's test in line, and a block of ASCII
+        // bytes (most of a file: keys, IDs, sealed Passes) taken at once, as
+        // no character but a single byte starts in it.
         const auto* p = reinterpret_cast<const uchar*>(bytes.data());
         while (at < end) {
+#if defined(__SSE2__)
+            if (end - at >= 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+                const unsigned high = unsigned(_mm_movemask_epi8(block));
+                const unsigned breaks = unsigned(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+                // The breaks before the first byte above 7F.
+                const unsigned ascii = high ? (high & (0u - high)) - 1 : 0xFFFF;
+                if (breaks & ascii)
+                    return at + __builtin_ctz(breaks & ascii);
+                if (!high) {
+                    at += 16;
+                    continue;
+                }
+                at += __builtin_ctz(high);
+            }
+#endif
             const uchar b = p[at];
             if (b < 0x80) {
                 if (b == '\r' || b == '\n')

@@ -27,10 +27,9 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
     if (s < 0)
         return values;
     const QByteArrayView bytes = document.bytes();
-    QString folded;
+    const std::vector<int> lines = document.findKeys(s, keys);
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        foldName(keys[j], &folded);
-        const int line = document.findKey(s, folded);
+        const int line = lines[size_t(j)];
         if (line < 0)
             continue;
         const LineSpan& span = document.line(line);
@@ -38,6 +37,37 @@ QList<QByteArray> readValues(const Document& document, const QString& foldedSect
                                 document.encoding(), keys[j], bufferSize, readsBackAsStored);
     }
     return values;
+}
+
+QStringList readTexts(const Document& document, const QString& foldedSection,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut)
+{
+    QStringList texts(keys.size());
+    cut->fill(false, keys.size());
+    const int s = document.findSection(foldedSection);
+    if (s < 0)
+        return texts;
+    const QByteArrayView bytes = document.bytes();
+    const std::vector<int> lines = document.findKeys(s, keys);
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const int line = lines[size_t(j)];
+        if (line < 0)
+            continue;
+        const LineSpan& span = document.line(line);
+        const QByteArrayView text = bytes.sliced(span.begin, span.end - span.begin);
+        const QByteArray& key = keys[j];
+        // A value that reads back as stored is at most 254 bytes: never cut.
+        if (document.encoding() == FileEncoding::Cp932 && limit >= 254 && isPlainKey(key)
+            && isEntryOf(text, key) && readsBackAsStored(text.sliced(key.size() + 1))) {
+            texts[j] = cp932::decode(text.sliced(key.size() + 1));
+            continue;
+        }
+        const QByteArray value =
+            valueOfLine(text, document.encoding(), key, limit + 3, readsBackAsStored);
+        (*cut)[j] = value.size() > limit;
+        texts[j] = cp932::decode((*cut)[j] ? cutToWholeCharacters(value, limit) : value);
+    }
+    return texts;
 }
 
 QByteArray valueOfLine(const QString& lineText, int bufferSize)

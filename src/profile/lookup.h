@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 
 namespace palquin::profile {
@@ -23,6 +24,11 @@ QByteArray readValue(const Document& document, const QString& foldedSection, QBy
 // once.
 QList<QByteArray> readValues(const Document& document, const QString& foldedSection,
                              const QList<QByteArray>& keys, int bufferSize);
+
+// readValues with a buffer of limit + 1 bytes, decoded, and whether each was
+// cut (see readTexts in profile.h).
+QStringList readTexts(const Document& document, const QString& foldedSection,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut);
 
 // The same for one key's line, its decoded text up to its first NUL.
 QByteArray valueOfLine(const QString& lineText, int bufferSize);

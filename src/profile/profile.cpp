@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -40,7 +41,9 @@ DocumentCache& cache()
 // Stored as they are, these would end the line and start other keys.
 bool breaksLine(QByteArrayView text)
 {
-    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+    // One walk: every section name of a renumbering passes here.
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 int lastError() { return errno ? errno : EIO; }
@@ -194,6 +197,28 @@ QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
     return readValues(*source.file, foldName(section), keys, bufferSize);
 }
 
+QStringList readTexts(const QString& filePath, QByteArrayView section,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut)
+{
+    std::lock_guard lock(cacheMutex());
+    const ReadSource source = readSource(filePath);
+    if (source.file)
+        return readTexts(*source.file, foldName(section), keys, limit, cut);
+    // One byte more than the limit, and one for a double-byte character
+    // that begins there: what comes back beyond the limit tells of a cut.
+    const QList<QByteArray> values = source.work
+        ? source.work->readAll(foldName(section), keys, limit + 3)
+        : QList<QByteArray>(keys.size());
+    QStringList texts;
+    texts.reserve(values.size());
+    cut->resize(values.size());
+    for (qsizetype j = 0; j < values.size(); ++j) {
+        (*cut)[j] = values[j].size() > limit;
+        texts << cp932::decode((*cut)[j] ? cutToWholeCharacters(values[j], limit) : values[j]);
+    }
+    return texts;
+}
+
 bool writeString(const QString& filePath, QByteArrayView section, QByteArrayView key,
                  QByteArrayView value)
 {
@@ -334,17 +359,43 @@ int endBatch()
     return save(b.path, *target, std::move(next), {bytes}, current.bytes());
 }
 
-qsizetype copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
-                     const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                     qsizetype first)
+CopyPlace copyValues(const QString& filePath, const QList<ValueCopy>& copies, CopyPlace first)
 {
     std::lock_guard lock(cacheMutex());
     const QByteArray path = nativePath(filePath);
     WorkingCopy* work = batchCopy(path);
-    if (!work || breaksLine(fromSection) || breaksLine(toSection)
-        || fromKeys.size() != toKeys.size())
+    if (!work)
         return first;
-    return work->copyValues(foldName(fromSection), foldName(toSection), fromKeys, toKeys, first);
+    WorkingCopy::CopyHints hints;
+    for (CopyPlace at = first; at.copy < copies.size(); ++at.copy, at.pair = 0) {
+        const ValueCopy& copy = copies[at.copy];
+        if (breaksLine(copy.fromSection) || breaksLine(copy.toSection)
+            || copy.fromKeys.size() != copy.toKeys.size())
+            return at;
+        at.pair = work->copyValues(copy.fromSection, copy.toSection, copy.fromKeys, copy.toKeys,
+                                   at.pair, hints);
+        if (at.pair < copy.fromKeys.size())
+            return at;
+    }
+    return {copies.size(), 0};
+}
+
+QList<QByteArray> readInSections(const QString& filePath, const QList<QByteArray>& sections,
+                                 QByteArrayView key, int bufferSize)
+{
+    std::lock_guard lock(cacheMutex());
+    QList<QByteArray> values(sections.size());
+    const ReadSource source = readSource(filePath);
+    if (!source.work && !source.file)
+        return values;
+    if (source.work)
+        return source.work->readInSections(sections, key, bufferSize);
+    QString folded;  // its storage reused
+    for (qsizetype j = 0; j < sections.size(); ++j) {
+        foldName(sections[j], &folded);
+        values[j] = readValue(*source.file, folded, key, bufferSize);
+    }
+    return values;
 }
 
 void removeLeftTemporaries(const QString& filePath)

@@ -38,6 +38,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace palquin::profile {
 
@@ -64,6 +65,12 @@ QByteArray readString(const QString& filePath, QByteArrayView section, QByteArra
 // readString for each of `keys` in `section`: the file is looked up once.
 QList<QByteArray> readStrings(const QString& filePath, QByteArrayView section,
                               const QList<QByteArray>& keys, int bufferSize = kReadBufferSize);
+
+// readStrings with a buffer of limit + 1 bytes, each value decoded from code
+// page 932, and (*cut)[j] telling whether the file holds more of it than
+// came back: a list of 32,767 names is read without a byte array for each.
+QStringList readTexts(const QString& filePath, QByteArrayView section,
+                      const QList<QByteArray>& keys, int limit, QList<bool>* cut);
 
 // Stores value under key in section, as WritePrivateProfileStringA does on
 // Windows: a new file is "[section]\r\nkey=value\r\n"; a new section is
@@ -115,16 +122,33 @@ int endBatch();
 // Ends the batch and drops its writes: nothing is saved.
 void abandonBatch();
 
-// Within a batch, from pair `first` on: the value of fromKeys[j] in
-// `fromSection` written under toKeys[j] in `toSection`, as writeString(
-// toSection, toKeys[j], readString(fromSection, fromKeys[j])) would, one pair
-// after the other. Made line by line, without decoding, while that gives the
-// same bytes (see working_copy.h). The answer is the first pair not done
-// (`first` outside a batch, fromKeys.size() when all are): the caller copies
-// that one key by key and goes on from the next.
-qsizetype copyValues(const QString& filePath, QByteArrayView fromSection, QByteArrayView toSection,
-                     const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                     qsizetype first);
+// A copy between sections: the value of fromKeys[j] in `fromSection`
+// written under toKeys[j] in `toSection`, as writeString(toSection,
+// toKeys[j], readString(fromSection, fromKeys[j])) would, one pair after the
+// other. Names in code page 932.
+struct ValueCopy {
+    QByteArray fromSection;
+    QList<QByteArray> fromKeys;
+    QByteArray toSection;
+    QList<QByteArray> toKeys;
+};
+// A pair of a list of copies.
+struct CopyPlace {
+    qsizetype copy = 0;
+    qsizetype pair = 0;
+};
+
+// Within a batch, from `first` on: the copies in turn, in one look at the
+// file, so that a renumbering of many sections costs what its lines do.
+// Made line by line, without decoding, while that gives the same bytes (see
+// working_copy.h). The answer is the first pair not done (`first` outside a
+// batch, {copies.size(), 0} when all are): the caller copies that one key by
+// key and goes on from the next.
+CopyPlace copyValues(const QString& filePath, const QList<ValueCopy>& copies, CopyPlace first);
+
+// readString of `key` in each of `sections`, in one look at the file.
+QList<QByteArray> readInSections(const QString& filePath, const QList<QByteArray>& sections,
+                                 QByteArrayView key, int bufferSize = kReadBufferSize);
 
 // Removes the temporary files that writers of `filePath` left beside it when
 // they were killed before their rename: those older than this call whose

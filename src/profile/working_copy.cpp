@@ -92,7 +92,7 @@ bool WorkingCopy::nextLine(LineRef& at) const
 
 bool WorkingCopy::repeatsKey(int section) const
 {
-    return section >= 0 && base_.section(section).repeatsKey;
+    return section >= 0 && base_.repeatsKey(section);
 }
 
 QByteArrayView WorkingCopy::content(const LineRef& at) const
@@ -170,10 +170,30 @@ void WorkingCopy::append(int section, const QString& foldedKey, QByteArray conte
 
 QByteArray WorkingCopy::read(const QString& foldedSection, QByteArrayView key, int bufferSize) const
 {
-    const int s = findSection(foldedSection);
-    if (s == kNoSection)
+    return valueIn(findSection(foldedSection), key, foldName(key), bufferSize);
+}
+
+QList<QByteArray> WorkingCopy::readInSections(const QList<QByteArray>& sections, QByteArrayView key,
+                                              int bufferSize) const
+{
+    QList<QByteArray> values(sections.size());
+    const QString foldedKey = foldName(key);
+    QString folded;  // its storage reused
+    int near[2] = {kNoSection, kNoSection};
+    for (qsizetype j = 0; j < sections.size(); ++j) {
+        const int s = sectionNear(sections[j], near, &folded);
+        values[j] = valueIn(s, key, foldedKey, bufferSize);
+        near[0] = s;
+    }
+    return values;
+}
+
+QByteArray WorkingCopy::valueIn(int section, QByteArrayView key, const QString& foldedKey,
+                                int bufferSize) const
+{
+    if (section == kNoSection)
         return {};
-    const auto line = findKey(s, foldName(key));
+    const auto line = findKey(section, foldedKey);
     if (!line)
         return {};
     const QByteArrayView text = content(*line);
@@ -188,6 +208,8 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
+    if (s >= 0 && keys.size() > 1)
+        base_.indexKeys(s);
     QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
         foldName(keys[j], &folded);
@@ -285,45 +307,86 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByte
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
     // key is the one the reader takes.
-    if (hint && hint->section == section && !repeatsKey(section) && nextLine(*hint)
-        && isEntryOf(content(*hint), key))
+    if (hint && hint->section == section && !(section >= 0 && base_.walksKeys(section))
+        && !repeatsKey(section) && nextLine(*hint) && isEntryOf(content(*hint), key))
         return hint;
-    QString name = foldName(key);
-    const auto line = findKey(section, name);
-    if (folded)
-        *folded = std::move(name);
-    return line;
+    foldName(key, folded);
+    return findKey(section, *folded);
 }
 
-qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& foldedTo,
-                                  const QList<QByteArray>& fromKeys,
-                                  const QList<QByteArray>& toKeys, qsizetype first)
+std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int section)
 {
+    for (int k = 0; k < 2; ++k) {
+        if (sections[k] == section) {
+            newest = k;
+            return lines[k];
+        }
+    }
+    newest = 1 - newest;
+    sections[newest] = section;
+    lines[newest].reset();
+    return lines[newest];
+}
+
+int WorkingCopy::sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const
+{
+    const int count = int(base_.sections_.size());
+    for (const int n : near) {
+        for (const int s : {n, n + 1}) {
+            if (n < 0 || s >= count || !base_.sections_[size_t(s)].used
+                || base_.sections_[size_t(s)].header < 0)
+                continue;
+            const LineSpan& span = base_.line(base_.sections_[size_t(s)].header);
+            const QByteArrayView header =
+                QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
+            if (header.size() == name.size() + 2 && header.front() == '[' && header.back() == ']'
+                && header.sliced(1, name.size()) == name && isPlainKey(name))
+                return s;
+        }
+    }
+    foldName(name, folded);
+    return findSection(*folded);
+}
+
+qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toSection,
+                                  const QList<QByteArray>& fromKeys,
+                                  const QList<QByteArray>& toKeys, qsizetype first,
+                                  CopyHints& hints)
+{
+    // A renumbering copies whole sections: this is most of a genre's delete
+    // and move, so each key is tried on the line after the last one of its
+    // section first, and a line copied under the same key is shared, not
+    // copied.
     if (base_.encoding() != FileEncoding::Cp932)
         return first;
-    const int from = findSection(foldedFrom);
-    const int to = findSection(foldedTo);
+    const int from = sectionNear(fromSection, hints.source.sections, &hints.folded);
+    const int to = sectionNear(toSection, hints.target.sections, &hints.folded);
     if (from == kNoSection || to == kNoSection)
         return first;
-    first = copyFileLines(from, to, fromKeys, toKeys, first);
-    std::optional<LineRef> source, target;
+    std::optional<LineRef>& source = hints.source.of(from);
+    std::optional<LineRef>& target = hints.target.of(to);
+    QString& folded = hints.folded;  // of the key last looked up
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
         if (!plainKeys(fromKey, toKey))
             return j;
-        source = lineOf(from, fromKey, source);
+        source = lineOf(from, fromKey, source, &folded);
         if (!source)
             return j;
         const QByteArrayView sourceLine = content(*source);
         if (!isEntryOf(sourceLine, fromKey) || !valueReadsBack(*source, sourceLine, fromKey.size()))
             return j;
-        QByteArray line = fromKey == toKey
-            ? shared(*source)
-            : toKey + sourceLine.sliced(fromKey.size()).toByteArray();
-        QString foldedKey;
-        target = lineOf(to, toKey, target, &foldedKey);
+        QByteArray line;
+        if (fromKey == toKey) {
+            line = shared(*source);
+        } else {
+            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
+            line.reserve(toKey.size() + rest.size());
+            line.append(toKey).append(rest);
+        }
+        target = lineOf(to, toKey, target, &folded);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))
@@ -345,82 +408,7 @@ qsizetype WorkingCopy::copyValues(const QString& foldedFrom, const QString& fold
                 added.keys.reserve(added.keys.size() + (fromKeys.size() - j));
                 appending = true;
             }
-            append(to, foldedKey, std::move(line), kReadsBack);
-        }
-    }
-    return fromKeys.size();
-}
-
-qsizetype WorkingCopy::copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                                     const QList<QByteArray>& toKeys, qsizetype first)
-{
-    // A renumbering copies whole sections: this is most of a genre's delete
-    // and move, so it works on line indexes and the tables directly.
-    if (from < 0 || to < 0 || repeatsKey(from) || repeatsKey(to))
-        return first;
-    const size_t lineCount = size_t(base_.lineCount());
-    if (replaced_.empty())
-        replaced_.resize(lineCount);
-    if (readsBack_.empty())
-        readsBack_.resize(lineCount);
-    const char* const bytes = base_.bytes().constData();
-    const auto text = [&](int i) -> QByteArrayView {
-        const QByteArray& now = replaced_[size_t(i)];
-        if (!now.isNull())
-            return now;
-        const LineSpan& span = base_.lines_[size_t(i)];
-        return {bytes + span.begin, span.end - span.begin};
-    };
-    const auto readsBack = [&](int i, QByteArrayView line, qsizetype keyLength) {
-        unsigned char& known = readsBack_[size_t(i)];
-        if (known == kUnknown)
-            known = readsBackAsStored(line.sliced(keyLength + 1)) ? kReadsBack : kChanges;
-        return known == kReadsBack;
-    };
-    // The file line of the key in the section, the one after `after` tried
-    // first; -1 when it is not there as a line of the file spelled so.
-    QString folded;
-    const auto lineOfKey = [&](int section, const QByteArray& key, int after) {
-        if (after >= 0 && after < base_.section(section).last && isEntryOf(text(after + 1), key))
-            return after + 1;
-        foldName(key, &folded);
-        const int line = base_.findKey(section, folded);
-        return line >= 0 && isEntryOf(text(line), key) ? line : -1;
-    };
-
-    int source = -1, target = -1;
-    for (qsizetype j = first; j < fromKeys.size(); ++j) {
-        const QByteArray& fromKey = fromKeys[j];
-        const QByteArray& toKey = toKeys[j];
-        if (!plainKeys(fromKey, toKey))
-            return j;
-        source = lineOfKey(from, fromKey, source);
-        if (source < 0)
-            return j;
-        const QByteArrayView sourceLine = text(source);
-        if (!readsBack(source, sourceLine, fromKey.size()))
-            return j;
-        target = lineOfKey(to, toKey, target);
-        if (target < 0)
-            return j;  // added since, missing, or spelled otherwise: the slower way
-        QByteArray line;
-        if (fromKey != toKey) {
-            const QByteArrayView rest = sourceLine.sliced(fromKey.size());
-            line.reserve(toKey.size() + rest.size());
-            line.append(toKey).append(rest);
-        } else if (const QByteArray& now = replaced_[size_t(source)]; !now.isNull())
-            line = now;
-        else
-            line = QByteArray::fromRawData(sourceLine.data(), sourceLine.size());
-        const QByteArrayView old = text(target);
-        if (!sameBytes(old, line)) {
-            // Compared as text by the writer: only bytes that decode one way
-            // compare as they are.
-            if (!readsBack(target, old, toKey.size()))
-                return j;
-            replaced_[size_t(target)] = std::move(line);
-            readsBack_[size_t(target)] = kReadsBack;
-            changed_ = pending_ = true;
+            append(to, folded, std::move(line), kReadsBack);
         }
     }
     return fromKeys.size();
@@ -438,6 +426,10 @@ Document WorkingCopy::document() const
     out.encoding_ = encoding;
     out.sections_ = base_.sections_;
     out.sectionByName_ = base_.sectionByName_;
+    // The index is shared while every line keeps its key where it was.
+    out.keys_ = base_.keys_;
+    if (addedLines_ > 0 || !newSections_.empty())
+        out.keysToChange();
     out.lines_.reserve(base_.lines_.size() + size_t(addedLines_) + newSections_.size());
     // At most the file as read and every new line with its line break: the
     // bytes are put in place without growing.
@@ -502,8 +494,10 @@ Document WorkingCopy::document() const
                 put(lineEnd.constData(), lineEnd.size());
             }
             const int lastFromHeader = old.last - old.header;
-            for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
-                now.keys.insert(it.key(), lastFromHeader + 1 + it.value());
+            if (out.table().state[s] != Document::kNotIndexed) {
+                for (auto it = added->keys.cbegin(); it != added->keys.cend(); ++it)
+                    out.addKey(int(s), lastFromHeader + 1 + it.value(), foldedNameHash(it.key()));
+            }
         }
         now.last = old.last + shift + count;
         shift += count;
@@ -520,8 +514,8 @@ Document WorkingCopy::document() const
             put(lineEnd.constData(), lineEnd.size());
         }
         section.last = section.header + int(added.body.lines.size());
-        section.keys = added.body.keys;
-        out.sectionByName_.insert(added.foldedName, int(out.sections_.size()));
+        const int index = int(out.sections_.size());
+        out.sectionByName_.insert(added.foldedName, index);
         out.sections_.push_back(std::move(section));
     }
     copyTo(in.size());

@@ -27,6 +27,10 @@ public:
     // As readValue on the bytes now: the section folded (foldName), the key
     // in code page 932.
     QByteArray read(const QString& foldedSection, QByteArrayView key, int bufferSize) const;
+    // read of `key` in each of `sections` (code page 932): sections that
+    // follow each other in the file are found beside each other.
+    QList<QByteArray> readInSections(const QList<QByteArray>& sections, QByteArrayView key,
+                                     int bufferSize) const;
 
     // read for each of `keys`, given in code page 932, the section looked up
     // once.
@@ -45,10 +49,14 @@ public:
     // ends, no outer quotes, at most 254 bytes, characters that map back to
     // the same bytes). The answer is the first pair not done, fromKeys.size()
     // when all are: the caller makes that one the slow way and goes on after
-    // it. The sections are given folded (foldName).
-    qsizetype copyValues(const QString& foldedFrom, const QString& foldedTo,
+    // it. The sections are given in code page 932. `hints` keeps where the
+    // copies before this one read and wrote, from one copy to the next: a
+    // run of copies between numbered sections finds each section and key
+    // beside those of the copies before, without looking them up.
+    class CopyHints;
+    qsizetype copyValues(QByteArrayView fromSection, QByteArrayView toSection,
                          const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                         qsizetype first);
+                         qsizetype first, CopyHints& hints);
 
     bool changed() const { return changed_; }
     FileEncoding encoding() const { return base_.encoding(); }
@@ -78,6 +86,28 @@ private:
         Added body;
     };
     static constexpr int kNoSection = -1;
+
+public:
+    class CopyHints {
+    public:
+        CopyHints() = default;
+
+    private:
+        friend class WorkingCopy;
+        // Of the last two sections read from (or written to): each one's
+        // last line, the one used last replaced last.
+        struct Recent {
+            std::optional<LineRef> lines[2];
+            int sections[2] = {kNoSection, kNoSection};
+            int newest = 0;
+            // The slot of `section`, emptied when it held another.
+            std::optional<LineRef>& of(int section);
+        };
+        Recent source, target;
+        QString folded;  // a name folded, its storage reused
+    };
+
+private:
     // Whether a line's value reads back as it is stored, once known.
     static constexpr unsigned char kUnknown = 0, kReadsBack = 1, kChanges = 2;
 
@@ -86,14 +116,16 @@ private:
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
     bool nextLine(LineRef& at) const;
     // The line of the plain key in the section, tried first after `hint`.
-    // When it had to be looked up, *folded (if given) is the folded key.
+    // When it had to be looked up, *folded is the folded key.
     std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
-                                  QString* folded = nullptr) const;
+                                  QString* folded) const;
     bool repeatsKey(int section) const;
-    // copyValues between lines of the file as read, from pair `first`; the
-    // first pair not done.
-    qsizetype copyFileLines(int from, int to, const QList<QByteArray>& fromKeys,
-                            const QList<QByteArray>& toKeys, qsizetype first);
+    // read in the section found.
+    QByteArray valueIn(int section, QByteArrayView key, const QString& foldedKey,
+                       int bufferSize) const;
+    // The section of the name (code page 932): one of `near` or the one
+    // after it when its header is "[name]" as the bytes are, else looked up.
+    int sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const;
     QByteArrayView content(const LineRef& at) const;
     // Whether the value of the line "key=value", the key keyLength bytes of
     // ASCII letters and digits, reads back as it is stored (copyValues). The

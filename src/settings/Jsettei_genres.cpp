@@ -80,21 +80,16 @@ void Jsettei::CLsakujo_Click()
         // the file as the action finds it, every count in one copy of it,
         // and each copied with the count read here: no genre is copied
         // before it is read, so the counts stay as they were read.
-        std::vector<GenreKazu> counts;
-        counts.reserve(size_t(n - k));
-        for (int h = k + 1; h <= n; ++h) {
-            counts.push_back(readGenreKazu(numberedSlot(h)));
-            if (!counts.back().last)
+        const std::vector<GenreKazu> counts = readGenreKazus(k + 1, n);
+        for (const GenreKazu& kazu : counts) {
+            if (!kazu.last)
                 return;
         }
         LName_->removeItemAt(k - 1);
         if (k == n)
             --currentGenre_;
         L::writeWhole(L::kUserSetting, n - 1);
-        if (k != n) {
-            for (int h = k + 1; h <= n; ++h)
-                genreCopy(numberedSlot(h), numberedSlot(h - 1), counts[size_t(h - k - 1)]);
-        }
+        renumberGenres(k + 1, n, counts);
         if (currentGenre_ >= 1) {
             LName_->select(currentGenre_ - 1);
         } else {

@@ -3,12 +3,14 @@
 // of a genre (its `kazu`, the genre count), the entry copy and the genre copy
 // between slots.
 
+#include "data/ini.h"
 #include "data/layout.h"
 #include "data/settings_table.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace palquin::settings {
 
@@ -35,13 +37,16 @@ void copyEntry(const QString& fromSection, int from, const QString& toSection, i
 void copyEntries(const QString& fromSection, const QString& toSection, int first, int last,
                  int offset);
 
-// A place that holds one genre: its name key and its data section.
+// A place that holds one genre: its name key and its data section, in code
+// page 932 as the file holds them.
 struct GenreSlot {
-    QString nameSection;
-    QString nameKey;
-    QString dataSection;
+    QByteArray nameSection;
+    ini::KeyNames nameKey;  // the one name
+    QByteArray dataSection;
 };
-GenreSlot numberedSlot(int g);  // settei/user<g> and date<g>
+// settei/user<g> and date<g>, the names made once and kept: a renumbering
+// names every genre.
+GenreSlot numberedSlot(int g);
 GenreSlot holdingSlot();  // save/user and save
 
 // A slot's `kazu` as its copy takes it: the text a read gives, whether the
@@ -52,14 +57,17 @@ struct GenreKazu {
     std::optional<int> last;
 };
 GenreKazu readGenreKazu(const GenreSlot& slot);
+// The same of genres `first` to `last`, in one look at the file.
+std::vector<GenreKazu> readGenreKazus(int first, int last);
 
 // Copies the slot's name, `kazu` as read and its entries 0 to `kazu`, every
 // value as stored (a Pass stays in its protected form). Keys of `to` above
 // that `kazu` are left as they are. With a damaged `kazu` at the source
 // nothing is written and the answer is false.
 bool genreCopy(const GenreSlot& from, const GenreSlot& to);
-// The same with `kazu` as just read of `from` (a deletion checks every
-// genre's first, and copies with what it read).
-bool genreCopy(const GenreSlot& from, const GenreSlot& to, const GenreKazu& kazu);
+// Genres `first` to `last` in turn, each copied to the number before its
+// own with `kazu` as just read of it (counts[g - first]): a deletion's
+// renumbering, every count checked first and copied with what was read.
+void renumberGenres(int first, int last, const std::vector<GenreKazu>& counts);
 
 }  // namespace palquin::settings

@@ -114,7 +114,8 @@ QList<QByteArray> entryKeys(int first, int last, int offset = 0)
 }
 
 // readStrings of many keys at once on `a` gives what readString gives of
-// each on `b`, at the usual buffer and at one that cuts values.
+// each on `b`, at the usual buffer and at one that cuts values; so does
+// readTexts, decoded, telling which were cut.
 void expectSameReads(const QString& a, const QString& b, const QByteArray& section,
                      const std::string& trace)
 {
@@ -130,6 +131,17 @@ void expectSameReads(const QString& a, const QString& b, const QByteArray& secti
             ASSERT_EQ(values[j], readString(b, section, keys[j], bufferSize))
                 << trace << "reads [" << section.toStdString() << "] " << keys[j].toStdString()
                 << " in " << bufferSize;
+        const int limit = bufferSize - 1;
+        QList<bool> cut;
+        const QStringList texts = readTexts(a, section, keys, limit, &cut);
+        ASSERT_EQ(texts.size(), keys.size());
+        ASSERT_EQ(cut.size(), keys.size());
+        for (qsizetype j = 0; j < keys.size(); ++j) {
+            const QByteArray probe = readString(b, section, keys[j], limit + 3);
+            ASSERT_EQ(texts[j], cp932::decode(cutToWholeCharacters(probe, limit)))
+                << trace << "texts [" << section.toStdString() << "] " << keys[j].toStdString();
+            ASSERT_EQ(cut[j], probe.size() > limit) << trace << keys[j].toStdString();
+        }
     }
 }
 
@@ -169,8 +181,10 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
                                                       : entryKeys(1, last + 1, -1);
                 *trace += "c [" + section.toStdString() + "] -> [" + to.toStdString() + "]"
                     + (shift ? (down ? " down" : " up") : "") + "\n";
+                const QList<ValueCopy> copies = {{section, from, to, into}};
                 for (qsizetype j = 0; j < from.size(); ++j) {
-                    j = copyValues(inBatch, section, to, from, into, j);
+                    const CopyPlace at = copyValues(inBatch, copies, {0, j});
+                    j = at.copy == 0 ? at.pair : from.size();
                     if (j < from.size())
                         writeString(inBatch, to, into[j], readString(inBatch, section, from[j]));
                 }

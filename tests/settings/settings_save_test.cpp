@@ -41,17 +41,15 @@ bool g_refuseAWrite = false;
 void realBeginBatch(const QString& path) __asm__(
     "__real__ZN7palquin7profile10beginBatchERK7QString");
 int realEndBatch() __asm__("__real__ZN7palquin7profile8endBatchEv");
-qsizetype
-realCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&, const QList<QByteArray>&, qsizetype) __asm__(
-    "__real__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_"
-    "x");
+palquin::profile::CopyPlace
+realCopyValues(const QString&, const QList<palquin::profile::ValueCopy>&, palquin::profile::CopyPlace) __asm__(
+    "__real__ZN7palquin7profile10copyValuesERK7QStringRK5QListINS0_9ValueCopyEENS0_9CopyPlaceE");
 void wrapBeginBatch(const QString& path) __asm__(
     "__wrap__ZN7palquin7profile10beginBatchERK7QString");
 int wrapEndBatch() __asm__("__wrap__ZN7palquin7profile8endBatchEv");
-qsizetype
-wrapCopyValues(const QString&, QByteArrayView, QByteArrayView, const QList<QByteArray>&, const QList<QByteArray>&, qsizetype) __asm__(
-    "__wrap__ZN7palquin7profile10copyValuesERK7QString14QByteArrayViewS4_RK5QListI10QByteArrayES9_"
-    "x");
+palquin::profile::CopyPlace
+wrapCopyValues(const QString&, const QList<palquin::profile::ValueCopy>&, palquin::profile::CopyPlace) __asm__(
+    "__wrap__ZN7palquin7profile10copyValuesERK7QStringRK5QListINS0_9ValueCopyEENS0_9CopyPlaceE");
 bool realWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
     "__real__ZN7palquin7profile11writeStringERK7QString14QByteArrayViewS4_S4_");
 bool wrapWriteString(const QString&, QByteArrayView, QByteArrayView, QByteArrayView) __asm__(
@@ -69,12 +67,11 @@ void wrapBeginBatch(const QString& path)
         realBeginBatch(path);
 }
 int wrapEndBatch() { return g_oneByOne ? 0 : realEndBatch(); }
-qsizetype wrapCopyValues(const QString& path, QByteArrayView from, QByteArrayView to,
-                         const QList<QByteArray>& fromKeys, const QList<QByteArray>& toKeys,
-                         qsizetype first)
+palquin::profile::CopyPlace wrapCopyValues(const QString& path,
+                                           const QList<palquin::profile::ValueCopy>& copies,
+                                           palquin::profile::CopyPlace first)
 {
-    return g_oneByOne || g_refuseAWrite ? first
-                                        : realCopyValues(path, from, to, fromKeys, toKeys, first);
+    return g_oneByOne || g_refuseAWrite ? first : realCopyValues(path, copies, first);
 }
 
 namespace palquin::testing {
