@@ -80,37 +80,34 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
     return false;
 }
 
-// Runs gnome-extensions, bounded; false when it is not there or failed.
-bool gnomeExtensions(const QString& verb, const QString& uuid)
+// Runs one of GNOME's tools, bounded; what it printed, or nullopt when it
+// is not there or failed.
+std::optional<QByteArray> runTool(const QString& name, const QStringList& arguments)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gnome-extensions"));
-    if (tool.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(tool, {verb, uuid});
-    // On the command line, before any window: a wait here holds up nothing.
-    // A process still running at the bound is killed as `process` goes.
-    if (!process.waitForFinished(kEnableBoundMs))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Runs gsettings on the shell's own schema, bounded; its output, or
-// nullopt when it is not there or failed.
-std::optional<QByteArray> shellSetting(const QStringList& arguments)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    const QString tool = QStandardPaths::findExecutable(name);
     if (tool.isEmpty())
         return std::nullopt;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(tool, arguments);
-    if (!process.waitForFinished(kEnableBoundMs) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0)
+    // On the command line, before any window: a wait here holds up nothing.
+    // A process still running at the bound is killed as `process` goes.
+    if (!process.waitForFinished(kEnableBoundMs))
+        return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
+}
+
+bool gnomeExtensions(const QString& verb, const QString& uuid)
+{
+    return runTool(QStringLiteral("gnome-extensions"), {verb, uuid}).has_value();
+}
+
+// The shell's own settings, through gsettings.
+std::optional<QByteArray> shellSetting(const QStringList& arguments)
+{
+    return runTool(QStringLiteral("gsettings"), arguments);
 }
 
 // Puts `uuids` into the shell's list of enabled extensions, and out of its
