@@ -12,6 +12,8 @@
 #   5 resident memory after start-up                 vs the bare window
 #   6 paste on Wayland (sway): gesture to keystroke  vs the paste's wait and one keystroke
 #   6b paste on X11 (openbox): the same              vs the same, through XTest
+#   6c paste on GNOME Shell 43: the same             vs the program's calls on its
+#                                                       extension alone
 # BUILD_DIR defaults to build/. Figures 1, 4 and 5 run in a private X session
 # (Xvfb, openbox) with a keyring of their own; see bench/figures_session.sh.
 # Environment: FIGURES_RUNS (start-ups of each, default 9), FIGURES_IDLE
@@ -53,6 +55,27 @@ bash tests/scripts/as-test-user.sh env PALQUIN_TEST_INPUT="$build/tests/palquin_
 bash tests/scripts/with-keyring.sh bash tests/scripts/with-x11.sh \
     bash bench/paste_figure.sh "$build" "$runs" >>"$out/session.txt" 2>"$out/paste-x11.log" ||
     echo "figures.sh: no paste figure on X11:" "$(grep -v dbus-daemon "$out/paste-x11.log" | tail -n 3)" >&2
+# Figure 6c in a headless GNOME Shell 43 of its own, as an unprivileged user,
+# with the program installed and set up for the shell as a user does
+# (tests/e2e/gnome_e2e.sh); the extension's `program` file then names a link
+# of the figure's that paste_figure.sh points at the caller of the moment.
+# Left out, saying why, where that cannot be had.
+gnome="$out/gnome"
+if cmake --install "$build" --prefix "$gnome/prefix" >"$out/install.log" 2>&1 &&
+    user="$(bash tests/scripts/as-test-user.sh id -u 2>"$out/paste-gnome.log")"; then
+    chmod a+rx "$out"
+    chown -R "$user" "$gnome"
+    bash tests/scripts/as-test-user.sh \
+        env PALQUIN_TEST_GNOME_INPUT="$PWD/tests/support/palquin-test-input@palquin.org" \
+        bash tests/scripts/with-keyring.sh bash tests/scripts/with-gnome.sh \
+        --before "'$gnome/prefix/palquin' --install-desktop &&
+            echo '$gnome/caller' >\"\$XDG_DATA_HOME/gnome-shell/extensions/palquin-gnome43@palquin.org/program\"" \
+        -- bash bench/paste_figure.sh "$build" "$runs" "$gnome/prefix/palquin" "$gnome/caller" \
+        >>"$out/session.txt" 2>>"$out/paste-gnome.log" ||
+        echo "figures.sh: no paste figure on GNOME Shell:" "$(grep -v dbus-daemon "$out/paste-gnome.log" | tail -n 3)" >&2
+else
+    echo "figures.sh: no paste figure on GNOME Shell:" "$(tail -n 3 "$out/install.log" "$out/paste-gnome.log")" >&2
+fi
 echo "load after:  $(uptime)"
 echo
 
@@ -140,6 +163,9 @@ awk -v runs="$runs" -v idle="$idle" -v reps="$reps" '
         row("6b Paste on X11, gesture to keystroke (median of " runs ")",
             v["x11_paste_ms.palquin"] " ms", v["x11_paste_ms.floor"] " ms",
             ratio(v["x11_paste_ms.palquin"], v["x11_paste_ms.floor"]))
+        row("6c Paste on GNOME, gesture to keystroke (median of " runs ")",
+            v["gnome_paste_ms.palquin"] " ms", v["gnome_paste_ms.floor"] " ms",
+            ratio(v["gnome_paste_ms.palquin"], v["gnome_paste_ms.floor"]))
         printf "\nBenchmarks: median of %d repetitions, wall time (ratio of CPU time in brackets; the\n", reps
         printf "settings actions: wall time from the click to the handler'"'"'s end, against one read of the\n"
         printf "file and one write, fsync and rename of the bytes the action left, folder synced).\n"

@@ -4,12 +4,19 @@
 // 10 ms, and types Ctrl+V. It does not wait to see the window activated,
 // reads no data file and opens no keyring. On Wayland it asks the
 // compositor and types on a virtual keyboard; on X11 it asks the window
-// manager and types through XTest, by the program's own X11 calls.
+// manager and types through XTest, by the program's own X11 calls. On
+// GNOME Shell it makes the program's calls on the program's extension: a
+// double-click's press (as the program's gesture: a window's focusing
+// press keeps Mutter's focus against an activation asked at once) sends
+// Paste for that window, and the shell types once it has the focus, so
+// nothing waits here.
 
 #include "platform/desktop.h"
+#include "platform/gnome/gnome_compositor.h"
 #include "platform/wayland/compositor.h"
 #include "platform/window_system.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -21,6 +28,7 @@
 using palquin::platform::WindowHandle;
 using palquin::platform::WindowSystem;
 using palquin::platform::wayland::Compositor;
+using palquin::platform::wayland::GnomeCompositor;
 
 namespace {
 
@@ -37,9 +45,22 @@ void waitTheActivation()
 class Floor : public QWidget {
 public:
     std::function<void()> paste;
+    bool onDoubleClick = false;  // the second press pastes, not the first
 
 protected:
     void mousePressEvent(QMouseEvent*) override
+    {
+        if (!onDoubleClick)
+            pasteNow();
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (onDoubleClick)
+            pasteNow();
+    }
+
+private:
+    void pasteNow()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("floor"));
         paste();
@@ -72,8 +93,15 @@ int main(int argc, char* argv[])
                 && it->second.appId != QLatin1String("paste_floor"))
                 target = active;
         });
-        window.paste = [&] {
-            if (!compositor->activate(target))
+        const bool shellTypes = dynamic_cast<GnomeCompositor*>(compositor.get()) != nullptr;
+        window.onDoubleClick = shellTypes;
+        window.paste = [&, shellTypes] {
+            // Mutter takes the clipboard only from the window with the
+            // keyboard: Qt's request goes out before the shell moves it.
+            if (shellTypes)
+                if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+                    emit dispatcher->aboutToBlock();
+            if (!compositor->activate(target) || shellTypes)
                 return;
             waitTheActivation();
             compositor->sendCtrlV();
