@@ -286,7 +286,7 @@ void Document::addSection(const QString& foldedName)
     section.used = !sectionByName_.contains(foldedName);
     if (section.used)
         sectionByName_.insert(foldedName, int(sections_.size()));
-    sections_.push_back(std::move(section));
+    sections_.push_back(section);
 }
 
 void Document::addEntryLine()
@@ -296,7 +296,7 @@ void Document::addEntryLine()
         Section nameless;
         nameless.used = true;
         sectionByName_.insert(QString(), 0);
-        sections_.push_back(std::move(nameless));
+        sections_.push_back(nameless);
     }
     sections_.back().last = int(lines_.size()) - 1;
 }

@@ -516,7 +516,7 @@ Document WorkingCopy::document() const
         section.last = section.header + int(added.body.lines.size());
         const int index = int(out.sections_.size());
         out.sectionByName_.insert(added.foldedName, index);
-        out.sections_.push_back(std::move(section));
+        out.sections_.push_back(section);
     }
     copyTo(in.size());
     bytes.truncate(size);
