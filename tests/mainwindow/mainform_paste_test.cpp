@@ -595,9 +595,9 @@ TEST_F(MainformPaste, TheTargetFollowsTheWindowSystemsWordWithoutAClock)
     data->tellForeground(kEditor);
     data->tellForeground(data->handleOf(form.get()));
     QTest::keyClick(list(), Qt::Key_Return);
-    QTest::qWait(Paste::kActivationWaitMs + 5);
     EXPECT_EQ(data->broughtForward, (QList<WindowHandle>{kBrowser, kEditor}));
-    ASSERT_EQ(paste()->state(), Paste::State::Confirming);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paste()->state() == Paste::State::Confirming; },
+                                Paste::kConfirmBoundMs / 2));
     data->tellForeground(kEditor);
     EXPECT_EQ(data->pastesSent, 2);
     data->foregroundFollowsActivation = true;
