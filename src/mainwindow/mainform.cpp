@@ -808,20 +808,17 @@ void mainform::EnterHiddenMode()
 }
 
 // The strip's frame is the window manager's to change once the border is
-// fixed (openbox drops its bottom handle, late on a loaded machine): the
-// strip keeps the outer height it asked for. A short, bounded look.
+// fixed (openbox drops its bottom handle, seconds late on a loaded machine):
+// the strip keeps the outer height it asked for, the fixed border staying
+// fixed (placement.cpp). Bounded, generous for a loaded machine.
 void mainform::keepStripHeight(int attempt)
 {
     constexpr int kPollMs = 50;
-    constexpr int kAttempts = 40;
+    constexpr int kAttempts = 200;
     if (!hidden_)
         return;
-    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel)
         setHeightTwips(D::kHiddenAskHeight);
-        setBorderSizable(false);
-    }
     if (attempt < kAttempts)
         QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
 }

@@ -68,6 +68,7 @@ private:
     QMargins frame() const;
     QRect outerPixels() const;
     QRect askedClient() const;
+    void give(const QRect& client);
     void giveAskedGeometry();
     void applyWhenFramed(int attempt);
     void keepOnScreen();
