@@ -476,7 +476,11 @@ void mainform::jidou_Click()
     switch (jidou_->value()) {
         case 1:
             autoHide_ = true;
-            Timer1_->start(D::kAutoHideTestMs);
+            // Read at start-up, before the window is on screen: a loaded
+            // machine may map it after any grace, so the first look waits
+            // for the pointer to have reached the window and left it.
+            if (isVisible())
+                Timer1_->start(D::kAutoHideTestMs);
             break;
         case 0:
             Timer1_->stop();
