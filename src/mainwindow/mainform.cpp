@@ -813,16 +813,21 @@ void mainform::EnterHiddenMode()
 
 // The strip's frame is the window manager's to change once the border is
 // fixed (openbox drops its bottom handle, seconds late on a loaded machine):
-// the strip keeps the outer height it asked for, the fixed border staying
-// fixed (placement.cpp). Bounded, generous for a loaded machine.
+// the strip keeps the outer height the layout rules left it, the fixed
+// border staying fixed (placement.cpp). Only a strip that lost that height
+// is sized again: each size asked for is a new frame to wait for. Bounded,
+// generous for a loaded machine.
 void mainform::keepStripHeight(int attempt)
 {
     constexpr int kPollMs = 50;
     constexpr int kAttempts = 200;
     if (!hidden_)
         return;
-    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel)
-        setHeightTwips(D::kHiddenAskHeight);
+    if (std::abs(heightTwips() - D::kHiddenMaxHeight) >= widgets::kTwipsPerPixel) {
+        qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
+                toPixels(heightTwips()), toPixels(heightTwips()) - height());
+        setHeightTwips(D::kHiddenMaxHeight);
+    }
     if (attempt < kAttempts)
         QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
 }
