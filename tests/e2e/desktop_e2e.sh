@@ -30,7 +30,6 @@ wait_for_outer() {  # expected "x y w h" -> 0 once the frame has it, within 5 s
     return 1
 }
 
-
 # A stopped window manager stays stopped when the script ends early.
 wm_paused=0
 resume_wm() { [ "$wm_paused" = 1 ] && kill -CONT "$PALQUIN_X11_WM_PID"; wm_paused=0; }
