@@ -815,8 +815,10 @@ void mainform::EnterHiddenMode()
 // fixed (openbox drops its bottom handle, seconds late on a loaded machine):
 // the strip keeps the outer height the layout rules left it, the fixed
 // border staying fixed (placement.cpp). Only a strip that lost that height
-// is sized again: each size asked for is a new frame to wait for. Bounded,
-// generous for a loaded machine.
+// is sized again: each size asked for is a new frame to wait for. The look
+// ends once the strip has its own frame and its height, so that an idle
+// strip stays idle; where the frame never changes, at a bound generous for
+// a loaded machine.
 void mainform::keepStripHeight(int attempt)
 {
     constexpr int kPollMs = 50;
@@ -827,6 +829,8 @@ void mainform::keepStripHeight(int attempt)
         qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
                 toPixels(heightTwips()), toPixels(heightTwips()) - height());
         setHeightTwips(D::kHiddenMaxHeight);
+    } else if (placement_.stripFramed()) {
+        return;
     }
     if (attempt < kAttempts)
         QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });

@@ -290,6 +290,12 @@ void Placement::keepBeforeHiding()
     savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
 }
 
+bool Placement::stripFramed() const
+{
+    const auto now = platform::windows().windowFrame(window_, false);
+    return hidden_() && now && sizableFrame_ && *now != *sizableFrame_;
+}
+
 void Placement::giveSizeBeforeHiding()
 {
     if (const auto height = L::readTwips(L::kHeightSetting, savedHeight_))

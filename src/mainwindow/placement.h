@@ -59,6 +59,9 @@ public:
     // saved place and size. Back from the strip: it gets that size again.
     void keepBeforeHiding();
     void giveSizeBeforeHiding();
+    // Whether the window manager has framed the strip otherwise than the
+    // sizable window (openbox drops its handle): a change it makes once.
+    bool stripFramed() const;
 
     // --- Exit
     // The close's writes of the place and size, within its action.
