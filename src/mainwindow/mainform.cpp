@@ -818,11 +818,13 @@ void mainform::EnterHiddenMode()
 // is sized again: each size asked for is a new frame to wait for. The look
 // ends once the strip has its own frame and its height, so that an idle
 // strip stays idle; where the frame never changes, at a bound generous for
-// a loaded machine.
+// a loaded machine, looking seldom after the first two seconds.
 void mainform::keepStripHeight(int attempt)
 {
     constexpr int kPollMs = 50;
-    constexpr int kAttempts = 200;
+    constexpr int kQuickAttempts = 40;
+    constexpr int kSlowPollMs = 500;
+    constexpr int kAttempts = kQuickAttempts + 16;
     if (!hidden_)
         return;
     if (std::abs(heightTwips() - D::kHiddenMaxHeight) >= widgets::kTwipsPerPixel) {
@@ -833,7 +835,8 @@ void mainform::keepStripHeight(int attempt)
         return;
     }
     if (attempt < kAttempts)
-        QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
+        QTimer::singleShot(attempt < kQuickAttempts ? kPollMs : kSlowPollMs, this,
+                           [this, attempt] { keepStripHeight(attempt + 1); });
 }
 
 void mainform::Lab_MouseMove()
