@@ -827,9 +827,12 @@ void mainform::keepStripHeight(int attempt)
     constexpr int kAttempts = kQuickAttempts + 16;
     if (!hidden_)
         return;
-    if (std::abs(heightTwips() - D::kHiddenMaxHeight) >= widgets::kTwipsPerPixel) {
+    // What the window has now, not what was last asked: a frame learnt late
+    // is allowed for in the asked size alone.
+    const int outer = placement_.outerHeightNow();
+    if (outer != toPixels(D::kHiddenMaxHeight)) {
         qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
-                toPixels(heightTwips()), toPixels(heightTwips()) - height());
+                outer, outer - height());
         setHeightTwips(D::kHiddenMaxHeight);
     } else if (placement_.stripFramed()) {
         return;

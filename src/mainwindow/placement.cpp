@@ -296,6 +296,8 @@ bool Placement::stripFramed() const
     return hidden_() && now && sizableFrame_ && *now != *sizableFrame_;
 }
 
+int Placement::outerHeightNow() const { return window_->geometry().marginsAdded(frame()).height(); }
+
 void Placement::giveSizeBeforeHiding()
 {
     if (const auto height = L::readTwips(L::kHeightSetting, savedHeight_))

@@ -62,6 +62,8 @@ public:
     // Whether the window manager has framed the strip otherwise than the
     // sizable window (openbox drops its handle): a change it makes once.
     bool stripFramed() const;
+    // The outer height, in pixels, of the window as it is now.
+    int outerHeightNow() const;
 
     // --- Exit
     // The close's writes of the place and size, within its action.
