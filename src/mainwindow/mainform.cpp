@@ -476,7 +476,11 @@ void mainform::jidou_Click()
     switch (jidou_->value()) {
         case 1:
             autoHide_ = true;
-            Timer1_->start(D::kAutoHideTestMs);
+            // Read at start-up, before the window is on screen: a loaded
+            // machine may map it after any grace, so the first look waits
+            // for the pointer to have reached the window and left it.
+            if (isVisible())
+                Timer1_->start(D::kAutoHideTestMs);
             break;
         case 0:
             Timer1_->stop();
@@ -808,22 +812,34 @@ void mainform::EnterHiddenMode()
 }
 
 // The strip's frame is the window manager's to change once the border is
-// fixed (openbox drops its bottom handle, late on a loaded machine): the
-// strip keeps the outer height it asked for. A short, bounded look.
+// fixed (openbox drops its bottom handle, seconds late on a loaded machine):
+// the strip keeps the outer height the layout rules left it, the fixed
+// border staying fixed (placement.cpp). Only a strip that lost that height
+// is sized again: each size asked for is a new frame to wait for. The look
+// ends once the strip has its own frame and its height, so that an idle
+// strip stays idle; where the frame never changes, at a bound generous for
+// a loaded machine, looking seldom after the first two seconds.
 void mainform::keepStripHeight(int attempt)
 {
     constexpr int kPollMs = 50;
-    constexpr int kAttempts = 40;
+    constexpr int kQuickAttempts = 40;
+    constexpr int kSlowPollMs = 500;
+    constexpr int kAttempts = kQuickAttempts + 16;
     if (!hidden_)
         return;
-    if (std::abs(heightTwips() - D::kHiddenAskHeight) >= widgets::kTwipsPerPixel) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setHeightTwips(D::kHiddenAskHeight);
-        setBorderSizable(false);
+    // What the window has now, not what was last asked: a frame learnt late
+    // is allowed for in the asked size alone.
+    const int outer = placement_.outerHeightNow();
+    if (outer != toPixels(D::kHiddenMaxHeight)) {
+        qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
+                outer, outer - height());
+        setHeightTwips(D::kHiddenMaxHeight);
+    } else if (placement_.stripFramed()) {
+        return;
     }
     if (attempt < kAttempts)
-        QTimer::singleShot(kPollMs, this, [this, attempt] { keepStripHeight(attempt + 1); });
+        QTimer::singleShot(attempt < kQuickAttempts ? kPollMs : kSlowPollMs, this,
+                           [this, attempt] { keepStripHeight(attempt + 1); });
 }
 
 void mainform::Lab_MouseMove()

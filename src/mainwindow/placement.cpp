@@ -164,7 +164,7 @@ void Placement::setLeftTwips(float twips)
     framePending_ |= !sizableFrame_ && !window_->isVisible();
     QRect client = clientPixels();
     client.moveLeft(askedClient().left());
-    window_->setGeometry(client);
+    give(client);
 }
 
 void Placement::setTopTwips(float twips)
@@ -173,7 +173,7 @@ void Placement::setTopTwips(float twips)
     framePending_ |= !sizableFrame_ && !window_->isVisible();
     QRect client = clientPixels();
     client.moveTop(askedClient().top());
-    window_->setGeometry(client);
+    give(client);
 }
 
 void Placement::setWidthTwips(float twips)
@@ -182,7 +182,7 @@ void Placement::setWidthTwips(float twips)
     framePending_ |= !sizableFrame_ && !window_->isVisible();
     QRect client = clientPixels();
     client.setWidth(askedClient().width());
-    window_->setGeometry(client);
+    give(client);
     sized_();
 }
 
@@ -192,8 +192,18 @@ void Placement::setHeightTwips(float twips)
     framePending_ |= !sizableFrame_ && !window_->isVisible();
     QRect client = clientPixels();
     client.setHeight(askedClient().height());
-    window_->setGeometry(client);
+    give(client);
     sized_();
+}
+
+// A window fixed in size (the strip) goes from one fixed size to the other
+// in one step: made sizable even for a moment, it would get the sizable
+// window's frame back from the window manager, and lose it again later.
+void Placement::give(const QRect& client)
+{
+    if (window_->minimumSize() == window_->maximumSize())
+        window_->setFixedSize(client.size());
+    window_->setGeometry(client);
 }
 
 void Placement::showing() { giveAskedGeometry(); }
@@ -279,6 +289,14 @@ void Placement::keepBeforeHiding()
     savedWidth_ = placeOrSizeText(savedWidth_, widthTwips());
     savedHeight_ = placeOrSizeText(savedHeight_, heightTwips());
 }
+
+bool Placement::stripFramed() const
+{
+    const auto now = platform::windows().windowFrame(window_, false);
+    return hidden_() && now && sizableFrame_ && *now != *sizableFrame_;
+}
+
+int Placement::outerHeightNow() const { return window_->geometry().marginsAdded(frame()).height(); }
 
 void Placement::giveSizeBeforeHiding()
 {

@@ -59,6 +59,11 @@ public:
     // saved place and size. Back from the strip: it gets that size again.
     void keepBeforeHiding();
     void giveSizeBeforeHiding();
+    // Whether the window manager has framed the strip otherwise than the
+    // sizable window (openbox drops its handle): a change it makes once.
+    bool stripFramed() const;
+    // The outer height, in pixels, of the window as it is now.
+    int outerHeightNow() const;
 
     // --- Exit
     // The close's writes of the place and size, within its action.
@@ -68,6 +73,7 @@ private:
     QMargins frame() const;
     QRect outerPixels() const;
     QRect askedClient() const;
+    void give(const QRect& client);
     void giveAskedGeometry();
     void applyWhenFramed(int attempt);
     void keepOnScreen();

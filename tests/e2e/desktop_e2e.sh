@@ -30,17 +30,6 @@ wait_for_outer() {  # expected "x y w h" -> 0 once the frame has it, within 5 s
     return 1
 }
 
-wait_for_strip() {  # -> 0 once the window has shrunk to its strip, frame included
-    local w h
-    for _ in $(seq 30); do
-        read -r _ _ w h < <(frame_place "$palquin_win")
-        [ "$h" = "$strip_height" ] && return 0
-        sleep 0.1
-    done
-    echo "the frame is $(frame_place "$palquin_win")" >&2
-    return 1
-}
-
 # A stopped window manager stays stopped when the script ends early.
 wm_paused=0
 resume_wm() { [ "$wm_paused" = 1 ] && kill -CONT "$PALQUIN_X11_WM_PID"; wm_paused=0; }

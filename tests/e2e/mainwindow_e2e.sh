@@ -255,12 +255,13 @@ sleep 1.2
 eval "$(xdotool getwindowgeometry --shell "$palquin_win")"
 [ "$HEIGHT" -gt 100 ] || fail "the window hid while the pointer was over it"
 xdotool mousemove 1100 900
-sleep 1.5
 # The outer height, as the X server has the frame: the client area and what
 # the window manager adds around it.
+stripped=0
+wait_for_strip 2>/dev/null && stripped=1
 read -r _ _ WIDTH outer < <(frame_place "$palquin_win")
 read -r _ _ _ HEIGHT < <(geometry_of "$palquin_win")
-if [ "$outer" = "$strip_height" ]; then
+if [ "$stripped" = 1 ] && [ "$outer" = "$strip_height" ]; then
     pass "auto-hide shrinks the window to the strip ($HEIGHT pixels and $((outer - HEIGHT)) of frame)"
 else
     fail "the window is $WIDTH x $outer, frame included ($HEIGHT without), after the pointer left"

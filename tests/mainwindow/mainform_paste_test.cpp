@@ -838,6 +838,31 @@ TEST_F(MainformPaste, AutoHideLooksOnceAGraceAfterThePointerLeft)
     EXPECT_TRUE(form->hidden());
 }
 
+// Auto-hide stored on: the window comes up whole and stays so, the pointer
+// elsewhere, however late the window system puts it on screen; the grace
+// runs from the pointer leaving it, as ever.
+TEST_F(MainformPaste, AutoHideStoredOnWaitsForThePointerToReachTheWindow)
+{
+    form.reset();
+    QStringList file = kFile;
+    file.replace(file.indexOf("jidou=0"), "jidou=1");
+    data.write(file);
+    data->underPointer = kDesktop;
+    form = std::make_unique<mainform>();
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_TRUE(form->autoHide());
+    form->show();
+    QTest::qWait(800);
+    EXPECT_FALSE(form->hidden());
+    EXPECT_FALSE(control<QTimer>(form, "Timer1")->isActive());
+
+    data->underPointer = data->handleOf(form.get());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(form.get(), &enter);
+    pointerLeaves(kDesktop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
+}
+
 TEST_F(MainformPaste, ClosingAsAStripSavesTheSizeFromBefore)
 {
     control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);

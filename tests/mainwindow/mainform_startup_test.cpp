@@ -212,12 +212,14 @@ TEST_F(MainformStartup, TemaeStoredOnWhereNothingStaysOnTopOpensNoBox)
     EXPECT_TRUE(control<CheckBox>(form, "temae")->toolTip().contains(QStringLiteral("常に手前")));
 }
 
-TEST_F(MainformStartup, AutoHideStoredOnStartsWatching)
+// On, but no look yet: the window is not on screen, and the first look
+// comes a grace after the pointer has left it (mainform_paste_test).
+TEST_F(MainformStartup, AutoHideStoredOnIsOnAndWaitsForThePointer)
 {
     data.write(with(kTwoGenres, "jidou", "1"));
     auto form = load();
     EXPECT_TRUE(form->autoHide());
-    EXPECT_TRUE(control<QTimer>(form, "Timer1")->isActive());
+    EXPECT_FALSE(control<QTimer>(form, "Timer1")->isActive());
 }
 
 TEST_F(MainformStartup, GenreClickListsEntriesAndEmptiesTheBoxes)

@@ -17,7 +17,7 @@ namespace palquin::platform {
 namespace {
 
 // A window we fixed in size until the compositor has mapped it gets its own
-// limits back at the latest after this.
+// limits back at the latest this long after its first frame went out.
 constexpr int kFloatFallbackMs = 1000;
 
 }  // namespace
@@ -28,7 +28,10 @@ constexpr int kFloatFallbackMs = 1000;
 // A tiling compositor (sway, for one) floats a window whose least and
 // greatest size are equal when it maps it, and leaves it floating: so each
 // main window goes on screen fixed at its own size, and gets its own limits
-// back once the compositor lists it.
+// back once the compositor lists it. The map is the window's first frame,
+// which on a loaded machine comes long after the show: the fallback for a
+// compositor that lists nothing counts from that frame, so the limits never
+// go out ahead of it.
 class WaylandWindowSystem::Watch : public QObject {
 public:
     explicit Watch(const WaylandWindowSystem& windows) : windows_(windows)
@@ -72,6 +75,11 @@ protected:
                 if (auto* widget = qobject_cast<QWidget*>(watched))
                     fixUntilListed(widget);
                 break;
+            case QEvent::Expose:
+                // Qt draws and sends the first frame as it handles this.
+                if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed())
+                    releaseAfterFirstFrame(window);
+                break;
             default:
                 break;
         }
@@ -93,7 +101,19 @@ private:
         window->setMinimumSize(widget->size());
         window->setMaximumSize(widget->size());
         fixed_.append(widget);
-        QTimer::singleShot(kFloatFallbackMs, this, [this] { releaseAll(); });
+    }
+
+    void releaseAfterFirstFrame(const QWindow* window)
+    {
+        for (const QPointer<QWidget>& widget : std::as_const(fixed_)) {
+            if (!widget || widget->windowHandle() != window || widget->property(kFramed).toBool())
+                continue;
+            widget->setProperty(kFramed, true);
+            QTimer::singleShot(kFloatFallbackMs, this, [this, widget] {
+                if (fixed_.removeAll(widget) > 0)
+                    release(widget);
+            });
+        }
     }
 
     static void release(QWidget* widget)
@@ -104,14 +124,8 @@ private:
         widget->windowHandle()->setMaximumSize(widget->maximumSize());
     }
 
-    void releaseAll()
-    {
-        for (const QPointer<QWidget>& widget : std::as_const(fixed_))
-            release(widget);
-        fixed_.clear();
-    }
-
     static constexpr char kFloated[] = "palquinFloated";
+    static constexpr char kFramed[] = "palquinFramed";
     const WaylandWindowSystem& windows_;
     QPointer<QWindow> under_;
     QList<QPointer<QWidget>> fixed_;

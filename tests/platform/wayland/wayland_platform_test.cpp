@@ -116,3 +116,31 @@ TEST(WaylandWindowSystem, AWindowOfItsOwnMapsFixedInSizeThenGetsItsLimitsBack)
     window.show();
     EXPECT_EQ(handle->minimumSize(), QSize(100, 120));
 }
+
+// On a loaded machine the first frame, which the compositor maps, comes long
+// after the show: the limits wait for that frame, not for a clock from the show.
+TEST(WaylandWindowSystem, TheLimitsComeBackOnlyAfterTheFirstFrame)
+{
+    WaylandWindowSystem windows(nullptr);
+    struct LateFrame : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            return event->type() == QEvent::Expose && qobject_cast<QWindow*>(watched);
+        }
+    } late;
+    qApp->installEventFilter(&late);  // heard before the window system's
+    QWidget window;
+    window.resize(210, 330);
+    window.setMinimumSize(100, 120);
+    window.show();
+    QWindow* handle = window.windowHandle();
+    ASSERT_TRUE(handle);
+    QTest::qWait(1500);
+    EXPECT_EQ(handle->minimumSize(), QSize(210, 330)) << "given back before the first frame";
+
+    qApp->removeEventFilter(&late);
+    QExposeEvent frame{QRegion(0, 0, 210, 330)};
+    QCoreApplication::sendEvent(handle, &frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->minimumSize() == QSize(100, 120); }, 3000));
+    EXPECT_EQ(handle->maximumSize(), window.maximumSize());
+}
