@@ -477,10 +477,12 @@ void mainform::jidou_Click()
         case 1:
             autoHide_ = true;
             // Read at start-up, before the window is on screen: a loaded
-            // machine may map it after any grace, so the first look waits
-            // for the pointer to have reached the window and left it.
+            // machine may map it after any grace, so the grace runs from
+            // the window's first frame.
             if (isVisible())
                 Timer1_->start(D::kAutoHideTestMs);
+            else
+                autoHideAwaitsFrame_ = true;
             break;
         case 0:
             Timer1_->stop();
@@ -890,6 +892,11 @@ bool mainform::event(QEvent* event)
         placement_.shown();
     if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
         pointerCrossed(event->type());
+    if (event->type() == QEvent::Paint && autoHideAwaitsFrame_) {
+        autoHideAwaitsFrame_ = false;
+        if (autoHide_ && !hidden_)
+            Timer1_->start(D::kAutoHideTestMs);
+    }
     return handled;
 }
 

@@ -142,6 +142,8 @@ private:
     bool soleCopy_ = false;
     int currentGenre_ = 0;
     bool autoHide_ = false;
+    // Auto-hide stored on: its first look waits for the first frame.
+    bool autoHideAwaitsFrame_ = false;
     bool hidden_ = false;
     QString shownId_;
     QString shownPass_;

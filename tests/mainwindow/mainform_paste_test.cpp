@@ -838,10 +838,10 @@ TEST_F(MainformPaste, AutoHideLooksOnceAGraceAfterThePointerLeft)
     EXPECT_TRUE(form->hidden());
 }
 
-// Auto-hide stored on: the window comes up whole and stays so, the pointer
-// elsewhere, however late the window system puts it on screen; the grace
-// runs from the pointer leaving it, as ever.
-TEST_F(MainformPaste, AutoHideStoredOnWaitsForThePointerToReachTheWindow)
+// Auto-hide stored on: however late the window system puts the window on
+// screen, it is not hidden before the user has seen it; the grace runs from
+// its first frame.
+TEST_F(MainformPaste, AutoHideStoredOnLooksAGraceAfterTheFirstFrame)
 {
     form.reset();
     QStringList file = kFile;
@@ -851,15 +851,12 @@ TEST_F(MainformPaste, AutoHideStoredOnWaitsForThePointerToReachTheWindow)
     form = std::make_unique<mainform>();
     ASSERT_TRUE(form->Form_Load());
     ASSERT_TRUE(form->autoHide());
-    form->show();
-    QTest::qWait(800);
+    QTest::qWait(800);  // a window system slow to map the window
     EXPECT_FALSE(form->hidden());
     EXPECT_FALSE(control<QTimer>(form, "Timer1")->isActive());
 
-    data->underPointer = data->handleOf(form.get());
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(form.get(), &enter);
-    pointerLeaves(kDesktop);
+    form->show();
+    EXPECT_FALSE(form->hidden());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
 }
 

@@ -213,7 +213,7 @@ TEST_F(MainformStartup, TemaeStoredOnWhereNothingStaysOnTopOpensNoBox)
 }
 
 // On, but no look yet: the window is not on screen, and the first look
-// comes a grace after the pointer has left it (mainform_paste_test).
+// comes a grace after its first frame (mainform_paste_test).
 TEST_F(MainformStartup, AutoHideStoredOnIsOnAndWaitsForThePointer)
 {
     data.write(with(kTwoGenres, "jidou", "1"));
