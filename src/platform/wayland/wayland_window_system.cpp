@@ -105,11 +105,13 @@ private:
 
     void releaseAfterFirstFrame(const QWindow* window)
     {
-        for (const QPointer<QWidget>& widget : std::as_const(fixed_)) {
+        for (const QPointer<QWidget>& held : std::as_const(fixed_)) {
+            QWidget* widget = held.data();
             if (!widget || widget->windowHandle() != window || widget->property(kFramed).toBool())
                 continue;
             widget->setProperty(kFramed, true);
             QTimer::singleShot(kFloatFallbackMs, this, [this, widget] {
+                // Still listed is still there: a widget gone is null in the list.
                 if (fixed_.removeAll(widget) > 0)
                     release(widget);
             });
