@@ -18,11 +18,8 @@ scripts="$here/../scripts"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome-e2e.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-"$cmake_bin" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
-user="$(bash "$scripts/as-test-user.sh" id -u)" || exit $?
-chmod a+rx "$work"
-chown -R "$user" "$work/prefix"
+source "$here/gnome_lib.sh"
+install_for_session "$cmake_bin" "$build" "$work" --owned >/dev/null || exit 1
 PALQUIN_E2E_INSTALLED=1 bash "$scripts/as-test-user.sh" bash "$scripts/with-keyring.sh" \
     bash "$scripts/with-gnome.sh" --before "'$work/prefix/palquin' --install-desktop" \
     -- bash "$here/wayland_e2e.sh" "$work/prefix/palquin" "$target"

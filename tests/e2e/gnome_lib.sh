@@ -3,6 +3,21 @@
 # the pointer, through the tests' own input extension (org.palquin.TestInput).
 # Needs python3 and gdbus.
 
+# Outside the session, for the scripts that start one: the build installed
+# with `cmake --install` into WORK/prefix, as a user installs it; with
+# --owned, handed to the session's user (as-test-user.sh), who then owns it
+# as one who installed it. Prints that user's id with --owned.
+install_for_session() {  # CMAKE BUILD WORK [--owned]
+    "$1" --install "$2" --prefix "$3/prefix" >"$3/install.log" 2>&1 ||
+        { cat "$3/install.log" >&2; echo "FAIL: cmake --install" >&2; return 1; }
+    [ "${4:-}" = --owned ] || return 0
+    local user
+    user="$(bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/as-test-user.sh" id -u)" || return
+    chmod a+rx "$3"
+    chown -R "$user" "$3/prefix"
+    echo "$user"
+}
+
 test_input() {  # method args...
     gdbus call --session --dest org.palquin.TestInput --object-path /org/palquin/TestInput \
         --timeout 5 --method "org.palquin.TestInput.$1" "${@:2}"

@@ -18,11 +18,8 @@ scripts="$here/../scripts"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome-setup.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-"$cmake_bin" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
-user="$(bash "$scripts/as-test-user.sh" id -u)" || exit $?
-chmod a+rx "$work"
-chown -R "$user" "$work/prefix"
+source "$here/gnome_lib.sh"
+user="$(install_for_session "$cmake_bin" "$build" "$work" --owned)" || exit 1
 
 # The README's two blocks of GNOME commands (the links, then the enabling),
 # for an install in this test's folder instead of ~/.local/share/palquin,

@@ -17,8 +17,8 @@ scripts="$here/../scripts"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palquin-gnome-install.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-"$cmake_bin" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+source "$here/gnome_lib.sh"
+install_for_session "$cmake_bin" "$build" "$work" || exit 1
 extensions="$work/prefix/share/gnome-shell/extensions"
 program="$(cat "$extensions/palquin-gnome43@palquin.org/program")"
 if [ "$program" != "$work/prefix/palquin" ]; then
