@@ -75,7 +75,7 @@ qint64 msTaken(Connection& connection, bool& answered)
 {
     QElapsedTimer took;
     took.start();
-    answered = connection.sync();
+    answered = connection.sync(Connection::kAnswerBoundMs);
     return took.elapsed();
 }
 

@@ -46,7 +46,9 @@ public:
     // false when it has not within the bound. A compositor that let one
     // bound pass is not waited for again until it has answered that one:
     // each call returns false at once meanwhile, and the window goes on.
-    bool sync(int boundMs = kAnswerBoundMs);
+    // Only the start waits so, before any window: later answers are awaited
+    // from the event loop (whenAnswered).
+    bool sync(int boundMs);
     // A compositor under load answers within a few milliseconds, KWin as it
     // starts within a second or two.
     static constexpr int kAnswerBoundMs = 1000;
