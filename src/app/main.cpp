@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "log/log.h"
 #include "platform/desktop.h"
+#include "platform/session_bus.h"
 #include "widgets/look.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    palquin::platform::setAsideSilentSessionBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Palquin"));
     QApplication::setDesktopFileName(QStringLiteral("palquin"));
