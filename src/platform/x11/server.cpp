@@ -384,6 +384,21 @@ bool Server::isActiveWindowChange(const void* xcbEvent) const
     return change->window == root_ && change->atom == atoms_->netActiveWindow;
 }
 
+bool Server::publishesFrames()
+{
+    ErrorTrap trap(display_);
+    return wmSupports(atoms_->netFrameExtents) && !trap.failed();
+}
+
+XWindow Server::frameChangeOf(const void* xcbEvent) const
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return 0;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(xcbEvent);
+    return change->atom == atoms_->netFrameExtents ? change->window : 0;
+}
+
 unsigned long Server::userTimeOf(const void* xcbEvent)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
