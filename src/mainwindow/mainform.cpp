@@ -830,7 +830,8 @@ void mainform::EnterHiddenMode()
 // fixed (openbox drops its bottom handle, seconds late on a loaded machine):
 // the strip keeps the outer height the layout rules left it, the fixed
 // border staying fixed (placement.cpp). It looks when the window system
-// tells of a new frame, place or size, never on a clock, so that an idle
+// tells of a new frame, place or size, and once more a while after the
+// hiding where it never tells of a frame: never on a clock, so that an idle
 // strip stays idle. Only a strip that lost that height is sized again: each
 // size asked for is a new frame and a new report, and a window manager that
 // keeps refusing the height is not asked without end.

@@ -146,7 +146,7 @@ private:
     // Auto-hide stored on: its first look waits for the first frame.
     bool autoHideAwaitsFrame_ = false;
     bool hidden_ = false;
-    // The strip sized again since it was last shrunk to, for its frame.
+    // How often the strip was sized again for its frame since it last hid.
     int stripSizings_ = 0;
     QString shownId_;
     QString shownPass_;
