@@ -563,6 +563,19 @@ std::optional<Server::FrameExtents> Server::frameExtents(XWindow window, int wai
 {
     if (!window)
         return std::nullopt;
+    // The strip's sizes read the frame tens of times as the window shrinks:
+    // one round trip each on Qt's XCB connection, where a gone window's
+    // error comes back with the reply, instead of three behind a trap.
+    if (waitMs <= 0 && connection_) {
+        const auto v =
+            propertyReply(connection_,
+                          xcb_get_property(connection_, 0, xcb_window_t(window),
+                                           xcb_atom_t(atoms_->netFrameExtents), XA_CARDINAL, 0, 4),
+                          XA_CARDINAL);
+        if (v.size() != 4)
+            return std::nullopt;
+        return FrameExtents{long(v[0]), long(v[1]), long(v[2]), long(v[3])};
+    }
     ErrorTrap trap(display_);
     auto published = [&]() -> std::optional<FrameExtents> {
         const auto v = readProperty(display_, window, atoms_->netFrameExtents, XA_CARDINAL, 4);
