@@ -127,13 +127,8 @@ line="$(start keep "$tools/bare_window" --poll "${size[@]}" 700 550)"
 q_pid="$(field pid "$line")"; kept+=("$q_pid")
 xdotool mousemove --window "$((p_win))" 50 50
 sleep 1
-xdotool mousemove 1200 1000
-sleep 2
-eval "$(xdotool getwindowgeometry --shell "$((p_win))")"
-echo "idle_strip_height.palquin $HEIGHT"
-[ "$HEIGHT" -le 45 ] || echo "figures_session.sh: the program is not in its strip ($HEIGHT px high)" >&2
 
-declare -A before after
+declare -A leaving hiding before after
 sample() {  # into the array named $1, and files named after it
     local -n into="$1"
     local who pid
@@ -144,11 +139,34 @@ sample() {  # into the array named $1, and files named after it
         thread_switches "$pid" >"$work/$1.$who.switches"
     done
 }
+strip_height() { eval "$(xdotool getwindowgeometry --shell "$((p_win))")"; echo "$HEIGHT"; }
+now_ms() { date +%s%3N; }
+# The measurement proper starts 2 s after the pointer left. Two more start
+# as the pointer leaves, taking in the hiding's own work, and as the window
+# has hidden (a grace after the pointer left), seen from outside by its
+# height, which asks nothing of the program.
+sample leaving
+left_ms="$(now_ms)"
+xdotool mousemove 1200 1000
+while [ "$(strip_height)" -gt 45 ] && [ $(($(now_ms) - left_ms)) -lt 2000 ]; do
+    sleep 0.02
+done
+hid_ms="$(now_ms)"
+sample hiding
+rest_ms=$((2000 - (hid_ms - left_ms)))
+[ "$rest_ms" -le 0 ] || sleep "$(awk -v ms="$rest_ms" 'BEGIN { print ms / 1000 }')"
+HEIGHT="$(strip_height)"
+echo "idle_strip_height.palquin $HEIGHT"
+[ "$HEIGHT" -le 45 ] || echo "figures_session.sh: the program is not in its strip ($HEIGHT px high)" >&2
+
 sample before
 sleep "$idle_seconds"
 sample after
+end_ms="$(now_ms)"
 hz="$(getconf CLK_TCK)"
 echo "idle_seconds $idle_seconds"
+awk -v ms=$((end_ms - left_ms)) 'BEGIN { printf "idle_from_leaving_seconds %.1f\n", ms / 1000 }'
+awk -v ms=$((end_ms - hid_ms)) 'BEGIN { printf "idle_from_hiding_seconds %.1f\n", ms / 1000 }'
 for who in palquin bare poll; do
     t0="${before[$who]}"
     t1="${after[$who]}"
@@ -156,4 +174,6 @@ for who in palquin bare poll; do
     ns="$(grown "$work/before.$who.ns" "$work/after.$who.ns")"
     awk -v n="$ns" -v w="$who" 'BEGIN { printf "idle_sched_ms.%s %.2f\n", w, n / 1e6 }'
     echo "idle_wakeups.$who $(grown "$work/before.$who.switches" "$work/after.$who.switches")"
+    echo "idle_from_leaving_wakeups.$who $(grown "$work/leaving.$who.switches" "$work/after.$who.switches")"
+    echo "idle_from_hiding_wakeups.$who $(grown "$work/hiding.$who.switches" "$work/after.$who.switches")"
 done

@@ -238,6 +238,9 @@ void mainform::buildControls()
     // pointer leaving starts it again (event()).
     Timer1_->setSingleShot(true);
     connect(Timer1_, &QTimer::timeout, this, &mainform::Timer1_Timer);
+    stripLook_ = new QTimer(this);
+    stripLook_->setSingleShot(true);
+    connect(stripLook_, &QTimer::timeout, this, &mainform::keepStripHeight);
 
     // What a screen reader says each control is; the captions stay as they are.
     Fra_Settei_->setAccessibleName(D::kFraSetteiName);
@@ -797,6 +800,9 @@ void mainform::pointerCrossed(QEvent::Type type)
 
 void mainform::EnterHiddenMode()
 {
+    // Where the window system never tells of a new frame, the one look more
+    // that the strip gets: by then an ordinary machine has framed it.
+    constexpr int kStripLookMs = 2000;
     Timer1_->stop();
     if (!autoHide_)
         return;
@@ -810,43 +816,50 @@ void mainform::EnterHiddenMode()
     Lab_->show();
     Lab_->setEnabled(true);
     Lab_->raise();
-    keepStripHeight(0);
+    stripSizings_ = 0;
+    QPointer<mainform> self(this);
+    if (!platform::windows().watchFrame(this, [self] {
+            if (self)
+                self->keepStripHeight();
+        }))
+        stripLook_->start(kStripLookMs);
+    keepStripHeight();
 }
 
 // The strip's frame is the window manager's to change once the border is
 // fixed (openbox drops its bottom handle, seconds late on a loaded machine):
 // the strip keeps the outer height the layout rules left it, the fixed
-// border staying fixed (placement.cpp). Only a strip that lost that height
-// is sized again: each size asked for is a new frame to wait for. The look
-// ends once the strip has its own frame and its height, so that an idle
-// strip stays idle; where the frame never changes, at a bound generous for
-// a loaded machine, looking seldom after the first two seconds.
-void mainform::keepStripHeight(int attempt)
+// border staying fixed (placement.cpp). It looks when the window system
+// tells of a new frame, place or size, and once more a while after the
+// hiding where it never tells of a frame: never on a clock, so that an idle
+// strip stays idle. Only a strip that lost that height is sized again: each
+// size asked for is a new frame and a new report, and a window manager that
+// keeps refusing the height is not asked without end.
+void mainform::keepStripHeight()
 {
-    constexpr int kPollMs = 50;
-    constexpr int kQuickAttempts = 40;
-    constexpr int kSlowPollMs = 500;
-    constexpr int kAttempts = kQuickAttempts + 16;
+    constexpr int kMostSizings = 16;
     if (!hidden_)
         return;
     // What the window has now, not what was last asked: a frame learnt late
     // is allowed for in the asked size alone.
     const int outer = placement_.outerHeightNow();
     if (outer != toPixels(D::kHiddenMaxHeight)) {
+        if (stripSizings_ >= kMostSizings)
+            return;
+        ++stripSizings_;
         qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
                 outer, outer - height());
         setHeightTwips(D::kHiddenMaxHeight);
     } else if (placement_.stripFramed()) {
-        return;
+        stripLook_->stop();
     }
-    if (attempt < kAttempts)
-        QTimer::singleShot(attempt < kQuickAttempts ? kPollMs : kSlowPollMs, this,
-                           [this, attempt] { keepStripHeight(attempt + 1); });
 }
 
 void mainform::Lab_MouseMove()
 {
     hidden_ = false;
+    stripLook_->stop();
+    platform::windows().watchFrame(this, {});
     // The strip's fixed border would refuse the sizes below; a border style
     // only ever stops the user, never the program.
     setBorderSizable(true);
@@ -906,11 +919,22 @@ void mainform::resizeEvent(QResizeEvent* event)
     // The window system reports each size asked for, late: a report of a size
     // already replaced must only lay the controls out, or enforcing the rules
     // on it would undo the newer size. The size hints hold the least size
-    // against the user's drags.
-    if (event->spontaneous())
+    // against the user's drags. The strip's height is always the same one,
+    // which a report can take away but not replace.
+    if (event->spontaneous()) {
         placeControls();
-    else
+        keepStripHeight();
+    } else {
         applyLayoutRules();
+    }
+}
+
+// A new frame may move the client area inside it.
+void mainform::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (event->spontaneous())
+        keepStripHeight();
 }
 
 void mainform::applyLayoutRules()
@@ -969,6 +993,8 @@ void mainform::closeEvent(QCloseEvent* event)
     // under it, on a window that is closing.
     Timer_->stop();
     platform::windows().watchForeground({});
+    platform::windows().watchFrame(this, {});
+    stripLook_->stop();
     Timer1_->stop();
     paste_->cancel();
     if (soleCopy_)

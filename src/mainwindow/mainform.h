@@ -50,7 +50,7 @@ public:
     // Starts the paste into the target (paste.h) and returns at once.
     void PasteToTarget();
     void EnterHiddenMode();
-    void keepStripHeight(int attempt);
+    void keepStripHeight();
 
     // The window's place and size in twips; width and height are the outer
     // size, frame included.
@@ -78,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -145,6 +146,8 @@ private:
     // Auto-hide stored on: its first look waits for the first frame.
     bool autoHideAwaitsFrame_ = false;
     bool hidden_ = false;
+    // How often the strip was sized again for its frame since it last hid.
+    int stripSizings_ = 0;
     QString shownId_;
     QString shownPass_;
     // The stored value of the Pass shown, while it waits for the key, and
@@ -183,6 +186,7 @@ private:
     QLabel* Lab_ = nullptr;
     QTimer* Timer_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    QTimer* stripLook_ = nullptr;  // the strip's one look where no new frame is told of
     QMenu* listMenu_ = nullptr;
     Paste* paste_ = nullptr;
 };

@@ -25,6 +25,8 @@ std::optional<QMargins> WindowSystem::windowFrame(const QWidget* window, bool)
     return handle->frameMargins();
 }
 
+bool WindowSystem::watchFrame(const QWidget*, std::function<void()>) { return false; }
+
 void WindowSystem::placeFrame(QWidget*, const QPoint&) {}
 
 QWidget* WindowSystem::setStaysOnTopFlag(QWidget* window, bool topmost)

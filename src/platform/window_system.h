@@ -87,6 +87,12 @@ public:
     // draw, and waits a bounded moment for the answer. By default, the frame
     // Qt knows of a shown window.
     virtual std::optional<QMargins> windowFrame(const QWidget* window, bool ask);
+    // From now on calls `changed`, from the event loop, whenever the frame
+    // around `window` (a top-level window of ours) may have changed; one
+    // window at a time, an empty `changed` stops it. False where the window
+    // system does not tell: the caller then looks again at a moment of its
+    // own choosing, or when Qt reports the window moved or resized.
+    virtual bool watchFrame(const QWidget* window, std::function<void()> changed);
 
 protected:
     // Puts Qt's stay-on-top flag on the window holding `window`, or takes it

@@ -765,6 +765,54 @@ TEST_F(MainformPaste, AutoHideShrinksToTheStripAndComesBack)
     }
 }
 
+// The window manager frames the strip anew a while after it hid (openbox
+// drops its bottom handle from a fixed border): the strip gets its outer
+// height back then, at the window system's word where it tells and at one
+// later look where it does not; nothing looks on a clock meanwhile, nor
+// once the strip is right.
+TEST_F(MainformPaste, TheStripKeepsItsHeightWhenItsFrameChangesLate)
+{
+    struct Case {
+        const char* name;
+        bool told;
+    };
+    const QMargins sizable(1, 24, 1, 6);
+    const QMargins fixed(1, 24, 1, 1);
+    const int stripHeight = 40;  // outer, frame included
+    auto* Lab = control<QLabel>(form, "Lab");
+    control<CheckBox>(form, "jidou")->setCheckState(Qt::Checked);
+    for (const Case& c : {Case{"told", true}, Case{"never told", false}}) {
+        SCOPED_TRACE(c.name);
+        data->frame = sizable;
+        data->tellsFrameChanges = c.told;
+        pointerLeaves(kDesktop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->hidden(); }, 10000));
+        EXPECT_EQ(form->height(), stripHeight - 30);
+
+        QTest::qWait(100);  // the window system's reports of the shrinking
+        int reads = data->frameReads;
+        QTest::qWait(700);
+        EXPECT_EQ(data->frameReads, reads) << "the strip looked at its frame on a clock";
+
+        if (c.told)
+            data->tellFrame(fixed);
+        else
+            data->frame = fixed;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->height() == stripHeight - 25; }, 10000))
+            << form->height();
+        EXPECT_FLOAT_EQ(form->heightTwips(), 600);
+        QTest::qWait(100);
+        reads = data->frameReads;
+        QTest::qWait(2500);  // longer than a clock that looked at all
+        EXPECT_EQ(data->frameReads, reads) << "the strip went on looking once right";
+
+        data->underPointer = data->handleOf(form.get());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(Lab, &enter);
+        ASSERT_FALSE(form->hidden());
+    }
+}
+
 // Where the window system cannot say what lies under the pointer (Wayland),
 // the platform's own answer from the pointer's entering and leaving counts.
 TEST_F(MainformPaste, AutoHideFollowsThePlatformsAnswerOverOurWindows)

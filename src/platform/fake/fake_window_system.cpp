@@ -1,5 +1,7 @@
 #include "platform/fake/fake_window_system.h"
 
+#include <QWidget>
+
 namespace palquin::platform {
 
 FakeWindowSystem::FakeWindowSystem() { clock_.start(); }
@@ -70,6 +72,27 @@ WindowHandle FakeWindowSystem::handleOf(const QWidget* widget)
 void FakeWindowSystem::setTopmost(QWidget* window, bool topmost)
 {
     topmostRequests.append({window, topmost});
+}
+
+std::optional<QMargins> FakeWindowSystem::windowFrame(const QWidget* window, bool ask)
+{
+    ++frameReads;
+    if (frame && window && window->isVisible())
+        return frame;
+    return WindowSystem::windowFrame(window, ask);
+}
+
+bool FakeWindowSystem::watchFrame(const QWidget* window, std::function<void()> changed)
+{
+    frameChanged_ = tellsFrameChanges && window ? std::move(changed) : std::function<void()>();
+    return bool(frameChanged_);
+}
+
+void FakeWindowSystem::tellFrame(const QMargins& margins)
+{
+    frame = margins;
+    if (frameChanged_)
+        frameChanged_();
 }
 
 }  // namespace palquin::platform

@@ -41,6 +41,14 @@ public:
     // Sets the foreground window and, when watched, tells of the change.
     void tellForeground(WindowHandle window);
 
+    // What windowFrame() answers for a shown window; unset: the frame Qt
+    // knows of it.
+    std::optional<QMargins> frame;
+    // Whether watchFrame() takes the watch; then tellFrame() runs it.
+    bool tellsFrameChanges = false;
+    // Sets the frame and, when watched, tells of the change.
+    void tellFrame(const QMargins& margins);
+
     // --- Recorded ---
     QList<WindowHandle> broughtForward;
     int pastesSent = 0;
@@ -48,6 +56,7 @@ public:
     qint64 msAtLastBring = 0;
     qint64 msAtLastPaste = 0;
     QList<QPair<const QWidget*, bool>> topmostRequests;
+    int frameReads = 0;  // calls of windowFrame()
 
     // --- WindowSystem ---
     WindowHandle foregroundWindow() override;
@@ -63,10 +72,13 @@ public:
     WindowHandle handleOf(const QWidget* widget) override;
     void setTopmost(QWidget* window, bool topmost) override;
     bool keepsOnTop() const override { return keepsWindowsOnTop; }
+    std::optional<QMargins> windowFrame(const QWidget* window, bool ask) override;
+    bool watchFrame(const QWidget* window, std::function<void()> changed) override;
 
 private:
     QElapsedTimer clock_;
     std::function<void()> foregroundChanged_;
+    std::function<void()> frameChanged_;
     QHash<const QWidget*, WindowHandle> handles_;
     WindowHandle nextHandle_ = 0x1000;
 };

@@ -384,6 +384,21 @@ bool Server::isActiveWindowChange(const void* xcbEvent) const
     return change->window == root_ && change->atom == atoms_->netActiveWindow;
 }
 
+bool Server::publishesFrames()
+{
+    ErrorTrap trap(display_);
+    return wmSupports(atoms_->netFrameExtents) && !trap.failed();
+}
+
+XWindow Server::frameChangeOf(const void* xcbEvent) const
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return 0;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(xcbEvent);
+    return change->atom == atoms_->netFrameExtents ? change->window : 0;
+}
+
 unsigned long Server::userTimeOf(const void* xcbEvent)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
@@ -548,6 +563,19 @@ std::optional<Server::FrameExtents> Server::frameExtents(XWindow window, int wai
 {
     if (!window)
         return std::nullopt;
+    // The strip's sizes read the frame tens of times as the window shrinks:
+    // one round trip each on Qt's XCB connection, where a gone window's
+    // error comes back with the reply, instead of three behind a trap.
+    if (waitMs <= 0 && connection_) {
+        const auto v =
+            propertyReply(connection_,
+                          xcb_get_property(connection_, 0, xcb_window_t(window),
+                                           xcb_atom_t(atoms_->netFrameExtents), XA_CARDINAL, 0, 4),
+                          XA_CARDINAL);
+        if (v.size() != 4)
+            return std::nullopt;
+        return FrameExtents{long(v[0]), long(v[1]), long(v[2]), long(v[3])};
+    }
     ErrorTrap trap(display_);
     auto published = [&]() -> std::optional<FrameExtents> {
         const auto v = readProperty(display_, window, atoms_->netFrameExtents, XA_CARDINAL, 4);

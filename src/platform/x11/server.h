@@ -40,6 +40,13 @@ public:
     bool watchActiveWindow();
     // Whether an event of Qt's XCB connection is such a change.
     bool isActiveWindowChange(const void* xcbEvent) const;
+    // Whether a window manager publishes the frames it draws, so that a
+    // change of one is heard of.
+    bool publishesFrames();
+    // The window whose published frame an event of Qt's XCB connection
+    // changes (Qt has the server report property changes of its windows);
+    // 0 for any other event.
+    XWindow frameChangeOf(const void* xcbEvent) const;
     // The server time of a button or key event of Qt's XCB connection; 0 for
     // any other event.
     static unsigned long userTimeOf(const void* xcbEvent);

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -58,7 +59,7 @@ WId nativeWindowOf(const QWidget* widget)
 
 // What Qt's own events tell: the time of the user's last button or key, for
 // the activation the gesture asks for, and the changes of the active window
-// hint, handed on.
+// hint and of a window's frame, handed on.
 class X11WindowSystem::Events : public QAbstractNativeEventFilter {
 public:
     explicit Events(const x11::Server& server) : server_(server)
@@ -73,6 +74,8 @@ public:
 
     unsigned long userTime = 0;
     std::function<void()> activeChanged;
+    QPointer<const QWidget> frameWindow;
+    std::function<void()> frameChanged;
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -84,6 +87,11 @@ public:
         // the middle of Qt's reading of events.
         else if (activeChanged && server_.isActiveWindowChange(message))
             QMetaObject::invokeMethod(qApp, activeChanged, Qt::QueuedConnection);
+        // The window asked of each time: Qt gives the window a new X11
+        // window when its stay-on-top flag changes.
+        else if (const x11::XWindow changed = frameChanged ? server_.frameChangeOf(message) : 0;
+                 changed && frameWindow && changed == nativeWindowOf(frameWindow))
+            QMetaObject::invokeMethod(qApp, frameChanged, Qt::QueuedConnection);
         return false;
     }
 
@@ -166,6 +174,16 @@ std::optional<QMargins> X11WindowSystem::windowFrame(const QWidget* window, bool
     auto scaled = [ratio](long pixels) { return qRound(qreal(pixels) / ratio); };
     return QMargins(scaled(extents->left), scaled(extents->top), scaled(extents->right),
                     scaled(extents->bottom));
+}
+
+bool X11WindowSystem::watchFrame(const QWidget* window, std::function<void()> changed)
+{
+    if (!events_)
+        return false;
+    const bool watching = window && changed && server_->publishesFrames();
+    events_->frameWindow = watching ? window : nullptr;
+    events_->frameChanged = watching ? std::move(changed) : std::function<void()>();
+    return watching;
 }
 
 bool X11WindowSystem::canPaste() const { return server_ && server_->canSendKeys(); }

@@ -37,6 +37,9 @@ public:
     // frame to be: a frame not yet sized would give a frame larger than the
     // window, or of negative size.
     std::optional<QMargins> windowFrame(const QWidget* window, bool ask) override;
+    // From the window's PropertyNotify events of the frame the window
+    // manager publishes; false where it publishes none.
+    bool watchFrame(const QWidget* window, std::function<void()> changed) override;
 
 private:
     std::unique_ptr<x11::Server> server_;  // null without an X11 session
