@@ -58,10 +58,8 @@ QStringList readTexts(const Document& document, const QString& foldedSection,
         const QByteArray& key = keys[j];
         // A value that reads back as stored is at most 254 bytes: never cut.
         if (document.encoding() == FileEncoding::Cp932 && limit >= 254 && isPlainKey(key)
-            && isEntryOf(text, key) && readsBackAsStored(text.sliced(key.size() + 1))) {
-            texts[j] = cp932::decode(text.sliced(key.size() + 1));
+            && isEntryOf(text, key) && decodeIfStored(text.sliced(key.size() + 1), &texts[j]))
             continue;
-        }
         const QByteArray value =
             valueOfLine(text, document.encoding(), key, limit + 3, readsBackAsStored);
         (*cut)[j] = value.size() > limit;

@@ -1,6 +1,7 @@
 #include "profile/plain_line.h"
 
 #include "profile/cp932.h"
+#include "profile/cp932_table.h"
 
 #include <array>
 
@@ -65,22 +66,27 @@ bool isBlankByte(uchar b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 
 // cp932::isLeadByte, here where it runs for every byte of every line copied.
 bool isLead(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-}  // namespace
-
-bool readsBackAsStored(QByteArrayView value)
+// The walk of readsBackAsStored over the n bytes at p, each character also
+// written to `to` as decoded when there is one: how many characters the
+// value has, or -1 when it does not read back as stored.
+qsizetype walkStored(const uchar* p, qsizetype n, char16_t* to)
 {
-    const qsizetype n = value.size();
     if (n > 254)
-        return false;
+        return -1;
     if (n == 0)
-        return true;
-    const auto* p = reinterpret_cast<const uchar*>(value.data());
+        return 0;
+    char16_t* const start = to;
     bool lastIsSingle = true;
     for (qsizetype at = 0; at < n;) {
         // Runs of ASCII bytes, none of them NUL: each is its own character.
         // Most values (IDs, sealed Passes) are nothing else.
         const qsizetype run = asciiRun(p + at, n - at);
         if (run > 0) {
+            if (to) {
+                for (qsizetype i = 0; i < run; ++i)
+                    to[i] = p[at + i];
+                to += run;
+            }
             at += run;
             lastIsSingle = true;
             if (at == n)
@@ -88,13 +94,17 @@ bool readsBackAsStored(QByteArrayView value)
         }
         const uchar b = p[at];
         if (b == 0)
-            return false;
+            return -1;
         if (isLead(b)) {
             if (at + 1 >= n || !pairRoundTrips(b, p[at + 1]))
-                return false;
+                return -1;
+            if (to)
+                *to++ = cp932::table::kDouble[cp932::table::kLeadSlot[b] * 256 + p[at + 1]];
             at += 2;
             lastIsSingle = false;
         } else {
+            if (to)
+                *to++ = cp932::table::kSingle[b];
             ++at;
             lastIsSingle = true;
         }
@@ -102,9 +112,34 @@ bool readsBackAsStored(QByteArrayView value)
     const uchar first = p[0];
     const uchar last = p[n - 1];
     if (isBlankByte(first) || (lastIsSingle && isBlankByte(last)))
-        return false;
+        return -1;
     const bool quoted = n >= 2 && first == last && lastIsSingle && (first == '"' || first == '\'');
-    return !quoted;
+    return quoted ? -1 : to - start;
+}
+
+}  // namespace
+
+bool readsBackAsStored(QByteArrayView value)
+{
+    return walkStored(reinterpret_cast<const uchar*>(value.data()), value.size(), nullptr) >= 0;
+}
+
+bool decodeIfStored(QByteArrayView value, QString* text)
+{
+    if (value.isEmpty()) {
+        *text = cp932::decode(value);
+        return true;
+    }
+    if (value.size() > 254)
+        return false;
+    QString decoded(value.size(), Qt::Uninitialized);
+    const qsizetype length = walkStored(reinterpret_cast<const uchar*>(value.data()), value.size(),
+                                        reinterpret_cast<char16_t*>(decoded.data()));
+    if (length < 0)
+        return false;
+    decoded.truncate(length);
+    *text = std::move(decoded);
+    return true;
 }
 
 }  // namespace palquin::profile

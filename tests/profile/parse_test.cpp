@@ -4,6 +4,7 @@
 // two ways part (a lead byte before a line break, a block's edge inside a
 // character or a CR LF, headers with blanks, case, other characters).
 
+#include "profile/cp932.h"
 #include "profile/document.h"
 #include "profile/ini_text.h"
 #include "profile/lookup.h"
@@ -43,7 +44,9 @@ TEST(Parse, SplitsLinesAsTheWalkDoes)
         "\x80\n\xA0\n\xFD\r",  // single bytes above 7F
         "tail\x82",  // a lead byte with nothing after it
         "\x82\n\x82\n\x82\n\x82\n\x82\n\x82\n\x82\n\x82\n\x82\n\x82\n",
-        QByteArrayLiteral("\xFF\xFE" "a\0\r\0b\0\n\0\x82\0" "\x01"),  // UTF-16, a stray byte
+        QByteArrayLiteral("\xFF\xFE"
+                          "a\0\r\0b\0\n\0\x82\0"
+                          "\x01"),  // UTF-16, a stray byte
         QByteArray(40, 'k') + "=v\r\n" + QByteArray(33, '\x82') + "\n" + QByteArray(20, '\x81'),
     };
     for (const QByteArray& text : texts) {
@@ -83,7 +86,9 @@ TEST(Parse, FindsSectionsByTheirDecodedNames)
         {"k=0\r\n[]\r\nk=1\r\n", "", "0"},  // the keys before any header come first
         {"[]\r\nk=1\r\n", "", "1"},
         {"[s]\r\nk=8\r\n", "t", ""},
-        {QByteArrayLiteral("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0" "9\0"), "s", "9"},
+        {QByteArrayLiteral("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0"
+                           "9\0"),
+         "s", "9"},
     };
     for (const auto& c : cases) {
         const Document document(c.file);
@@ -106,6 +111,49 @@ TEST(Parse, FindsEachOfManySections)
         EXPECT_EQ(readValue(document, foldName("date" + QByteArray::number(i)), "k", 255),
                   QByteArray::number(i));
     EXPECT_EQ(document.findSection(foldName(QByteArrayView("date300"))), -1);
+}
+
+TEST(Parse, ListsNamesAsEachIsRead)
+{
+    // Values a list's names may hold, each read with the list's keys: the
+    // names taken as they are stored must be what reading each one gives.
+    const QByteArray values[] = {
+        "",
+        "plain",
+        " lead",
+        "trail ",
+        "\x82\xA0 ",  // a blank after a double-byte character
+        "'q'",
+        "\"q\"",
+        "'q\"",
+        "\x82\xA0",
+        "\x82\x20",  // a lead byte before a blank: no character of the table
+        "\xED\x40",  // a character that is stored under another code
+        "\xB1\x80\xA0\xFD",  // single bytes above 7F
+        "end\x82",  // a lead byte with nothing after it
+        QByteArrayLiteral("a\0b"),
+        QByteArray(254, 'x'),
+        QByteArray(255, 'x'),
+        QByteArray(126, '\x82') + "\xA0\xA0",
+        "\x81\x60",  // the wave dash as Windows stores it
+    };
+    QByteArray file = "[s]\r\n";
+    QList<QByteArray> keys;
+    for (qsizetype j = 0; j < qsizetype(std::size(values)); ++j) {
+        keys << "date" + QByteArray::number(j);
+        file += keys.back() + "=" + values[j] + "\r\n";
+    }
+    const Document document(file);
+    for (const int limit : {254, 4}) {
+        QList<bool> cut;
+        const QStringList texts = readTexts(document, foldName("s"), keys, limit, &cut);
+        for (qsizetype j = 0; j < keys.size(); ++j) {
+            const QByteArray read = readValue(document, foldName("s"), keys[j], limit + 3);
+            EXPECT_EQ(texts[j], cp932::decode(cutToWholeCharacters(read, limit)))
+                << values[j].toHex().constData() << " at " << limit;
+            EXPECT_EQ(cut[j], read.size() > limit) << values[j].toHex().constData();
+        }
+    }
 }
 
 }  // namespace
