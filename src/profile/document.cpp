@@ -12,9 +12,18 @@ Document::Document() = default;
 Document::Document(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detectEncoding(bytes_))
 {
     lines_ = splitLines(bytes_, encoding_);
+    const bool cp932 = encoding_ == FileEncoding::Cp932;
     size_t kept = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        lines_[kept] = lines_[i];
+        const LineSpan span = lines_[i];
+        lines_[kept] = span;
+        // Most lines are entries of a section already met: taken here, as
+        // addLine would take them.
+        const uchar first = span.begin < span.end ? uchar(bytes_[span.begin]) : 0;
+        if (cp932 && first > ' ' && first < 0x7F && first != '[' && !sections_.empty()) {
+            sections_.back().last = int(kept++);
+            continue;
+        }
         if (addLine(int(kept)))
             ++kept;
     }
@@ -55,7 +64,8 @@ quint32 foldedNameHash(QStringView folded)
 namespace {
 
 bool isBlankByte(char b) { return isBlank(QLatin1Char(b)); }
-char lowerByte(char b) { return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b; }
+// Without a branch: it runs for every byte of every key hashed or compared.
+char lowerByte(char b) { return char(uchar(b) + ((unsigned(uchar(b)) - 'A' < 26u) << 5)); }
 
 // The plain key of a line, plainEntryKeyEnd's bytes less the blanks before
 // the '=': folded, it is these bytes in lower case.
@@ -440,6 +450,8 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
     const auto sameKey = [](QByteArrayView a, QByteArrayView b) {
         if (a.size() != b.size())
             return false;
+        if (a == b)
+            return true;
         for (qsizetype i = 0; i < a.size(); ++i) {
             if (lowerByte(a[i]) != lowerByte(b[i]))
                 return false;
@@ -462,36 +474,56 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
     }
     t.walked[size_t(section)] += s.last - s.header;
     qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
+    qsizetype expected = 0;
     for (int line = firstLineOf(section); line <= s.last && left > 0; ++line) {
         const LineSpan& span = lines_[size_t(line)];
         const QByteArrayView text =
             QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
-        QByteArrayView key;
-        QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
-        if (const qsizetype keyEnd =
-                encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
-            keyEnd >= 0) {
-            key = plainKey(text, keyEnd);
+        // A list's keys usually stand in its order, one a line, spelled as
+        // asked: the key after the last one found is tried first, on the
+        // line's bytes as they are, then folded, then the table.
+        const auto first = [&](qsizetype j) {
+            return sameAs[size_t(j)] >= 0 ? sameAs[size_t(j)] : int(j);
+        };
+        int k = -1;
+        if (encoding_ == FileEncoding::Cp932 && expected < keys.size()
+            && isEntryOf(text, keys[expected])) {
+            k = first(expected);
         } else {
-            const QString folded =
-                foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
-            if (std::any_of(folded.begin(), folded.end(),
-                            [](QChar c) { return c.unicode() >= 0x80; }))
-                continue;  // no plain key folds to it
-            decodedKey = folded.toLatin1();
-            key = decodedKey;
-        }
-        const quint32 hash = plainKeyHash(key);
-        for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
-            const int k = wanted[i];
-            if (hashes[size_t(k)] == hash && sameKey(keys[k], key)) {
-                if (lines[size_t(k)] < 0) {
-                    lines[size_t(k)] = line;
-                    --left;
+            QByteArrayView key;
+            QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
+            if (const qsizetype keyEnd =
+                    encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
+                keyEnd >= 0) {
+                key = plainKey(text, keyEnd);
+            } else {
+                const QString folded =
+                    foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
+                if (std::any_of(folded.begin(), folded.end(),
+                                [](QChar c) { return c.unicode() >= 0x80; }))
+                    continue;  // no plain key folds to it
+                decodedKey = folded.toLatin1();
+                key = decodedKey;
+            }
+            if (expected < keys.size() && sameKey(keys[expected], key)) {
+                k = first(expected);
+            } else {
+                const quint32 hash = plainKeyHash(key);
+                for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
+                    if (hashes[size_t(wanted[i])] == hash && sameKey(keys[wanted[i]], key)) {
+                        k = wanted[i];
+                        break;
+                    }
                 }
-                break;
             }
         }
+        if (k < 0)
+            continue;
+        if (lines[size_t(k)] < 0) {
+            lines[size_t(k)] = line;
+            --left;
+        }
+        expected = k + 1;
     }
     for (size_t j = 0; j < lines.size(); ++j) {
         if (sameAs[j] >= 0)

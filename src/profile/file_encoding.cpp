@@ -165,20 +165,8 @@ std::vector<LineSpan> splitLines(QByteArrayView bytes, FileEncoding encoding)
         return _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
                             _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
     };
-    const auto load = [p](qsizetype from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-    };
     for (; end - at >= 16; at += 16) {
-        // Most lines are longer than a block: the blocks without a break
-        // are passed over four at a time.
-        while (end - at >= 64
-               && !_mm_movemask_epi8(
-                   _mm_or_si128(_mm_or_si128(breaksIn(load(at)), breaksIn(load(at + 16))),
-                                _mm_or_si128(breaksIn(load(at + 32)), breaksIn(load(at + 48))))))
-            at += 64;
-        if (end - at < 16)
-            break;
-        const __m128i block = load(at);
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         unsigned breaks = unsigned(_mm_movemask_epi8(breaksIn(block)));
         if (!breaks)
             continue;

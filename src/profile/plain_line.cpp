@@ -83,7 +83,22 @@ qsizetype walkStored(const uchar* p, qsizetype n, char16_t* to)
         const qsizetype run = asciiRun(p + at, n - at);
         if (run > 0) {
             if (to) {
-                for (qsizetype i = 0; i < run; ++i)
+                qsizetype i = 0;
+#if defined(__SSE2__)
+                // A block at a time while the block lies within the value:
+                // what it writes past the run, `to` has room for, and the
+                // characters after the run write over it.
+                const __m128i zero = _mm_setzero_si128();
+                for (; i < run && at + i + 16 <= n; i += 16) {
+                    const __m128i block =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                                     _mm_unpacklo_epi8(block, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8),
+                                     _mm_unpackhi_epi8(block, zero));
+                }
+#endif
+                for (; i < run; ++i)
                     to[i] = p[at + i];
                 to += run;
             }

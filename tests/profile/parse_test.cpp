@@ -143,15 +143,25 @@ TEST(Parse, ListsNamesAsEachIsRead)
         keys << "date" + QByteArray::number(j);
         file += keys.back() + "=" + values[j] + "\r\n";
     }
+    // Keys out of the file's order, asked twice, spelled in another case or
+    // with blanks in the file, given before their first line.
+    file += "DATE1=first\r\ndate1=second\r\ndate100 =spaced\r\nx=\r\ndate101=\x82\xA0\r\n";
+    keys << "date101"
+         << "date100"
+         << "Date1"
+         << "date100"
+         << "missing"
+         << "date101";
     const Document document(file);
-    for (const int limit : {254, 4}) {
+    // The first list walks the section; the ones after find it indexed.
+    for (const int limit : {254, 4, 254}) {
         QList<bool> cut;
         const QStringList texts = readTexts(document, foldName("s"), keys, limit, &cut);
         for (qsizetype j = 0; j < keys.size(); ++j) {
             const QByteArray read = readValue(document, foldName("s"), keys[j], limit + 3);
             EXPECT_EQ(texts[j], cp932::decode(cutToWholeCharacters(read, limit)))
-                << values[j].toHex().constData() << " at " << limit;
-            EXPECT_EQ(cut[j], read.size() > limit) << values[j].toHex().constData();
+                << keys[j].constData() << " at " << limit;
+            EXPECT_EQ(cut[j], read.size() > limit) << keys[j].constData();
         }
     }
 }
