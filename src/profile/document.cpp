@@ -91,6 +91,21 @@ bool isPlainHeader(QByteArrayView line)
     return std::all_of(line.begin(), line.end(), [](char b) { return b > 0 && uchar(b) < 0x80; });
 }
 
+// For a line "[..." of such bytes, its last ']' (-1 without one), in the one
+// walk a parse makes of every header; -2 for any other line.
+qsizetype plainHeaderClose(QByteArrayView line)
+{
+    qsizetype close = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const uchar b = uchar(line[i]);
+        if (b == 0 || b >= 0x80)
+            return -2;
+        if (b == ']')
+            close = i;
+    }
+    return close;
+}
+
 // The name of such a header "[name]...", up to its last ']' at `close`,
 // its blanks trimmed: folded, it is these bytes in lower case.
 QByteArrayView plainHeaderName(QByteArrayView line, qsizetype close)
@@ -284,8 +299,7 @@ bool Document::addLine(int index)
         // A header of ASCII bytes, as every header the program writes: its
         // name folds from the bytes as they are.
         const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
-        if (first == '[' && isPlainHeader(line)) {
-            const qsizetype close = line.lastIndexOf(']');
+        if (const qsizetype close = first == '[' ? plainHeaderClose(line) : -2; close != -2) {
             if (close < 1) {
                 addEntryLine(index);
                 return true;

@@ -139,6 +139,9 @@ std::vector<LineSpan> splitLines(QByteArrayView bytes, FileEncoding encoding)
     // blocks hold several short lines. A CR or LF ends a line unless a lead
     // byte takes it as its second byte: only where the byte before it could
     // be one is that looked into.
+    // Room for lines of 64 bytes, about what the program writes: a file of
+    // longer lines is split without growing the list.
+    lines.reserve(size_t(end - at) / 64 + 1);
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     qsizetype begin = at;  // of the line being walked, a character's start
     // The line ends at the break at `found`, a character of its own.
@@ -156,29 +159,22 @@ std::vector<LineSpan> splitLines(QByteArrayView bytes, FileEncoding encoding)
         return run % 2 == 1;
     };
 #if defined(__SSE2__)
-    // Lead bytes, 81-9F and E0-FC, as unsigned ranges below a bound.
-    const auto inRange = [](__m128i block, char low, char count) {
-        const __m128i shifted = _mm_sub_epi8(block, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(char(count - 1))), shifted);
+    const auto breaksAt = [p](qsizetype from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        return quint64(
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))))));
     };
-    const auto breaksIn = [](__m128i block) {
-        return _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-    };
-    for (; end - at >= 16; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        unsigned breaks = unsigned(_mm_movemask_epi8(breaksIn(block)));
-        if (!breaks)
-            continue;
-        const unsigned leads = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(inRange(block, char(0x81), 0x1F), inRange(block, char(0xE0), 0x1D))));
-        const unsigned afterLead = leads << 1 | (at > begin && isLeadByte(p[at - 1]) ? 1u : 0u);
+    for (; end - at >= 64; at += 64) {
+        quint64 breaks = breaksAt(at) | breaksAt(at + 16) << 16 | breaksAt(at + 32) << 32
+            | breaksAt(at + 48) << 48;
         for (; breaks; breaks &= breaks - 1) {
-            const unsigned bit = breaks & (0u - breaks);
-            const qsizetype found = at + __builtin_ctz(breaks);
-            if (found >= begin  // not the LF of a CR LF taken already
-                && !((afterLead & bit) && taken(found)))
-                breakAt(found);
+            const qsizetype found = at + __builtin_ctzll(breaks);
+            if (found < begin)
+                continue;  // the LF of a CR LF taken already
+            if (found > begin && isLeadByte(p[found - 1]) && taken(found))
+                continue;
+            breakAt(found);
         }
     }
     // The bytes left are walked from the line's start: the last block may

@@ -107,22 +107,25 @@ qsizetype walkStored(const uchar* p, qsizetype n, char16_t* to)
             if (at == n)
                 break;
         }
-        const uchar b = p[at];
-        if (b == 0)
+        if (p[at] == 0)
             return -1;
-        if (isLead(b)) {
-            if (at + 1 >= n || !pairRoundTrips(b, p[at + 1]))
-                return -1;
-            if (to)
-                *to++ = cp932::table::kDouble[cp932::table::kLeadSlot[b] * 256 + p[at + 1]];
-            at += 2;
-            lastIsSingle = false;
-        } else {
-            if (to)
-                *to++ = cp932::table::kSingle[b];
-            ++at;
-            lastIsSingle = true;
-        }
+        // The characters above 7F from here on, up to the next ASCII byte.
+        do {
+            const uchar b = p[at];
+            if (isLead(b)) {
+                if (at + 1 >= n || !pairRoundTrips(b, p[at + 1]))
+                    return -1;
+                if (to)
+                    *to++ = cp932::table::kDouble[cp932::table::kLeadSlot[b] * 256 + p[at + 1]];
+                at += 2;
+                lastIsSingle = false;
+            } else {
+                if (to)
+                    *to++ = cp932::table::kSingle[b];
+                ++at;
+                lastIsSingle = true;
+            }
+        } while (at < n && p[at] >= 0x80);
     }
     const uchar first = p[0];
     const uchar last = p[n - 1];
@@ -145,15 +148,13 @@ bool decodeIfStored(QByteArrayView value, QString* text)
         *text = cp932::decode(value);
         return true;
     }
-    if (value.size() > 254)
-        return false;
-    QString decoded(value.size(), Qt::Uninitialized);
-    const qsizetype length = walkStored(reinterpret_cast<const uchar*>(value.data()), value.size(),
-                                        reinterpret_cast<char16_t*>(decoded.data()));
+    // Decoded here first, so that the text is made once at its length.
+    char16_t decoded[254];
+    const qsizetype length =
+        walkStored(reinterpret_cast<const uchar*>(value.data()), value.size(), decoded);
     if (length < 0)
         return false;
-    decoded.truncate(length);
-    *text = std::move(decoded);
+    *text = QString(reinterpret_cast<const QChar*>(decoded), length);
     return true;
 }
 

@@ -48,10 +48,11 @@ TEST(Parse, SplitsLinesAsTheWalkDoes)
                           "a\0\r\0b\0\n\0\x82\0"
                           "\x01"),  // UTF-16, a stray byte
         QByteArray(40, 'k') + "=v\r\n" + QByteArray(33, '\x82') + "\n" + QByteArray(20, '\x81'),
+        QByteArray(71, '\x82') + "\n" + QByteArray(64, '\x82') + "\r\n\x82\r",
     };
     for (const QByteArray& text : texts) {
-        // Every text at each place across a block of 16 bytes and the next.
-        for (int shift = 0; shift < 34; ++shift) {
+        // Every text at each place across a block of 64 bytes and the next.
+        for (int shift = 0; shift < 130; ++shift) {
             const QByteArray bytes =
                 text.startsWith("\xFF\xFE") ? text : QByteArray(shift, 'a') + text;
             const FileEncoding encoding = detectEncoding(bytes);
