@@ -413,12 +413,15 @@ void Document::addEntryLine(int index)
     sections_.back().last = index;
 }
 
-std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) const
+std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
+                                    bool* allPlain) const
 {
     std::vector<int> lines(size_t(keys.size()), -1);
     const Section& s = sections_[size_t(section)];
     const bool plain = std::all_of(keys.begin(), keys.end(),
                                    [](const QByteArray& key) { return isPlainKey(key); });
+    if (allPlain)
+        *allPlain = plain;
     // A section walked through once already is indexed: a list shown again
     // (a genre chosen again) then costs its look-ups only.
     KeyTable& t = table();

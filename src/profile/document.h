@@ -51,8 +51,10 @@ public:
     // The section about to be looked up for many keys: indexed now.
     void indexKeys(int section) const;
     // findKey of each of `keys`, given in code page 932 (a list's names):
-    // one walk through the section, or the index when it has one.
-    std::vector<int> findKeys(int section, const QList<QByteArray>& keys) const;
+    // one walk through the section, or the index when it has one. *plain
+    // tells whether every key is plain (isPlainKey), as it was looked at.
+    std::vector<int> findKeys(int section, const QList<QByteArray>& keys,
+                              bool* plain = nullptr) const;
     const Section& section(int index) const { return sections_[size_t(index)]; }
     const LineSpan& line(int index) const { return lines_[size_t(index)]; }
     int lineCount() const { return int(lines_.size()); }
