@@ -425,7 +425,7 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
     // A section walked through once already is indexed: a list shown again
     // (a genre chosen again) then costs its look-ups only.
     KeyTable& t = table();
-    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] > s.last - s.header)
+    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] >= s.last - s.header)
         indexKeys(section);
     if (t.state[size_t(section)] != kNotIndexed || !plain) {
         // A list's keys usually sit a line or a few after each other: tried
