@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace palquin::ini {
 
@@ -83,18 +84,42 @@ QString ReadIni(const QString& section, const QString& key)
 }
 
 namespace {
-// The names of a list encoded, those of the last list kept: the windows list
-// the names layout keeps, the very same list each time (held here, its
-// storage is not another list's).
-const QList<QByteArray>& encodedNames(const QStringList& keys)
+// Whether `keys` are the first names of `kept`: a list the names layout
+// keeps, or the first part of it (a shorter genre), shares its strings.
+bool leadsList(const QStringList& keys, const QStringList& kept)
 {
-    static QStringList last;
-    static QList<QByteArray> names;
-    if (keys.constData() != last.constData() || keys.size() != last.size()) {
-        names = EncodeKeyNames(keys);
-        last = keys;
+    if (keys.size() > kept.size())
+        return false;
+    if (keys.constData() == kept.constData())
+        return true;
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        if (keys[j].constData() != kept[j].constData() && keys[j] != kept[j])
+            return false;
     }
-    return names;
+    return true;
+}
+
+// The names of a list encoded, kept for the last two lists: the windows
+// ask for the genre names and a genre's entry names in turn, each time
+// the same lists, or the first part of one.
+QList<QByteArray> encodedNames(const QStringList& keys)
+{
+    struct Kept {
+        QStringList keys;
+        QList<QByteArray> names;
+    };
+    static Kept kept[2];
+    for (Kept& k : kept) {
+        if (!leadsList(keys, k.keys))
+            continue;
+        if (&k != &kept[0])
+            std::swap(kept[0], kept[1]);
+        return keys.size() == kept[0].names.size() ? kept[0].names
+                                                   : kept[0].names.first(keys.size());
+    }
+    kept[1] = {keys, EncodeKeyNames(keys)};
+    std::swap(kept[0], kept[1]);
+    return kept[0].names;
 }
 }  // namespace
 

@@ -11,13 +11,23 @@ Document::Document() = default;
 
 Document::Document(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detectEncoding(bytes_))
 {
-    const qsizetype end = textEnd(bytes_, encoding_);
-    qsizetype at = textBegin(bytes_, encoding_);
-    while (at < end) {
-        const qsizetype lineEnd = findLineEnd(bytes_, at, encoding_);
-        addLine(at, lineEnd);
-        at = lineEnd + lineBreakLength(bytes_, lineEnd, encoding_);
+    lines_ = splitLines(bytes_, encoding_);
+    const bool cp932 = encoding_ == FileEncoding::Cp932;
+    size_t kept = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const LineSpan span = lines_[i];
+        lines_[kept] = span;
+        // Most lines are entries of a section already met: taken here, as
+        // addLine would take them.
+        const uchar first = span.begin < span.end ? uchar(bytes_[span.begin]) : 0;
+        if (cp932 && first > ' ' && first < 0x7F && first != '[' && !sections_.empty()) {
+            sections_.back().last = int(kept++);
+            continue;
+        }
+        if (addLine(int(kept)))
+            ++kept;
     }
+    lines_.resize(kept);
 }
 
 namespace {
@@ -54,7 +64,8 @@ quint32 foldedNameHash(QStringView folded)
 namespace {
 
 bool isBlankByte(char b) { return isBlank(QLatin1Char(b)); }
-char lowerByte(char b) { return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b; }
+// Without a branch: it runs for every byte of every key hashed or compared.
+char lowerByte(char b) { return char(uchar(b) + ((unsigned(uchar(b)) - 'A' < 26u) << 5)); }
 
 // The plain key of a line, plainEntryKeyEnd's bytes less the blanks before
 // the '=': folded, it is these bytes in lower case.
@@ -71,6 +82,40 @@ quint32 plainKeyHash(QByteArrayView key)
     for (const char b : key)
         h = (h ^ uchar(lowerByte(b))) * 16777619u;
     return h;
+}
+
+// A header line of ASCII bytes, none of them NUL: its name is read from its
+// bytes as they are.
+bool isPlainHeader(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char b) { return b > 0 && uchar(b) < 0x80; });
+}
+
+// For a line "[..." of such bytes, its last ']' (-1 without one), in the one
+// walk a parse makes of every header; -2 for any other line.
+qsizetype plainHeaderClose(QByteArrayView line)
+{
+    qsizetype close = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const uchar b = uchar(line[i]);
+        if (b == 0 || b >= 0x80)
+            return -2;
+        if (b == ']')
+            close = i;
+    }
+    return close;
+}
+
+// The name of such a header "[name]...", up to its last ']' at `close`,
+// its blanks trimmed: folded, it is these bytes in lower case.
+QByteArrayView plainHeaderName(QByteArrayView line, qsizetype close)
+{
+    qsizetype begin = 1;
+    while (begin < close && isBlankByte(line[begin]))
+        ++begin;
+    while (close > begin && isBlankByte(line[close - 1]))
+        --close;
+    return line.sliced(begin, close - begin);
 }
 
 }  // namespace
@@ -239,78 +284,148 @@ bool Document::repeatsKey(int section) const
     return table().state[size_t(section)] == kRepeatsKey;
 }
 
-void Document::addLine(qsizetype begin, qsizetype end)
+bool Document::addLine(int index)
 {
-    lines_.push_back({begin, end});
+    const qsizetype begin = lines_[size_t(index)].begin, end = lines_[size_t(index)].end;
     if (encoding_ == FileEncoding::Cp932) {
         // A line that starts with a printable ASCII character but '[' is an
         // entry (or junk, which reads as one): its key is read when its
         // section is indexed.
         const uchar first = begin < end ? uchar(bytes_[begin]) : 0;
         if (first > ' ' && first < 0x7F && first != '[') {
-            addEntryLine();
-            return;
+            addEntryLine(index);
+            return true;
         }
         // A header of ASCII bytes, as every header the program writes: its
         // name folds from the bytes as they are.
         const QByteArrayView line = QByteArrayView(bytes_).sliced(begin, end - begin);
-        if (first == '[' && std::all_of(line.begin(), line.end(), [](char b) {
-                return b > 0 && uchar(b) < 0x80;
-            })) {
-            const qsizetype close = line.lastIndexOf(']');
+        if (const qsizetype close = first == '[' ? plainHeaderClose(line) : -2; close != -2) {
             if (close < 1) {
-                addEntryLine();
-                return;
+                addEntryLine(index);
+                return true;
             }
-            addSection(foldName(line.sliced(1, close - 1)));
-            return;
+            addSection(index, plainKeyHash(plainHeaderName(line, close)));
+            return true;
         }
     }
     const QString text = decodeText(QByteArrayView(bytes_).sliced(begin, end - begin), encoding_);
     const QStringView trimmed = trimBlanks(untilNul(text));
-    if (trimmed.isEmpty()) {
-        lines_.pop_back();  // blank lines are not indexed: nothing refers to them
-        return;
-    }
+    if (trimmed.isEmpty())
+        return false;  // blank lines are not indexed: nothing refers to them
     if (const auto name = headerName(trimmed)) {
-        addSection(foldName(*name));
-        return;
+        addSection(index, foldedNameHash(foldName(*name)));
+        return true;
     }
-    addEntryLine();
+    addEntryLine(index);
+    return true;
 }
 
-void Document::addSection(const QString& foldedName)
+void Document::addSection(int index, quint32 nameHash)
 {
     Section section;
-    section.header = section.last = int(lines_.size()) - 1;
-    section.used = !sectionByName_.contains(foldedName);
-    if (section.used)
-        sectionByName_.insert(foldedName, int(sections_.size()));
+    section.header = section.last = index;
     sections_.push_back(section);
+    const int added = int(sections_.size()) - 1;
+    // A second section of a name is never looked at: the first one wins.
+    QString name;
+    bool named = false;
+    for (size_t i = sectionCells_.empty() ? 0 : nameHash & (sectionCells_.size() - 1);
+         !sectionCells_.empty() && sectionCells_[i].section >= 0;
+         i = (i + 1) & (sectionCells_.size() - 1)) {
+        if (sectionCells_[i].hash != nameHash)
+            continue;
+        if (!named) {
+            name = sectionName(added);
+            named = true;
+        }
+        if (sectionNameIs(sectionCells_[i].section, name))
+            return;
+    }
+    sections_.back().used = true;
+    nameSection(added, nameHash);
 }
 
-void Document::addEntryLine()
+void Document::nameSection(int section, quint32 nameHash)
+{
+    if (size_t(namedSections_ + 1) * 2 > sectionCells_.size()) {
+        std::vector<SectionCell> old(std::max<size_t>(16, sectionCells_.size() * 2));
+        old.swap(sectionCells_);
+        const size_t mask = sectionCells_.size() - 1;
+        for (const SectionCell& cell : old) {
+            if (cell.section < 0)
+                continue;
+            size_t i = cell.hash & mask;
+            while (sectionCells_[i].section >= 0)
+                i = (i + 1) & mask;
+            sectionCells_[i] = cell;
+        }
+    }
+    const size_t mask = sectionCells_.size() - 1;
+    size_t i = nameHash & mask;
+    while (sectionCells_[i].section >= 0)
+        i = (i + 1) & mask;
+    sectionCells_[i] = {nameHash, section};
+    ++namedSections_;
+}
+
+QString Document::sectionName(int section) const
+{
+    const int header = sections_[size_t(section)].header;
+    if (header < 0)
+        return QString();
+    const LineSpan& span = lines_[size_t(header)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932 && line.startsWith('[') && isPlainHeader(line))
+        return foldName(plainHeaderName(line, line.lastIndexOf(']')));
+    const QString text = decodeText(line, encoding_);
+    return foldName(*headerName(trimBlanks(untilNul(text))));
+}
+
+bool Document::sectionNameIs(int section, QStringView folded) const
+{
+    const int header = sections_[size_t(section)].header;
+    if (header < 0)
+        return folded.isEmpty();
+    const LineSpan& span = lines_[size_t(header)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932 && line.startsWith('[') && isPlainHeader(line)) {
+        const QByteArrayView name = plainHeaderName(line, line.lastIndexOf(']'));
+        if (name.size() != folded.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (folded[i].unicode() != uchar(lowerByte(name[i])))
+                return false;
+        }
+        return true;
+    }
+    return sectionName(section) == folded;
+}
+
+void Document::addEntryLine(int index)
 {
     if (sections_.empty()) {
         // Keys before the first header form the nameless section.
         Section nameless;
         nameless.used = true;
-        sectionByName_.insert(QString(), 0);
         sections_.push_back(nameless);
+        nameSection(0, foldedNameHash(QStringView()));
     }
-    sections_.back().last = int(lines_.size()) - 1;
+    sections_.back().last = index;
 }
 
-std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) const
+std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
+                                    bool* allPlain) const
 {
     std::vector<int> lines(size_t(keys.size()), -1);
     const Section& s = sections_[size_t(section)];
     const bool plain = std::all_of(keys.begin(), keys.end(),
                                    [](const QByteArray& key) { return isPlainKey(key); });
+    if (allPlain)
+        *allPlain = plain;
     // A section walked through once already is indexed: a list shown again
     // (a genre chosen again) then costs its look-ups only.
     KeyTable& t = table();
-    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] > s.last - s.header)
+    if (t.state[size_t(section)] == kNotIndexed && t.walked[size_t(section)] >= s.last - s.header)
         indexKeys(section);
     if (t.state[size_t(section)] != kNotIndexed || !plain) {
         // A list's keys usually sit a line or a few after each other: tried
@@ -352,6 +467,8 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
     const auto sameKey = [](QByteArrayView a, QByteArrayView b) {
         if (a.size() != b.size())
             return false;
+        if (a == b)
+            return true;
         for (qsizetype i = 0; i < a.size(); ++i) {
             if (lowerByte(a[i]) != lowerByte(b[i]))
                 return false;
@@ -374,36 +491,56 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
     }
     t.walked[size_t(section)] += s.last - s.header;
     qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
+    qsizetype expected = 0;
     for (int line = firstLineOf(section); line <= s.last && left > 0; ++line) {
         const LineSpan& span = lines_[size_t(line)];
         const QByteArrayView text =
             QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
-        QByteArrayView key;
-        QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
-        if (const qsizetype keyEnd =
-                encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
-            keyEnd >= 0) {
-            key = plainKey(text, keyEnd);
+        // A list's keys usually stand in its order, one a line, spelled as
+        // asked: the key after the last one found is tried first, on the
+        // line's bytes as they are, then folded, then the table.
+        const auto first = [&](qsizetype j) {
+            return sameAs[size_t(j)] >= 0 ? sameAs[size_t(j)] : int(j);
+        };
+        int k = -1;
+        if (encoding_ == FileEncoding::Cp932 && expected < keys.size()
+            && isEntryOf(text, keys[expected])) {
+            k = first(expected);
         } else {
-            const QString folded =
-                foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
-            if (std::any_of(folded.begin(), folded.end(),
-                            [](QChar c) { return c.unicode() >= 0x80; }))
-                continue;  // no plain key folds to it
-            decodedKey = folded.toLatin1();
-            key = decodedKey;
-        }
-        const quint32 hash = plainKeyHash(key);
-        for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
-            const int k = wanted[i];
-            if (hashes[size_t(k)] == hash && sameKey(keys[k], key)) {
-                if (lines[size_t(k)] < 0) {
-                    lines[size_t(k)] = line;
-                    --left;
+            QByteArrayView key;
+            QByteArray decodedKey;  // a key read from decoded text, when it is ASCII
+            if (const qsizetype keyEnd =
+                    encoding_ == FileEncoding::Cp932 ? plainEntryKeyEnd(text) : qsizetype(-1);
+                keyEnd >= 0) {
+                key = plainKey(text, keyEnd);
+            } else {
+                const QString folded =
+                    foldName(splitEntry(trimBlanks(decodedLineText(text, encoding_))).key);
+                if (std::any_of(folded.begin(), folded.end(),
+                                [](QChar c) { return c.unicode() >= 0x80; }))
+                    continue;  // no plain key folds to it
+                decodedKey = folded.toLatin1();
+                key = decodedKey;
+            }
+            if (expected < keys.size() && sameKey(keys[expected], key)) {
+                k = first(expected);
+            } else {
+                const quint32 hash = plainKeyHash(key);
+                for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
+                    if (hashes[size_t(wanted[i])] == hash && sameKey(keys[wanted[i]], key)) {
+                        k = wanted[i];
+                        break;
+                    }
                 }
-                break;
             }
         }
+        if (k < 0)
+            continue;
+        if (lines[size_t(k)] < 0) {
+            lines[size_t(k)] = line;
+            --left;
+        }
+        expected = k + 1;
     }
     for (size_t j = 0; j < lines.size(); ++j) {
         if (sameAs[j] >= 0)
@@ -414,7 +551,15 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys) 
 
 int Document::findSection(const QString& foldedName) const
 {
-    return sectionByName_.value(foldedName, -1);
+    if (sectionCells_.empty())
+        return -1;
+    const quint32 hash = foldedNameHash(foldedName);
+    const size_t mask = sectionCells_.size() - 1;
+    for (size_t i = hash & mask; sectionCells_[i].section >= 0; i = (i + 1) & mask) {
+        if (sectionCells_[i].hash == hash && sectionNameIs(sectionCells_[i].section, foldedName))
+            return sectionCells_[i].section;
+    }
+    return -1;
 }
 
 int Document::findKey(int section, const QString& foldedKey) const

@@ -10,18 +10,12 @@
 #include "profile/file_encoding.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
 namespace palquin::profile {
-
-struct LineSpan {
-    qsizetype begin;  // first byte of the line
-    qsizetype end;  // its CR or LF, or the end of the text
-};
 
 struct Section {
     int header = -1;  // line of "[name]"; -1 for the keys before any header
@@ -57,8 +51,10 @@ public:
     // The section about to be looked up for many keys: indexed now.
     void indexKeys(int section) const;
     // findKey of each of `keys`, given in code page 932 (a list's names):
-    // one walk through the section, or the index when it has one.
-    std::vector<int> findKeys(int section, const QList<QByteArray>& keys) const;
+    // one walk through the section, or the index when it has one. *plain
+    // tells whether every key is plain (isPlainKey), as it was looked at.
+    std::vector<int> findKeys(int section, const QList<QByteArray>& keys,
+                              bool* plain = nullptr) const;
     const Section& section(int index) const { return sections_[size_t(index)]; }
     const LineSpan& line(int index) const { return lines_[size_t(index)]; }
     int lineCount() const { return int(lines_.size()); }
@@ -76,13 +72,28 @@ public:
 private:
     friend class WorkingCopy;  // builds the document of its changed bytes directly
 
-    void addLine(qsizetype begin, qsizetype end);
-    // The last line of lines_, which is no header, as a line of the last
-    // section.
-    void addEntryLine();
-    // The last line of lines_ as the header of a section of that name.
-    void addSection(const QString& foldedName);
+    // Line `index`, the last parsed, as a header or a line of the last
+    // section; false for a blank line, which is not kept.
+    bool addLine(int index);
+    // Line `index`, no header, as a line of the last section.
+    void addEntryLine(int index);
+    // Line `index` as the header of a section whose folded name has `hash`.
+    void addSection(int index, quint32 nameHash);
     void shiftLinesFrom(int index, qsizetype delta);
+
+    // The section index: the hash of each used section's folded name and the
+    // section, in open addressing. It keeps no name as a string: a look-up
+    // compares with the header's own bytes, so that a file of many sections
+    // is parsed without a string for each.
+    struct SectionCell {
+        quint32 hash = 0;
+        int section = -1;  // -1: empty
+    };
+    // A used section into the index.
+    void nameSection(int section, quint32 nameHash);
+    // The folded name of the section, and whether it is `folded`.
+    QString sectionName(int section) const;
+    bool sectionNameIs(int section, QStringView folded) const;
 
     // The key index: folded key -> its first line in a used section,
     // counted from the header, so that a line put into one section leaves
@@ -125,7 +136,8 @@ private:
     FileEncoding encoding_ = FileEncoding::Cp932;
     std::vector<LineSpan> lines_;
     std::vector<Section> sections_;  // in file order
-    QHash<QString, int> sectionByName_;  // folded name -> first section
+    std::vector<SectionCell> sectionCells_;
+    qsizetype namedSections_ = 0;
 };
 
 }  // namespace palquin::profile

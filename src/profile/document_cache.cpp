@@ -30,10 +30,15 @@ std::optional<FileContent> readFile(const QByteArray& path)
         return std::nullopt;
     }
     content.stamp = stampOf(st);
-    content.bytes.reserve(qsizetype(st.st_size));
-    char chunk[65536];
+    // Read straight into the text's own storage, of the size the file has
+    // now; a file that grows meanwhile is read to its end all the same.
+    content.bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (size == content.bytes.size())
+            content.bytes.resize(size * 2);
+        const ssize_t got =
+            ::read(fd, content.bytes.data() + size, size_t(content.bytes.size() - size));
         if (got == 0)
             break;
         if (got < 0) {
@@ -42,9 +47,10 @@ std::optional<FileContent> readFile(const QByteArray& path)
             ::close(fd);
             return std::nullopt;
         }
-        content.bytes.append(chunk, got);
+        size += got;
     }
     ::close(fd);
+    content.bytes.truncate(size);
     return content;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +20,9 @@ char16_t unitAt(QByteArrayView bytes, qsizetype at)
 }
 
 bool isBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// cp932::isLeadByte, here where it runs for the bytes of every line split.
+bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Bytes of the character at `at` (never past textEnd).
 qsizetype characterLength(QByteArrayView bytes, qsizetype at, FileEncoding encoding)
@@ -114,6 +119,82 @@ qsizetype lineBreakLength(QByteArrayView bytes, qsizetype at, FileEncoding encod
     if (c != u'\r')
         return 0;
     return at + unit < end && breakCandidate(bytes, at + unit, encoding) == u'\n' ? 2 * unit : unit;
+}
+
+std::vector<LineSpan> splitLines(QByteArrayView bytes, FileEncoding encoding)
+{
+    std::vector<LineSpan> lines;
+    const qsizetype end = textEnd(bytes, encoding);
+    qsizetype at = textBegin(bytes, encoding);
+    if (encoding != FileEncoding::Cp932) {
+        while (at < end) {
+            const qsizetype lineEnd = findLineEnd(bytes, at, encoding);
+            lines.push_back({at, lineEnd});
+            at = lineEnd + lineBreakLength(bytes, lineEnd, encoding);
+        }
+        return lines;
+    }
+    // The walk of findLineEnd over the whole text at once, a block of bytes
+    // at a time: every line of a file is split so when it is read, and most
+    // blocks hold several short lines. A CR or LF ends a line unless a lead
+    // byte takes it as its second byte: only where the byte before it could
+    // be one is that looked into.
+    // Room for lines of 64 bytes, about what the program writes: a file of
+    // longer lines is split without growing the list.
+    lines.reserve(size_t(end - at) / 64 + 1);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype begin = at;  // of the line being walked, a character's start
+    // The line ends at the break at `found`, a character of its own.
+    const auto breakAt = [&](qsizetype found) {
+        lines.push_back({begin, found});
+        begin = found + (p[found] == '\r' && found + 1 < end && p[found + 1] == '\n' ? 2 : 1);
+    };
+    // Whether the byte before a CR or LF at `found` is a lead byte that
+    // takes it. From the line's start, where a character starts, the bytes
+    // of lead-byte values pair up; the byte before them ends a character.
+    const auto taken = [&](qsizetype found) {
+        qsizetype run = 0;
+        while (found - run - 1 >= begin && isLeadByte(p[found - run - 1]))
+            ++run;
+        return run % 2 == 1;
+    };
+#if defined(__SSE2__)
+    const auto breaksAt = [p](qsizetype from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        return quint64(
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))))));
+    };
+    for (; end - at >= 64; at += 64) {
+        quint64 breaks = breaksAt(at) | breaksAt(at + 16) << 16 | breaksAt(at + 32) << 32
+            | breaksAt(at + 48) << 48;
+        for (; breaks; breaks &= breaks - 1) {
+            const qsizetype found = at + __builtin_ctzll(breaks);
+            if (found < begin)
+                continue;  // the LF of a CR LF taken already
+            if (found > begin && isLeadByte(p[found - 1]) && taken(found))
+                continue;
+            breakAt(found);
+        }
+    }
+    // The bytes left are walked from the line's start: the last block may
+    // have ended inside a character.
+    at = begin;
+#endif
+    while (at < end) {
+        const uchar b = p[at];
+        if (b == '\r' || b == '\n') {
+            breakAt(at);
+            at = begin;
+        } else if (isLeadByte(b) && at + 1 < end && p[at + 1] != 0) {
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    if (begin < end)
+        lines.push_back({begin, end});
+    return lines;
 }
 
 qsizetype advanceCharacters(QByteArrayView bytes, qsizetype from, qsizetype count,

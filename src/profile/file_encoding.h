@@ -8,7 +8,14 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace palquin::profile {
+
+struct LineSpan {
+    qsizetype begin;  // first byte of the line
+    qsizetype end;  // its CR or LF, or the end of the text
+};
 
 enum class FileEncoding {
     Cp932,  // no byte order mark
@@ -25,6 +32,9 @@ qsizetype textEnd(QByteArrayView bytes, FileEncoding encoding);
 qsizetype findLineEnd(QByteArrayView bytes, qsizetype from, FileEncoding encoding);
 // Length of the line break at `at`: CR LF, CR or LF; 0 where there is none.
 qsizetype lineBreakLength(QByteArrayView bytes, qsizetype at, FileEncoding encoding);
+// Every line of the text in order, as findLineEnd and lineBreakLength find
+// them one after the other; after a last line break, no empty line.
+std::vector<LineSpan> splitLines(QByteArrayView bytes, FileEncoding encoding);
 // The position `count` characters after `from`; every character decodes to
 // exactly one UTF-16 unit, so this maps a position in decoded text to bytes.
 qsizetype advanceCharacters(QByteArrayView bytes, qsizetype from, qsizetype count,

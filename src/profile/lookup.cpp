@@ -48,7 +48,8 @@ QStringList readTexts(const Document& document, const QString& foldedSection,
     if (s < 0)
         return texts;
     const QByteArrayView bytes = document.bytes();
-    const std::vector<int> lines = document.findKeys(s, keys);
+    bool plain = false;
+    const std::vector<int> lines = document.findKeys(s, keys, &plain);
     for (qsizetype j = 0; j < keys.size(); ++j) {
         const int line = lines[size_t(j)];
         if (line < 0)
@@ -57,11 +58,9 @@ QStringList readTexts(const Document& document, const QString& foldedSection,
         const QByteArrayView text = bytes.sliced(span.begin, span.end - span.begin);
         const QByteArray& key = keys[j];
         // A value that reads back as stored is at most 254 bytes: never cut.
-        if (document.encoding() == FileEncoding::Cp932 && limit >= 254 && isPlainKey(key)
-            && isEntryOf(text, key) && readsBackAsStored(text.sliced(key.size() + 1))) {
-            texts[j] = cp932::decode(text.sliced(key.size() + 1));
+        if (document.encoding() == FileEncoding::Cp932 && limit >= 254 && (plain || isPlainKey(key))
+            && isEntryOf(text, key) && decodeIfStored(text.sliced(key.size() + 1), &texts[j]))
             continue;
-        }
         const QByteArray value =
             valueOfLine(text, document.encoding(), key, limit + 3, readsBackAsStored);
         (*cut)[j] = value.size() > limit;

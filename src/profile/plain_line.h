@@ -5,6 +5,7 @@
 // the same bytes as the grammar of ini_text.h does.
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <array>
 
@@ -51,5 +52,8 @@ inline bool isEntryOf(QByteArrayView line, QByteArrayView key)
 // same bytes. The caller holds the profile's lock (a table inside is filled
 // as characters are met).
 bool readsBackAsStored(QByteArrayView value);
+// readsBackAsStored, and when it does, *text becomes the value decoded, in
+// the same walk: a list's names are read so.
+bool decodeIfStored(QByteArrayView value, QString* text);
 
 }  // namespace palquin::profile

@@ -425,7 +425,8 @@ Document WorkingCopy::document() const
     Document out;
     out.encoding_ = encoding;
     out.sections_ = base_.sections_;
-    out.sectionByName_ = base_.sectionByName_;
+    out.sectionCells_ = base_.sectionCells_;
+    out.namedSections_ = base_.namedSections_;
     // The index is shared while every line keeps its key where it was.
     out.keys_ = base_.keys_;
     if (addedLines_ > 0 || !newSections_.empty())
@@ -514,9 +515,8 @@ Document WorkingCopy::document() const
             put(lineEnd.constData(), lineEnd.size());
         }
         section.last = section.header + int(added.body.lines.size());
-        const int index = int(out.sections_.size());
-        out.sectionByName_.insert(added.foldedName, index);
         out.sections_.push_back(section);
+        out.nameSection(int(out.sections_.size()) - 1, foldedNameHash(added.foldedName));
     }
     copyTo(in.size());
     bytes.truncate(size);
