@@ -71,6 +71,23 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
     return std::nullopt;
 }
 
+std::optional<WorkingCopy::LineRef> WorkingCopy::findPlainKey(int section, QByteArrayView key,
+                                                              QString* folded) const
+{
+    if (section >= 0) {
+        const int line = base_.findPlainKey(section, key);
+        if (line >= 0)
+            return LineRef{section, line, false};
+    }
+    foldName(key, folded);
+    if (const Added* added = addedIn(section)) {
+        const auto it = added->keys.constFind(*folded);
+        if (it != added->keys.cend())
+            return LineRef{section, *it - added->keyBase, true};
+    }
+    return std::nullopt;
+}
+
 bool WorkingCopy::nextLine(LineRef& at) const
 {
     if (!at.added) {
@@ -193,7 +210,9 @@ QByteArray WorkingCopy::valueIn(int section, QByteArrayView key, const QString& 
 {
     if (section == kNoSection)
         return {};
-    const auto line = findKey(section, foldedKey);
+    QString folded;  // made only for a key not found
+    const auto line =
+        isPlainKey(key) ? findPlainKey(section, key, &folded) : findKey(section, foldedKey);
     if (!line)
         return {};
     const QByteArrayView text = content(*line);
@@ -292,6 +311,7 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     // nothing pending they hold nothing else.
     readsBack_.clear();
     replaced_.clear();
+    hintHolds_.clear();
     const std::optional<Edit> edit = planWrite(base_, section, key, value);
     if (!edit)
         return false;
@@ -300,18 +320,46 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     return true;
 }
 
-std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
-                                                        std::optional<LineRef> hint,
-                                                        QString* folded) const
+bool WorkingCopy::hintHolds(int section) const
+{
+    if (section < 0)
+        return true;  // a new section holds only keys it lacked
+    if (hintHolds_.empty())
+        hintHolds_.resize(base_.sections_.size(), kUnknown);
+    unsigned char& known = hintHolds_[size_t(section)];
+    if (known == kUnknown) {
+        // A section of a few lines is walked, never indexed: a renumbering
+        // meets every genre's section, and walking a handful of lines costs
+        // what checking them for a second line would.
+        known = base_.walksKeys(section) || base_.repeatsKey(section) ? kLookUp : kHintHolds;
+    }
+    return known == kHintHolds;
+}
+
+std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QList<QByteArray>& keys,
+                                                        qsizetype j, std::optional<LineRef> hint,
+                                                        qsizetype* run, QString* folded) const
 {
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
-    // key is the one the reader takes.
-    if (hint && hint->section == section && !(section >= 0 && base_.walksKeys(section))
-        && !repeatsKey(section) && nextLine(*hint) && isEntryOf(content(*hint), key))
-        return hint;
-    foldName(key, folded);
-    return findKey(section, *folded);
+    // key is the one the reader takes; so it is when the lines before it
+    // hold other keys. Copies change lines only under the key they had.
+    const QByteArray& key = keys[j];
+    if (hint && hint->section == section) {
+        bool holds = hintHolds(section);
+        if (!holds && *run >= 0) {
+            holds = true;
+            for (qsizetype i = *run; holds && i < j; ++i)
+                holds = !sameAsciiName(keys[i], key);
+        }
+        if (holds && nextLine(*hint) && isEntryOf(content(*hint), key))
+            return hint;
+    }
+    const std::optional<LineRef> found = findPlainKey(section, key, folded);
+    const bool firstLine = section >= 0 && found && !found->added
+        && found->line == base_.sections_[size_t(section)].header + 1;
+    *run = firstLine ? j : -1;
+    return found;
 }
 
 std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int section)
@@ -331,17 +379,19 @@ std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int sect
 int WorkingCopy::sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const
 {
     const int count = int(base_.sections_.size());
-    for (const int n : near) {
-        for (const int s : {n, n + 1}) {
-            if (n < 0 || s >= count || !base_.sections_[size_t(s)].used
-                || base_.sections_[size_t(s)].header < 0)
-                continue;
-            const LineSpan& span = base_.line(base_.sections_[size_t(s)].header);
-            const QByteArrayView header =
-                QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
-            if (header.size() == name.size() + 2 && header.front() == '[' && header.back() == ']'
-                && header.sliced(1, name.size()) == name && isPlainKey(name))
-                return s;
+    if (isPlainKey(name)) {
+        for (const int n : near) {
+            for (int s = std::max(n, 0); n >= 0 && s <= n + 1 && s < count; ++s) {
+                const Section& section = base_.sections_[size_t(s)];
+                if (!section.used || section.header < 0)
+                    continue;
+                const LineSpan& span = base_.line(section.header);
+                const char* header = base_.bytes().constData() + span.begin;
+                if (span.end - span.begin == name.size() + 2 && header[0] == '['
+                    && header[name.size() + 1] == ']'
+                    && std::memcmp(header + 1, name.data(), size_t(name.size())) == 0)
+                    return s;
+            }
         }
     }
     foldName(name, folded);
@@ -365,14 +415,15 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
         return first;
     std::optional<LineRef>& source = hints.source.of(from);
     std::optional<LineRef>& target = hints.target.of(to);
-    QString& folded = hints.folded;  // of the key last looked up
+    qsizetype sourceRun = -1, targetRun = -1;  // see lineOf
+    QString& folded = hints.folded;  // of the key last looked up and not found
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
         if (!plainKeys(fromKey, toKey))
             return j;
-        source = lineOf(from, fromKey, source, &folded);
+        source = lineOf(from, fromKeys, j, source, &sourceRun, &folded);
         if (!source)
             return j;
         const QByteArrayView sourceLine = content(*source);
@@ -386,7 +437,7 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
             line.reserve(toKey.size() + rest.size());
             line.append(toKey).append(rest);
         }
-        target = lineOf(to, toKey, target, &folded);
+        target = lineOf(to, toKeys, j, target, &targetRun, &folded);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))

@@ -108,18 +108,32 @@ public:
     };
 
 private:
-    // Whether a line's value reads back as it is stored, once known.
+    // Whether a line's value reads back as it is stored, once known; so,
+    // of a section, hintHolds.
     static constexpr unsigned char kUnknown = 0, kReadsBack = 1, kChanges = 2;
+    static constexpr unsigned char kHintHolds = 1, kLookUp = 2;
 
     // >= 0: a section of the file as read; <= -2: new section -2 - n.
     int findSection(const QString& foldedName) const;
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
+    // findKey of a plain key as it is. When it is not found, *folded is the
+    // folded key.
+    std::optional<LineRef> findPlainKey(int section, QByteArrayView key, QString* folded) const;
     bool nextLine(LineRef& at) const;
-    // The line of the plain key in the section, tried first after `hint`.
-    // When it had to be looked up, *folded is the folded key.
-    std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
+    // The line of the plain key keys[j] in the section, tried first after
+    // `hint`: taken there where hintHolds, or where keys[*run] to keys[j - 1]
+    // sit on the section's lines from its first one on, one each, none of
+    // them the key (so a few lines are not walked for every key). *run
+    // follows: -1 while no such run is known. When the key had to be looked
+    // up and is not there, *folded is the folded key.
+    std::optional<LineRef> lineOf(int section, const QList<QByteArray>& keys, qsizetype j,
+                                  std::optional<LineRef> hint, qsizetype* run,
                                   QString* folded) const;
     bool repeatsKey(int section) const;
+    // Whether lineOf's hint may be taken in the section: no key of it has
+    // a second line, and it is no section walked (walking its few lines
+    // costs what checking them would). Kept once known.
+    bool hintHolds(int section) const;
     // read in the section found.
     QByteArray valueIn(int section, QByteArrayView key, const QString& foldedKey,
                        int bufferSize) const;
@@ -153,6 +167,10 @@ private:
     // Per base line, of its text now (as read or replaced): kUnknown,
     // kReadsBack or kChanges. A line copied from one that reads back does.
     mutable std::vector<unsigned char> readsBack_;
+    // Per base section, hintHolds once known. Writes change a line only
+    // under the key it had and add only keys the section lacks: it holds
+    // until base_ is parsed anew.
+    mutable std::vector<unsigned char> hintHolds_;
     std::vector<Added> added_;  // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;
