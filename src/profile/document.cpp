@@ -70,6 +70,8 @@ QByteArrayView plainKey(QByteArrayView line, qsizetype keyEnd)
     return line.first(keyEnd);
 }
 
+}  // namespace
+
 quint32 plainKeyHash(QByteArrayView key)
 {
     quint32 h = 2166136261u;
@@ -77,8 +79,6 @@ quint32 plainKeyHash(QByteArrayView key)
         h = (h ^ uchar(lowerByte(b))) * 16777619u;
     return h;
 }
-
-}  // namespace
 
 quint32 Document::cellHash(quint32 keyHash, int section)
 {

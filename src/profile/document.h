@@ -37,6 +37,8 @@ QString decodedLineText(QByteArrayView line, FileEncoding encoding);
 
 // The hash the key index keeps of a folded name.
 quint32 foldedNameHash(QStringView folded);
+// The same of a name of ASCII bytes, folded as it is compared.
+quint32 plainKeyHash(QByteArrayView key);
 
 class Document {
 public:

@@ -39,7 +39,7 @@ int WorkingCopy::findSection(const QString& foldedName) const
     return it == newSectionByName_.cend() ? kNoSection : -2 - *it;
 }
 
-const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
+inline const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
 {
     if (section < 0)
         return &newSections_[size_t(-2 - section)].body;
@@ -88,7 +88,7 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::findPlainKey(int section, QByte
     return std::nullopt;
 }
 
-bool WorkingCopy::nextLine(LineRef& at) const
+inline bool WorkingCopy::nextLine(LineRef& at) const
 {
     if (!at.added) {
         if (at.line < base_.section(at.section).last) {
@@ -112,7 +112,7 @@ bool WorkingCopy::repeatsKey(int section) const
     return section >= 0 && base_.repeatsKey(section);
 }
 
-QByteArrayView WorkingCopy::content(const LineRef& at) const
+inline QByteArrayView WorkingCopy::content(const LineRef& at) const
 {
     if (at.added)
         return addedIn(at.section)->lines[size_t(at.line)];
@@ -133,7 +133,7 @@ QByteArray WorkingCopy::shared(const LineRef& at) const
     return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
 }
 
-unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
+inline unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
 {
     if (at.added)
         return addedIn(at.section)->readsBack[size_t(at.line)];
@@ -142,7 +142,8 @@ unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
     return readsBack_[size_t(at.line)];
 }
 
-bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const
+inline bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line,
+                                        qsizetype keyLength) const
 {
     // A plain key holds no '=', so the value is the same whichever plain key
     // the caller found the line by.
@@ -320,7 +321,94 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     return true;
 }
 
-bool WorkingCopy::hintHolds(int section) const
+std::optional<WorkingCopy::LineRef> WorkingCopy::firstLine(int section) const
+{
+    if (section >= 0) {
+        const Section& s = base_.sections_[size_t(section)];
+        if (s.header < s.last)
+            return LineRef{section, s.header + 1, false};
+    }
+    const Added* added = addedIn(section);
+    if (!added || added->lines.empty())
+        return std::nullopt;
+    return LineRef{section, 0, true};
+}
+
+bool WorkingCopy::plainDistinct(const QList<QByteArray>& keys) const
+{
+    if (keys.constData() == distinctKeys_.constData() && keys.size() == distinctKeys_.size())
+        return true;
+    if (!std::all_of(keys.begin(), keys.end(),
+                     [](const QByteArray& key) { return isPlainKey(key); }))
+        return false;
+    // Open addressing on the folded hash: a genre's list holds 98,301 keys.
+    size_t size = 16;
+    while (size < size_t(keys.size()) * 2)
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<int> cells(size, -1);
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        size_t i = plainKeyHash(keys[j]) & mask;
+        for (; cells[i] >= 0; i = (i + 1) & mask) {
+            if (sameAsciiName(keys[cells[i]], keys[j]))
+                return false;
+        }
+        cells[i] = int(j);
+    }
+    distinctKeys_ = keys;
+    return true;
+}
+
+qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& keys,
+                                  std::optional<LineRef>& source, std::optional<LineRef>& target,
+                                  QString* folded)
+{
+    if (!plainDistinct(keys))
+        return 0;
+    std::optional<LineRef> s = firstLine(from), t = firstLine(to);
+    bool appending = false;
+    qsizetype j = 0;
+    for (; j < keys.size() && s; ++j) {
+        const QByteArray& key = keys[j];
+        const QByteArrayView sourceLine = content(*s);
+        if (!isEntryOf(sourceLine, key) || !valueReadsBack(*s, sourceLine, key.size()))
+            break;
+        QByteArray line = shared(*s);
+        if (t) {
+            const QByteArrayView old = content(*t);
+            if (!isEntryOf(old, key))
+                break;
+            if (!sameBytes(old, line)) {
+                if (!valueReadsBack(*t, old, key.size()))
+                    break;
+                setContent(*t, std::move(line), kReadsBack);
+            }
+        } else {
+            // Every line of the section holds a key before this one.
+            if (!canAppend(to))
+                break;
+            foldName(key, folded);
+            Added& added = addedTo(to);
+            if (!appending) {
+                // A copy into a new holding section adds every key: its
+                // index grows once.
+                added.keys.reserve(added.keys.size() + (keys.size() - j));
+                appending = true;
+            }
+            append(to, *folded, std::move(line), kReadsBack);
+            t = LineRef{to, int(added.lines.size()) - 1, true};
+        }
+        source = s;
+        target = t;
+        if (!nextLine(*s))
+            s.reset();
+        if (!nextLine(*t))
+            t.reset();
+    }
+    return j;
+}
+
+inline bool WorkingCopy::hintHolds(int section) const
 {
     if (section < 0)
         return true;  // a new section holds only keys it lacked
@@ -417,6 +505,12 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
     std::optional<LineRef>& target = hints.target.of(to);
     qsizetype sourceRun = -1, targetRun = -1;  // see lineOf
     QString& folded = hints.folded;  // of the key last looked up and not found
+    if (first == 0 && fromKeys.constData() == toKeys.constData()
+        && fromKeys.size() == toKeys.size()) {
+        first = copyInStep(from, to, fromKeys, source, target, &folded);
+        if (first > 0)
+            sourceRun = targetRun = 0;  // its keys sit on the first lines of both
+    }
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];

@@ -130,6 +130,21 @@ private:
                                   std::optional<LineRef> hint, qsizetype* run,
                                   QString* folded) const;
     bool repeatsKey(int section) const;
+    // copyValues of one list of keys in both sections from their first
+    // lines on, line beside line: while each pair's lines are the next of
+    // each section and the keys before it, each on one of the lines before,
+    // are other keys, they are the lines a look-up finds (and a section
+    // whose lines are all taken lacks the key). A genre copied onto another
+    // is copied so, without a look-up. The answer is the first pair not
+    // done; `source` and `target` are the lines of the last one done.
+    qsizetype copyInStep(int from, int to, const QList<QByteArray>& keys,
+                         std::optional<LineRef>& source, std::optional<LineRef>& target,
+                         QString* folded);
+    // The first line of a section, base or added.
+    std::optional<LineRef> firstLine(int section) const;
+    // Whether the keys are plain and no two of them the same name; the
+    // last list found so is kept.
+    bool plainDistinct(const QList<QByteArray>& keys) const;
     // Whether lineOf's hint may be taken in the section: no key of it has
     // a second line, and it is no section walked (walking its few lines
     // costs what checking them would). Kept once known.
@@ -171,6 +186,8 @@ private:
     // under the key it had and add only keys the section lacks: it holds
     // until base_ is parsed anew.
     mutable std::vector<unsigned char> hintHolds_;
+    // The last list plainDistinct found so, held: its storage stays its own.
+    mutable QList<QByteArray> distinctKeys_;
     std::vector<Added> added_;  // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;
