@@ -356,18 +356,56 @@ bool WorkingCopy::plainDistinct(const QList<QByteArray>& keys) const
         cells[i] = int(j);
     }
     distinctKeys_ = keys;
+    distinctCells_ = std::move(cells);
     return true;
 }
 
-qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& keys,
+bool WorkingCopy::holdsKeyOutside(const LineRef& at) const
+{
+    const QByteArrayView line = content(at);
+    const qsizetype end = line.indexOf('=');
+    if (end <= 0 || !isPlainKey(line.first(end)))
+        return false;  // a key read the long way
+    const QByteArrayView key = line.first(end);
+    const size_t mask = distinctCells_.size() - 1;
+    for (size_t i = plainKeyHash(key) & mask; distinctCells_[i] >= 0; i = (i + 1) & mask) {
+        if (sameAsciiName(distinctKeys_.at(distinctCells_[i]), key))
+            return false;
+    }
+    return true;
+}
+
+qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& keys, qsizetype first,
                                   std::optional<LineRef>& source, std::optional<LineRef>& target,
                                   QString* folded)
 {
-    if (!plainDistinct(keys))
-        return 0;
+    if (keys.isEmpty() || !plainDistinct(keys))
+        return first;
     std::optional<LineRef> s = firstLine(from), t = firstLine(to);
+    // A few first lines of keys the list does not name are passed over (a
+    // holding section's genre name before the genre's keys).
+    for (std::optional<LineRef>* at : {&s, &t}) {
+        for (int passed = 0; *at && holdsKeyOutside(**at); ++passed) {
+            if (passed == kStepChecked)
+                return first;
+            if (!nextLine(**at))
+                at->reset();
+        }
+    }
+    // The pairs before `first`, made another way (the first key of a new
+    // section makes the section), must sit on the lines that follow.
+    for (qsizetype j = 0; j < first; ++j) {
+        if (!s || !t || !isEntryOf(content(*s), keys[j]) || !isEntryOf(content(*t), keys[j]))
+            return first;
+        source = s;
+        target = t;
+        if (!nextLine(*s))
+            s.reset();
+        if (!nextLine(*t))
+            t.reset();
+    }
     bool appending = false;
-    qsizetype j = 0;
+    qsizetype j = first;
     for (; j < keys.size() && s; ++j) {
         const QByteArray& key = keys[j];
         const QByteArrayView sourceLine = content(*s);
@@ -505,11 +543,14 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
     std::optional<LineRef>& target = hints.target.of(to);
     qsizetype sourceRun = -1, targetRun = -1;  // see lineOf
     QString& folded = hints.folded;  // of the key last looked up and not found
-    if (first == 0 && fromKeys.constData() == toKeys.constData()
+    // Resumed after a few pairs made another way, the pairs before are
+    // checked again; later on, pairs go one by one.
+    if (first <= kStepChecked && fromKeys.constData() == toKeys.constData()
         && fromKeys.size() == toKeys.size()) {
-        first = copyInStep(from, to, fromKeys, source, target, &folded);
-        if (first > 0)
-            sourceRun = targetRun = 0;  // its keys sit on the first lines of both
+        const qsizetype done = copyInStep(from, to, fromKeys, first, source, target, &folded);
+        if (done > first)
+            sourceRun = targetRun = 0;  // the lines before hold other keys
+        first = done;
     }
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {

@@ -121,8 +121,8 @@ private:
     std::optional<LineRef> findPlainKey(int section, QByteArrayView key, QString* folded) const;
     bool nextLine(LineRef& at) const;
     // The line of the plain key keys[j] in the section, tried first after
-    // `hint`: taken there where hintHolds, or where keys[*run] to keys[j - 1]
-    // sit on the section's lines from its first one on, one each, none of
+    // `hint`: taken there where hintHolds, or where the lines before it hold
+    // keys[*run] to keys[j - 1] and keys the copy does not name, none of
     // them the key (so a few lines are not walked for every key). *run
     // follows: -1 while no such run is known. When the key had to be looked
     // up and is not there, *folded is the folded key.
@@ -130,21 +130,26 @@ private:
                                   std::optional<LineRef> hint, qsizetype* run,
                                   QString* folded) const;
     bool repeatsKey(int section) const;
-    // copyValues of one list of keys in both sections from their first
-    // lines on, line beside line: while each pair's lines are the next of
-    // each section and the keys before it, each on one of the lines before,
-    // are other keys, they are the lines a look-up finds (and a section
-    // whose lines are all taken lacks the key). A genre copied onto another
-    // is copied so, without a look-up. The answer is the first pair not
-    // done; `source` and `target` are the lines of the last one done.
-    qsizetype copyInStep(int from, int to, const QList<QByteArray>& keys,
+    // copyValues of one list of keys in both sections (from pair `first`),
+    // line beside line from their first lines on, past a few lines of keys
+    // the list does not name: while each pair's lines are the next of each
+    // section, the lines before them hold other keys, so they are the lines
+    // a look-up finds (and a section whose lines are all passed lacks the
+    // key). A genre copied onto another, or to the holding section and
+    // back, is copied so, without a look-up. The answer is the first pair
+    // not done; `source` and `target` are the lines of the last one done.
+    qsizetype copyInStep(int from, int to, const QList<QByteArray>& keys, qsizetype first,
                          std::optional<LineRef>& source, std::optional<LineRef>& target,
                          QString* folded);
+    // How many pairs made before copyInStep it checks again.
+    static constexpr qsizetype kStepChecked = 8;
     // The first line of a section, base or added.
     std::optional<LineRef> firstLine(int section) const;
     // Whether the keys are plain and no two of them the same name; the
     // last list found so is kept.
     bool plainDistinct(const QList<QByteArray>& keys) const;
+    // Whether the line's key is plain and none of that list's.
+    bool holdsKeyOutside(const LineRef& at) const;
     // Whether lineOf's hint may be taken in the section: no key of it has
     // a second line, and it is no section walked (walking its few lines
     // costs what checking them would). Kept once known.
@@ -188,6 +193,7 @@ private:
     mutable std::vector<unsigned char> hintHolds_;
     // The last list plainDistinct found so, held: its storage stays its own.
     mutable QList<QByteArray> distinctKeys_;
+    mutable std::vector<int> distinctCells_;  // its keys by plainKeyHash, open addressing
     std::vector<Added> added_;  // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;

@@ -283,6 +283,17 @@ TEST(Batch, AGenreCopiedLineBesideLineGivesTheBytesOfTheCopyKeyByKey)
         {"no line break at the end", genre2 + "[date1]\r\nkazu=0\r\ndate0=a", intoOne},
         {"a lead byte at the end", genre2 + "[date1]\r\nkazu=0\r\ndate0=a\x82", intoOne},
         {"onto itself", genre2, {{"date2", "date2", 1}, {"DATE2", "date2", 0}}},
+        {"a genre name before the keys",
+         "[save]\r\nuser=held\r\nkazu=0\r\ndate0=s\r\n[date1]\r\nuser=x\r\nkazu=0\r\n" + genre2,
+         swap},
+        {"a key of the list before others it does not name",
+         "[date1]\r\ndate0=early\r\nuser=x\r\nkazu=1\r\ndate0=late\r\ndate0U=ia\r\n" + genre2,
+         swap},
+        {"many lines before the keys",
+         "[date1]\r\nn1=1\r\nn2=2\r\nn3=3\r\nn4=4\r\nn5=5\r\nn6=6\r\nn7=7\r\nn8=8\r\nn9=9\r\n"
+         "kazu=1\r\ndate0=a\r\n"
+             + genre2,
+         swap},
         {"a holding section already there",
          "[save]\r\nkazu=0\r\ndate0=s\r\n[date1]\r\nkazu=0\r\n" + genre2, swap},
     };
