@@ -385,7 +385,8 @@ qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& key
     // A few first lines of keys the list does not name are passed over (a
     // holding section's genre name before the genre's keys).
     for (std::optional<LineRef>* at : {&s, &t}) {
-        for (int passed = 0; *at && holdsKeyOutside(**at); ++passed) {
+        for (int passed = 0; *at && !isEntryOf(content(**at), keys[0]) && holdsKeyOutside(**at);
+             ++passed) {
             if (passed == kStepChecked)
                 return first;
             if (!nextLine(**at))
