@@ -228,12 +228,22 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
-    if (s >= 0 && keys.size() > 1)
-        base_.indexKeys(s);
+    // The lines of the section as read, as a list outside a batch finds
+    // them (one walk, or its index); a key not among them may be on a line
+    // added since. Lines changed since keep their keys.
+    const std::vector<int> lines =
+        s >= 0 ? base_.findKeys(s, keys) : std::vector<int>(size_t(keys.size()), -1);
+    const Added* added = addedIn(s);
     QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        foldName(keys[j], &folded);
-        const auto line = findKey(s, folded);
+        std::optional<LineRef> line;
+        if (const int found = lines[size_t(j)]; found >= 0) {
+            line = LineRef{s, found, false};
+        } else if (added && !added->keys.isEmpty()) {
+            foldName(keys[j], &folded);
+            if (const auto it = added->keys.constFind(folded); it != added->keys.cend())
+                line = LineRef{s, *it - added->keyBase, true};
+        }
         if (!line)
             continue;
         const QByteArrayView text = content(*line);
