@@ -4,40 +4,61 @@
 #include <iterator>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace palquin::layout {
 
 namespace {
 
-// prefix, n as QString::number writes it, suffix: in one allocation, since
-// a list or a copy of a thousand entries makes three thousand of them.
-QString numbered(QStringView prefix, int n, QStringView suffix = {})
+// n as QString::number writes it, at the end of `digits`: where it starts.
+qsizetype writeDigits(char (&digits)[12], int n)
 {
-    char16_t digits[12];
     qsizetype first = std::size(digits);
     unsigned rest = n < 0 ? 0u - unsigned(n) : unsigned(n);
     do {
-        digits[--first] = char16_t(u'0' + rest % 10);
+        digits[--first] = char('0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
     if (n < 0)
-        digits[--first] = u'-';
+        digits[--first] = '-';
+    return first;
+}
+
+// prefix, n as QString::number writes it, suffix: in one allocation, since
+// a list or a copy of a thousand entries makes three thousand of them.
+// Text is QString, or QByteArray for code page 932, which holds these ASCII
+// names as they are.
+template <typename Text>
+Text numbered(QStringView prefix, int n, QStringView suffix = {})
+{
+    char digits[12];
+    const qsizetype first = writeDigits(digits, n);
     const qsizetype count = qsizetype(std::size(digits)) - first;
-    QString text(prefix.size() + count + suffix.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    std::copy(prefix.begin(), prefix.end(), out);
-    std::copy(digits + first, digits + std::size(digits), out + prefix.size());
-    std::copy(suffix.begin(), suffix.end(), out + prefix.size() + count);
+    Text text(prefix.size() + count + suffix.size(), Qt::Uninitialized);
+    auto* out = text.data();
+    using Char = std::remove_reference_t<decltype(*out)>;
+    for (const QChar c : prefix)
+        *out++ = Char(c.unicode());
+    for (qsizetype i = first; i < qsizetype(std::size(digits)); ++i)
+        *out++ = Char(char16_t(digits[i]));
+    for (const QChar c : suffix)
+        *out++ = Char(c.unicode());
     return text;
 }
 
 }  // namespace
 
-QString genreNameKey(int g) { return numbered(kUser, g); }
-QString genreSection(int g) { return numbered(u"date", g); }
-QString entryNameKey(int i) { return numbered(u"date", i); }
-QString entryIdKey(int i) { return numbered(u"date", i, u"U"); }
-QString entryPassKey(int i) { return numbered(u"date", i, u"P"); }
+QString genreNameKey(int g) { return numbered<QString>(kUser, g); }
+QString genreSection(int g) { return numbered<QString>(u"date", g); }
+QString entryNameKey(int i) { return numbered<QString>(u"date", i); }
+QString entryIdKey(int i) { return numbered<QString>(u"date", i, u"U"); }
+QString entryPassKey(int i) { return numbered<QString>(u"date", i, u"P"); }
+
+QByteArray genreNameKeyBytes(int g) { return numbered<QByteArray>(kUser, g); }
+QByteArray genreSectionBytes(int g) { return numbered<QByteArray>(u"date", g); }
+QByteArray entryNameKeyBytes(int i) { return numbered<QByteArray>(u"date", i); }
+QByteArray entryIdKeyBytes(int i) { return numbered<QByteArray>(u"date", i, u"U"); }
+QByteArray entryPassKeyBytes(int i) { return numbered<QByteArray>(u"date", i, u"P"); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Every window names a key through here, never by a literal of its own.
 // What each key holds, and its traps, is in docs/glossary.md.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,14 @@ QString genreSection(int g);  // date<g>
 QString entryNameKey(int i);  // date<i>
 QString entryIdKey(int i);  // date<i>U
 QString entryPassKey(int i);  // date<i>P
+// The same names in code page 932, which holds them as they are (ASCII):
+// made without a QString, as a renumbering names every genre and a genre's
+// copy every entry.
+QByteArray genreNameKeyBytes(int g);
+QByteArray genreSectionBytes(int g);
+QByteArray entryNameKeyBytes(int i);
+QByteArray entryIdKeyBytes(int i);
+QByteArray entryPassKeyBytes(int i);
 // The keys of the first `count` genre names (user1...) or entry names (date0...).
 QStringList genreNameKeys(int count);
 QStringList entryNameKeys(int count);

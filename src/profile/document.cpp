@@ -32,6 +32,9 @@ Document::Document(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detec
 
 namespace {
 
+// isBlank of a byte, inline: it runs for every key a look-up compares.
+bool isBlankByte(uchar b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0x1A; }
+
 // The end of the key of a line "key=..." whose bytes up to its '=' are
 // ASCII, neither NUL nor a blank nor '[' first: such a line is an entry, and
 // its key folds from its bytes as they are. -1 for any other line, which is
@@ -39,10 +42,13 @@ namespace {
 // 0x40, so the first '=' byte is the first '=' character.)
 qsizetype plainEntryKeyEnd(QByteArrayView line)
 {
-    if (line.isEmpty() || line[0] == '[' || isBlank(QLatin1Char(line[0])))
+    // Run for every line a look-up walks: on the bytes, no call per byte.
+    const auto* p = reinterpret_cast<const uchar*>(line.data());
+    const qsizetype n = line.size();
+    if (n == 0 || p[0] == '[' || isBlankByte(p[0]))
         return -1;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const uchar b = uchar(line[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar b = p[i];
         if (b == '=')
             return i;
         if (b == 0 || b >= 0x80)
@@ -63,7 +69,6 @@ quint32 foldedNameHash(QStringView folded)
 
 namespace {
 
-bool isBlankByte(char b) { return isBlank(QLatin1Char(b)); }
 // Without a branch: it runs for every byte of every key hashed or compared.
 char lowerByte(char b) { return char(uchar(b) + ((unsigned(uchar(b)) - 'A' < 26u) << 5)); }
 
@@ -76,6 +81,8 @@ QByteArrayView plainKey(QByteArrayView line, qsizetype keyEnd)
     return line.first(keyEnd);
 }
 
+}  // namespace
+
 quint32 plainKeyHash(QByteArrayView key)
 {
     quint32 h = 2166136261u;
@@ -83,6 +90,8 @@ quint32 plainKeyHash(QByteArrayView key)
         h = (h ^ uchar(lowerByte(b))) * 16777619u;
     return h;
 }
+
+namespace {
 
 // A header line of ASCII bytes, none of them NUL: its name is read from its
 // bytes as they are.
@@ -147,6 +156,35 @@ bool Document::lineKeyIs(int index, QStringView folded) const
     }
     const QString text = decodedLineText(line, encoding_);
     return foldName(splitEntry(trimBlanks(text)).key) == folded;
+}
+
+bool Document::lineKeyIs(int index, QByteArrayView key) const
+{
+    const LineSpan& span = lines_[size_t(index)];
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+    if (encoding_ == FileEncoding::Cp932) {
+        // Most lines a walk meets tell at the first byte that differs: the
+        // key's bytes then '=', or a letter or digit the key lacks there (a
+        // blank or a byte above ASCII is read the long way).
+        const auto* p = reinterpret_cast<const uchar*>(line.data());
+        const qsizetype n = line.size();
+        const qsizetype k = key.size();
+        qsizetype i = 0;
+        while (i < k && i < n && lowerByte(char(p[i])) == lowerByte(key[i]))
+            ++i;
+        if (i < n && (p[i] == '=' || isPlainKey(line.sliced(i, 1))))
+            return i == k && p[i] == '=';
+        if (const qsizetype keyEnd = plainEntryKeyEnd(line); keyEnd >= 0)
+            return sameAsciiName(plainKey(line, keyEnd), key);
+    }
+    const QString folded = foldName(splitEntry(trimBlanks(decodedLineText(line, encoding_))).key);
+    if (folded.size() != key.size())
+        return false;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (folded[i].unicode() != uchar(lowerByte(key[i])))
+            return false;
+    }
+    return true;
 }
 
 quint32 Document::lineKeyHash(int index, QString* folded, bool* decoded) const
@@ -464,24 +502,13 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
     std::vector<int> wanted(size, -1);
     std::vector<quint32> hashes(size_t(keys.size()));
     std::vector<int> sameAs(size_t(keys.size()), -1);  // a key given twice: its first place
-    const auto sameKey = [](QByteArrayView a, QByteArrayView b) {
-        if (a.size() != b.size())
-            return false;
-        if (a == b)
-            return true;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (lowerByte(a[i]) != lowerByte(b[i]))
-                return false;
-        }
-        return true;
-    };
     for (qsizetype j = 0; j < keys.size(); ++j) {
         const quint32 hash = plainKeyHash(keys[j]);
         hashes[size_t(j)] = hash;
         size_t i = hash & mask;
         for (; wanted[i] >= 0; i = (i + 1) & mask) {
             const int k = wanted[i];
-            if (hashes[size_t(k)] == hash && sameKey(keys[k], keys[j]))
+            if (hashes[size_t(k)] == hash && sameAsciiName(keys[k], keys[j]))
                 break;
         }
         if (wanted[i] >= 0)
@@ -522,12 +549,12 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
                 decodedKey = folded.toLatin1();
                 key = decodedKey;
             }
-            if (expected < keys.size() && sameKey(keys[expected], key)) {
+            if (expected < keys.size() && sameAsciiName(keys[expected], key)) {
                 k = first(expected);
             } else {
                 const quint32 hash = plainKeyHash(key);
                 for (size_t i = hash & mask; wanted[i] >= 0; i = (i + 1) & mask) {
-                    if (hashes[size_t(wanted[i])] == hash && sameKey(keys[wanted[i]], key)) {
+                    if (hashes[size_t(wanted[i])] == hash && sameAsciiName(keys[wanted[i]], key)) {
                         k = wanted[i];
                         break;
                     }
@@ -562,7 +589,8 @@ int Document::findSection(const QString& foldedName) const
     return -1;
 }
 
-int Document::findKey(int section, const QString& foldedKey) const
+template <typename IsKey, typename KeyHash>
+int Document::findLine(int section, IsKey isKey, KeyHash keyHash) const
 {
     KeyTable& t = table();
     const Section& s = sections_[size_t(section)];
@@ -574,7 +602,7 @@ int Document::findKey(int section, const QString& foldedKey) const
         int& walked = t.walked[size_t(section)];
         if (walked < s.last - first + 1 || s.last - first < kWalkedLines) {
             for (int line = first; line <= s.last; ++line) {
-                if (lineKeyIs(line, foldedKey)) {
+                if (isKey(line)) {
                     walked += line - first + 1;
                     return line;
                 }
@@ -584,17 +612,31 @@ int Document::findKey(int section, const QString& foldedKey) const
         }
         indexKeys(section);
     }
-    const quint32 hash = cellHash(foldedNameHash(foldedKey), section);
     const std::vector<KeyCell>& cells = t.cells;
     if (cells.empty())
         return -1;
+    const quint32 hash = cellHash(keyHash(), section);
     const size_t mask = cells.size() - 1;
     for (size_t i = hash & mask; cells[i].section >= 0; i = (i + 1) & mask) {
         if (cells[i].hash == hash && cells[i].section == section
-            && lineKeyIs(s.header + cells[i].offset, foldedKey))
+            && isKey(s.header + cells[i].offset))
             return s.header + cells[i].offset;
     }
     return -1;
+}
+
+int Document::findKey(int section, const QString& foldedKey) const
+{
+    return findLine(
+        section, [&](int line) { return lineKeyIs(line, QStringView(foldedKey)); },
+        [&] { return foldedNameHash(foldedKey); });
+}
+
+int Document::findPlainKey(int section, QByteArrayView key) const
+{
+    // A plain key folds to its bytes in lower case, and hashes as such.
+    return findLine(
+        section, [&](int line) { return lineKeyIs(line, key); }, [&] { return plainKeyHash(key); });
 }
 
 QString decodedLineText(QByteArrayView line, FileEncoding encoding)

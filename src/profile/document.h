@@ -31,6 +31,8 @@ QString decodedLineText(QByteArrayView line, FileEncoding encoding);
 
 // The hash the key index keeps of a folded name.
 quint32 foldedNameHash(QStringView folded);
+// The same of a name of ASCII bytes, folded as it is compared.
+quint32 plainKeyHash(QByteArrayView key);
 
 class Document {
 public:
@@ -43,6 +45,9 @@ public:
     // -1 when missing. Names are given folded (see foldName).
     int findSection(const QString& foldedName) const;
     int findKey(int section, const QString& foldedKey) const;
+    // The same for a key of ASCII letters and digits (isPlainKey) as it is:
+    // nothing is folded on the way, as a copy looks up every key it moves.
+    int findPlainKey(int section, QByteArrayView key) const;
     // Whether some key of the section has a second line.
     bool repeatsKey(int section) const;
     // Whether the section's keys are found by walking its few lines, never
@@ -119,6 +124,12 @@ private:
     static quint32 cellHash(quint32 keyHash, int section);
     // Whether the key of line `index`, no header, folds to `folded`.
     bool lineKeyIs(int index, QStringView folded) const;
+    // The same for a plain key as it is.
+    bool lineKeyIs(int index, QByteArrayView plainKey) const;
+    // findKey's walk or index, `isKey` telling a line of the key and
+    // `keyHash` giving its hash for the index.
+    template <typename IsKey, typename KeyHash>
+    int findLine(int section, IsKey isKey, KeyHash keyHash) const;
     // The hash of the folded key of line `index`, no header. When the line
     // had to be decoded to be read, *folded is the folded key and *decoded
     // is set.

@@ -32,6 +32,20 @@ inline bool isPlainKey(QByteArrayView key)
     return true;
 }
 
+// Whether two names of ASCII bytes are the same name: ASCII letters match
+// without case.
+inline bool sameAsciiName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 // "key=value" with the key exactly as given, nothing around it.
 inline bool isEntryOf(QByteArrayView line, QByteArrayView key)
 {

@@ -39,7 +39,7 @@ int WorkingCopy::findSection(const QString& foldedName) const
     return it == newSectionByName_.cend() ? kNoSection : -2 - *it;
 }
 
-const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
+inline const WorkingCopy::Added* WorkingCopy::addedIn(int section) const
 {
     if (section < 0)
         return &newSections_[size_t(-2 - section)].body;
@@ -71,7 +71,24 @@ std::optional<WorkingCopy::LineRef> WorkingCopy::findKey(int section,
     return std::nullopt;
 }
 
-bool WorkingCopy::nextLine(LineRef& at) const
+std::optional<WorkingCopy::LineRef> WorkingCopy::findPlainKey(int section, QByteArrayView key,
+                                                              QString* folded) const
+{
+    if (section >= 0) {
+        const int line = base_.findPlainKey(section, key);
+        if (line >= 0)
+            return LineRef{section, line, false};
+    }
+    foldName(key, folded);
+    if (const Added* added = addedIn(section)) {
+        const auto it = added->keys.constFind(*folded);
+        if (it != added->keys.cend())
+            return LineRef{section, *it - added->keyBase, true};
+    }
+    return std::nullopt;
+}
+
+inline bool WorkingCopy::nextLine(LineRef& at) const
 {
     if (!at.added) {
         if (at.line < base_.section(at.section).last) {
@@ -95,7 +112,7 @@ bool WorkingCopy::repeatsKey(int section) const
     return section >= 0 && base_.repeatsKey(section);
 }
 
-QByteArrayView WorkingCopy::content(const LineRef& at) const
+inline QByteArrayView WorkingCopy::content(const LineRef& at) const
 {
     if (at.added)
         return addedIn(at.section)->lines[size_t(at.line)];
@@ -116,7 +133,7 @@ QByteArray WorkingCopy::shared(const LineRef& at) const
     return QByteArray::fromRawData(base_.bytes().constData() + span.begin, span.end - span.begin);
 }
 
-unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
+inline unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
 {
     if (at.added)
         return addedIn(at.section)->readsBack[size_t(at.line)];
@@ -125,7 +142,8 @@ unsigned char& WorkingCopy::readsBackOf(const LineRef& at) const
     return readsBack_[size_t(at.line)];
 }
 
-bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line, qsizetype keyLength) const
+inline bool WorkingCopy::valueReadsBack(const LineRef& at, QByteArrayView line,
+                                        qsizetype keyLength) const
 {
     // A plain key holds no '=', so the value is the same whichever plain key
     // the caller found the line by.
@@ -193,7 +211,9 @@ QByteArray WorkingCopy::valueIn(int section, QByteArrayView key, const QString& 
 {
     if (section == kNoSection)
         return {};
-    const auto line = findKey(section, foldedKey);
+    QString folded;  // made only for a key not found
+    const auto line =
+        isPlainKey(key) ? findPlainKey(section, key, &folded) : findKey(section, foldedKey);
     if (!line)
         return {};
     const QByteArrayView text = content(*line);
@@ -208,12 +228,22 @@ QList<QByteArray> WorkingCopy::readAll(const QString& foldedSection, const QList
     const int s = findSection(foldedSection);
     if (s == kNoSection)
         return values;
-    if (s >= 0 && keys.size() > 1)
-        base_.indexKeys(s);
+    // The lines of the section as read, as a list outside a batch finds
+    // them (one walk, or its index); a key not among them may be on a line
+    // added since. Lines changed since keep their keys.
+    const std::vector<int> lines =
+        s >= 0 ? base_.findKeys(s, keys) : std::vector<int>(size_t(keys.size()), -1);
+    const Added* added = addedIn(s);
     QString folded;
     for (qsizetype j = 0; j < keys.size(); ++j) {
-        foldName(keys[j], &folded);
-        const auto line = findKey(s, folded);
+        std::optional<LineRef> line;
+        if (const int found = lines[size_t(j)]; found >= 0) {
+            line = LineRef{s, found, false};
+        } else if (added && !added->keys.isEmpty()) {
+            foldName(keys[j], &folded);
+            if (const auto it = added->keys.constFind(folded); it != added->keys.cend())
+                line = LineRef{s, *it - added->keyBase, true};
+        }
         if (!line)
             continue;
         const QByteArrayView text = content(*line);
@@ -292,6 +322,7 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     // nothing pending they hold nothing else.
     readsBack_.clear();
     replaced_.clear();
+    hintHolds_.clear();
     const std::optional<Edit> edit = planWrite(base_, section, key, value);
     if (!edit)
         return false;
@@ -300,18 +331,172 @@ bool WorkingCopy::writeWhole(QStringView section, QStringView key, QStringView v
     return true;
 }
 
-std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QByteArray& key,
-                                                        std::optional<LineRef> hint,
-                                                        QString* folded) const
+std::optional<WorkingCopy::LineRef> WorkingCopy::firstLine(int section) const
+{
+    if (section >= 0) {
+        const Section& s = base_.sections_[size_t(section)];
+        if (s.header < s.last)
+            return LineRef{section, s.header + 1, false};
+    }
+    const Added* added = addedIn(section);
+    if (!added || added->lines.empty())
+        return std::nullopt;
+    return LineRef{section, 0, true};
+}
+
+bool WorkingCopy::plainDistinct(const QList<QByteArray>& keys) const
+{
+    if (keys.constData() == distinctKeys_.constData() && keys.size() == distinctKeys_.size())
+        return true;
+    if (!std::all_of(keys.begin(), keys.end(),
+                     [](const QByteArray& key) { return isPlainKey(key); }))
+        return false;
+    // Open addressing on the folded hash: a genre's list holds 98,301 keys.
+    size_t size = 16;
+    while (size < size_t(keys.size()) * 2)
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<int> cells(size, -1);
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        size_t i = plainKeyHash(keys[j]) & mask;
+        for (; cells[i] >= 0; i = (i + 1) & mask) {
+            if (sameAsciiName(keys[cells[i]], keys[j]))
+                return false;
+        }
+        cells[i] = int(j);
+    }
+    distinctKeys_ = keys;
+    distinctCells_ = std::move(cells);
+    return true;
+}
+
+bool WorkingCopy::holdsKeyOutside(const LineRef& at) const
+{
+    const QByteArrayView line = content(at);
+    const qsizetype end = line.indexOf('=');
+    if (end <= 0 || !isPlainKey(line.first(end)))
+        return false;  // a key read the long way
+    const QByteArrayView key = line.first(end);
+    const size_t mask = distinctCells_.size() - 1;
+    for (size_t i = plainKeyHash(key) & mask; distinctCells_[i] >= 0; i = (i + 1) & mask) {
+        if (sameAsciiName(distinctKeys_.at(distinctCells_[i]), key))
+            return false;
+    }
+    return true;
+}
+
+qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& keys, qsizetype first,
+                                  std::optional<LineRef>& source, std::optional<LineRef>& target,
+                                  QString* folded)
+{
+    if (keys.isEmpty() || !plainDistinct(keys))
+        return first;
+    std::optional<LineRef> s = firstLine(from), t = firstLine(to);
+    // A few first lines of keys the list does not name are passed over (a
+    // holding section's genre name before the genre's keys).
+    for (std::optional<LineRef>* at : {&s, &t}) {
+        for (int passed = 0; *at && !isEntryOf(content(**at), keys[0]) && holdsKeyOutside(**at);
+             ++passed) {
+            if (passed == kStepChecked)
+                return first;
+            if (!nextLine(**at))
+                at->reset();
+        }
+    }
+    // The pairs before `first`, made another way (the first key of a new
+    // section makes the section), must sit on the lines that follow.
+    for (qsizetype j = 0; j < first; ++j) {
+        if (!s || !t || !isEntryOf(content(*s), keys[j]) || !isEntryOf(content(*t), keys[j]))
+            return first;
+        source = s;
+        target = t;
+        if (!nextLine(*s))
+            s.reset();
+        if (!nextLine(*t))
+            t.reset();
+    }
+    bool appending = false;
+    qsizetype j = first;
+    for (; j < keys.size() && s; ++j) {
+        const QByteArray& key = keys[j];
+        const QByteArrayView sourceLine = content(*s);
+        if (!isEntryOf(sourceLine, key) || !valueReadsBack(*s, sourceLine, key.size()))
+            break;
+        QByteArray line = shared(*s);
+        if (t) {
+            const QByteArrayView old = content(*t);
+            if (!isEntryOf(old, key))
+                break;
+            if (!sameBytes(old, line)) {
+                if (!valueReadsBack(*t, old, key.size()))
+                    break;
+                setContent(*t, std::move(line), kReadsBack);
+            }
+        } else {
+            // Every line of the section holds a key before this one.
+            if (!canAppend(to))
+                break;
+            foldName(key, folded);
+            Added& added = addedTo(to);
+            if (!appending) {
+                // A copy into a new holding section adds every key: its
+                // index grows once.
+                added.keys.reserve(added.keys.size() + (keys.size() - j));
+                appending = true;
+            }
+            append(to, *folded, std::move(line), kReadsBack);
+            t = LineRef{to, int(added.lines.size()) - 1, true};
+        }
+        source = s;
+        target = t;
+        if (!nextLine(*s))
+            s.reset();
+        if (!nextLine(*t))
+            t.reset();
+    }
+    return j;
+}
+
+inline bool WorkingCopy::hintHolds(int section) const
+{
+    if (section < 0)
+        return true;  // a new section holds only keys it lacked
+    if (hintHolds_.empty())
+        hintHolds_.resize(base_.sections_.size(), kUnknown);
+    unsigned char& known = hintHolds_[size_t(section)];
+    if (known == kUnknown) {
+        // A section of a few lines is walked, never indexed: a renumbering
+        // meets every genre's section, and walking a handful of lines costs
+        // what checking them for a second line would.
+        known = base_.walksKeys(section) || base_.repeatsKey(section) ? kLookUp : kHintHolds;
+    }
+    return known == kHintHolds;
+}
+
+std::optional<WorkingCopy::LineRef> WorkingCopy::lineOf(int section, const QList<QByteArray>& keys,
+                                                        qsizetype j, std::optional<LineRef> hint,
+                                                        qsizetype* run, QString* folded) const
 {
     // Keys copied in a run usually sit on consecutive lines: the line after
     // the last one is tried first. Without a key on two lines, a line of the
-    // key is the one the reader takes.
-    if (hint && hint->section == section && !(section >= 0 && base_.walksKeys(section))
-        && !repeatsKey(section) && nextLine(*hint) && isEntryOf(content(*hint), key))
-        return hint;
-    foldName(key, folded);
-    return findKey(section, *folded);
+    // key is the one the reader takes; so it is when the lines before it
+    // hold other keys. Copies change lines only under the key they had.
+    const QByteArray& key = keys[j];
+    if (hint && hint->section == section) {
+        bool holds = hintHolds(section);
+        if (!holds && *run >= 0) {
+            holds = true;
+            for (qsizetype i = *run; holds && i < j; ++i)
+                holds = !sameAsciiName(keys[i], key);
+        }
+        if (holds && nextLine(*hint) && isEntryOf(content(*hint), key))
+            return hint;
+    }
+    const std::optional<LineRef> found = findPlainKey(section, key, folded);
+    const bool firstLine = section >= 0 && found && !found->added
+        && found->line == base_.sections_[size_t(section)].header + 1;
+    *run = firstLine ? j : -1;
+    return found;
 }
 
 std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int section)
@@ -331,17 +516,19 @@ std::optional<WorkingCopy::LineRef>& WorkingCopy::CopyHints::Recent::of(int sect
 int WorkingCopy::sectionNear(QByteArrayView name, const int (&near)[2], QString* folded) const
 {
     const int count = int(base_.sections_.size());
-    for (const int n : near) {
-        for (const int s : {n, n + 1}) {
-            if (n < 0 || s >= count || !base_.sections_[size_t(s)].used
-                || base_.sections_[size_t(s)].header < 0)
-                continue;
-            const LineSpan& span = base_.line(base_.sections_[size_t(s)].header);
-            const QByteArrayView header =
-                QByteArrayView(base_.bytes()).sliced(span.begin, span.end - span.begin);
-            if (header.size() == name.size() + 2 && header.front() == '[' && header.back() == ']'
-                && header.sliced(1, name.size()) == name && isPlainKey(name))
-                return s;
+    if (isPlainKey(name)) {
+        for (const int n : near) {
+            for (int s = std::max(n, 0); n >= 0 && s <= n + 1 && s < count; ++s) {
+                const Section& section = base_.sections_[size_t(s)];
+                if (!section.used || section.header < 0)
+                    continue;
+                const LineSpan& span = base_.line(section.header);
+                const char* header = base_.bytes().constData() + span.begin;
+                if (span.end - span.begin == name.size() + 2 && header[0] == '['
+                    && header[name.size() + 1] == ']'
+                    && std::memcmp(header + 1, name.data(), size_t(name.size())) == 0)
+                    return s;
+            }
         }
     }
     foldName(name, folded);
@@ -365,14 +552,24 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
         return first;
     std::optional<LineRef>& source = hints.source.of(from);
     std::optional<LineRef>& target = hints.target.of(to);
-    QString& folded = hints.folded;  // of the key last looked up
+    qsizetype sourceRun = -1, targetRun = -1;  // see lineOf
+    QString& folded = hints.folded;  // of the key last looked up and not found
+    // Resumed after a few pairs made another way, the pairs before are
+    // checked again; later on, pairs go one by one.
+    if (first <= kStepChecked && fromKeys.constData() == toKeys.constData()
+        && fromKeys.size() == toKeys.size()) {
+        const qsizetype done = copyInStep(from, to, fromKeys, first, source, target, &folded);
+        if (done > first)
+            sourceRun = targetRun = 0;  // the lines before hold other keys
+        first = done;
+    }
     bool appending = false;
     for (qsizetype j = first; j < fromKeys.size(); ++j) {
         const QByteArray& fromKey = fromKeys[j];
         const QByteArray& toKey = toKeys[j];
         if (!plainKeys(fromKey, toKey))
             return j;
-        source = lineOf(from, fromKey, source, &folded);
+        source = lineOf(from, fromKeys, j, source, &sourceRun, &folded);
         if (!source)
             return j;
         const QByteArrayView sourceLine = content(*source);
@@ -386,7 +583,7 @@ qsizetype WorkingCopy::copyValues(QByteArrayView fromSection, QByteArrayView toS
             line.reserve(toKey.size() + rest.size());
             line.append(toKey).append(rest);
         }
-        target = lineOf(to, toKey, target, &folded);
+        target = lineOf(to, toKeys, j, target, &targetRun, &folded);
         if (target) {
             const QByteArrayView old = content(*target);
             if (!isEntryOf(old, toKey))

@@ -108,18 +108,52 @@ public:
     };
 
 private:
-    // Whether a line's value reads back as it is stored, once known.
+    // Whether a line's value reads back as it is stored, once known; so,
+    // of a section, hintHolds.
     static constexpr unsigned char kUnknown = 0, kReadsBack = 1, kChanges = 2;
+    static constexpr unsigned char kHintHolds = 1, kLookUp = 2;
 
     // >= 0: a section of the file as read; <= -2: new section -2 - n.
     int findSection(const QString& foldedName) const;
     std::optional<LineRef> findKey(int section, const QString& foldedKey) const;
+    // findKey of a plain key as it is. When it is not found, *folded is the
+    // folded key.
+    std::optional<LineRef> findPlainKey(int section, QByteArrayView key, QString* folded) const;
     bool nextLine(LineRef& at) const;
-    // The line of the plain key in the section, tried first after `hint`.
-    // When it had to be looked up, *folded is the folded key.
-    std::optional<LineRef> lineOf(int section, const QByteArray& key, std::optional<LineRef> hint,
+    // The line of the plain key keys[j] in the section, tried first after
+    // `hint`: taken there where hintHolds, or where the lines before it hold
+    // keys[*run] to keys[j - 1] and keys the copy does not name, none of
+    // them the key (so a few lines are not walked for every key). *run
+    // follows: -1 while no such run is known. When the key had to be looked
+    // up and is not there, *folded is the folded key.
+    std::optional<LineRef> lineOf(int section, const QList<QByteArray>& keys, qsizetype j,
+                                  std::optional<LineRef> hint, qsizetype* run,
                                   QString* folded) const;
     bool repeatsKey(int section) const;
+    // copyValues of one list of keys in both sections (from pair `first`),
+    // line beside line from their first lines on, past a few lines of keys
+    // the list does not name: while each pair's lines are the next of each
+    // section, the lines before them hold other keys, so they are the lines
+    // a look-up finds (and a section whose lines are all passed lacks the
+    // key). A genre copied onto another, or to the holding section and
+    // back, is copied so, without a look-up. The answer is the first pair
+    // not done; `source` and `target` are the lines of the last one done.
+    qsizetype copyInStep(int from, int to, const QList<QByteArray>& keys, qsizetype first,
+                         std::optional<LineRef>& source, std::optional<LineRef>& target,
+                         QString* folded);
+    // How many pairs made before copyInStep it checks again.
+    static constexpr qsizetype kStepChecked = 8;
+    // The first line of a section, base or added.
+    std::optional<LineRef> firstLine(int section) const;
+    // Whether the keys are plain and no two of them the same name; the
+    // last list found so is kept.
+    bool plainDistinct(const QList<QByteArray>& keys) const;
+    // Whether the line's key is plain and none of that list's.
+    bool holdsKeyOutside(const LineRef& at) const;
+    // Whether lineOf's hint may be taken in the section: no key of it has
+    // a second line, and it is no section walked (walking its few lines
+    // costs what checking them would). Kept once known.
+    bool hintHolds(int section) const;
     // read in the section found.
     QByteArray valueIn(int section, QByteArrayView key, const QString& foldedKey,
                        int bufferSize) const;
@@ -153,6 +187,13 @@ private:
     // Per base line, of its text now (as read or replaced): kUnknown,
     // kReadsBack or kChanges. A line copied from one that reads back does.
     mutable std::vector<unsigned char> readsBack_;
+    // Per base section, hintHolds once known. Writes change a line only
+    // under the key it had and add only keys the section lacks: it holds
+    // until base_ is parsed anew.
+    mutable std::vector<unsigned char> hintHolds_;
+    // The last list plainDistinct found so, held: its storage stays its own.
+    mutable QList<QByteArray> distinctKeys_;
+    mutable std::vector<int> distinctCells_;  // its keys by plainKeyHash, open addressing
     std::vector<Added> added_;  // per base section
     std::vector<NewSection> newSections_;
     QHash<QString, int> newSectionByName_;

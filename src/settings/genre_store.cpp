@@ -26,19 +26,18 @@ std::optional<int> readGenreCount()
 
 namespace {
 
-// The keys of entries 0 to `last`, kEntryKeys of each in turn, encoded:
-// made once and kept, as copies pass the same names again and again.
+// The keys of entries 0 to `last`, kEntryKeys of each in turn: made once
+// and kept, as copies pass the same names again and again.
 const ini::KeyNames& entryKeysUpTo(int last)
 {
     static ini::KeyNames keys;
     const int perEntry = int(std::size(kEntryKeys));
     if (const int have = int(keys.size()) / perEntry; have <= last) {
-        QStringList more;
+        keys.reserve(qsizetype(last + 1) * perEntry);
         for (int i = have; i <= last; ++i) {
             for (auto key : kEntryKeys)
-                more << key(i);
+                keys << key(i);
         }
-        keys << ini::EncodeKeyNames(more);
     }
     return keys;
 }
@@ -64,7 +63,7 @@ void copyEntries(const QString& fromSection, const QString& toSection, int first
         entryKeysUpTo(std::max({first, last, first + offset, last + offset}));
     // Key k of entry i; an index below 0 has no place in the kept list.
     const auto key = [&](int k, int i) {
-        return i >= 0 ? keys[i * perEntry + k] : ini::EncodeKeyName(kEntryKeys[k](i)).front();
+        return i >= 0 ? keys[i * perEntry + k] : kEntryKeys[k](i);
     };
     ini::KeyNames from, to;
     from.reserve(count * perEntry);
@@ -91,10 +90,9 @@ const GenreNames& genreNamesUpTo(int last)
     if (names.sections.size() <= last) {
         names.sections.reserve(last + 1);
         names.nameKeys.reserve(last + 1);
-        // The names are ASCII, which code page 932 holds as it is.
         for (int g = int(names.sections.size()); g <= last; ++g) {
-            names.sections << L::genreSection(g).toLatin1();
-            names.nameKeys << ini::KeyNames{L::genreNameKey(g).toLatin1()};
+            names.sections << L::genreSectionBytes(g);
+            names.nameKeys << ini::KeyNames{L::genreNameKeyBytes(g)};
         }
     }
     return names;

@@ -24,9 +24,10 @@ std::optional<int> readKazu(const QString& section);
 // first start) is 0. Nothing for a value that is there but is no count.
 std::optional<int> readGenreCount();
 
-// The three keys of an entry, in the order every copy takes them.
-inline QString (*const kEntryKeys[])(int) = {layout::entryNameKey, layout::entryIdKey,
-                                             layout::entryPassKey};
+// The three keys of an entry in code page 932, in the order every copy
+// takes them.
+inline QByteArray (*const kEntryKeys[])(int) = {layout::entryNameKeyBytes, layout::entryIdKeyBytes,
+                                                layout::entryPassKeyBytes};
 
 // Entry `from` of `fromSection` written as entry `to` of `toSection`, each
 // value as stored (a Pass stays in its protected form).

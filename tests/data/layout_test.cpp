@@ -21,6 +21,14 @@ TEST(Layout, NamesCarryTheirNumbers)
         EXPECT_EQ(entryIdKey(n), "date" + QString::number(n) + "U");
         EXPECT_EQ(genreNameKey(n), "user" + QString::number(n));
     }
+    // The code page 932 names, made apart, are the same names.
+    for (const int n : {0, 7, -1, 32767, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(genreNameKeyBytes(n), genreNameKey(n).toLatin1());
+        EXPECT_EQ(genreSectionBytes(n), genreSection(n).toLatin1());
+        EXPECT_EQ(entryNameKeyBytes(n), entryNameKey(n).toLatin1());
+        EXPECT_EQ(entryIdKeyBytes(n), entryIdKey(n).toLatin1());
+        EXPECT_EQ(entryPassKeyBytes(n), entryPassKey(n).toLatin1());
+    }
     EXPECT_EQ(entryNameKeys(3), QStringList({"date0", "date1", "date2"}));
     EXPECT_EQ(genreNameKeys(2), QStringList({"user1", "user2"}));
     EXPECT_TRUE(entryNameKeys(-4).isEmpty());

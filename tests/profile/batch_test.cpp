@@ -231,6 +231,95 @@ TEST(Batch, GivesTheBytesOfTheSameWritesOneByOne)
     }
 }
 
+// A genre's copy passes one list of keys for both sections, which are then
+// taken line beside line from their first lines on: on files where that
+// could go astray, the bytes are those of the same copies key by key.
+TEST(Batch, AGenreCopiedLineBesideLineGivesTheBytesOfTheCopyKeyByKey)
+{
+    NoSyncs noSyncs;
+    ScratchFolder folder;
+    const QString inBatch = folder.path("batch.ini");
+    const QString oneByOne = folder.path("single.ini");
+    const QByteArray genre2 =
+        "[date2]\r\nkazu=1\r\ndate0=c\r\ndate0U=ic\r\ndate0P=pc\r\n"
+        "date1=d\r\ndate1U=id\r\ndate1P=pd\r\n";
+    struct Step {
+        const char* from;
+        const char* to;
+        int last;  // entries 0 to last, after kazu
+    };
+    const std::vector<Step> swap = {
+        {"date1", "save", 1}, {"date2", "date1", 1}, {"save", "date2", 1}};
+    const std::vector<Step> intoOne = {{"date2", "date1", 1}};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the same keys on the same lines",
+         "[date1]\r\nkazu=1\r\ndate0=a\r\ndate0U=ia\r\ndate0P=pa\r\ndate1=b\r\ndate1U=ib\r\n"
+         "date1P=pb\r\n"
+             + genre2,
+         swap},
+        {"a key on two lines",
+         "[date1]\r\nkazu=1\r\ndate0=a\r\ndate0=again\r\ndate0U=ia\r\ndate0P=pa\r\n" + genre2,
+         swap},
+        {"keys spelled otherwise",
+         "[date1]\r\nKAZU=1\r\nDate0=a\r\ndate0U=ia\r\ndate0p=pa\r\n" + genre2, swap},
+        {"blanks around a key",
+         "[date1]\r\nkazu =1\r\n date0=a\r\ndate0U\t=ia\r\ndate0P=pa\r\n" + genre2, swap},
+        {"fewer entries", "[date1]\r\nkazu=0\r\ndate0=a\r\n" + genre2, swap},
+        {"keys in another order",
+         "[date1]\r\nkazu=1\r\ndate0U=ia\r\ndate0=a\r\ndate1P=pb\r\ndate0P=pa\r\n" + genre2, swap},
+        {"junk and a comment between",
+         "[date1]\r\nkazu=1\r\njunk\r\n; note\r\ndate0=a\r\n\r\ndate0U=ia\r\n" + genre2, swap},
+        {"values a read changes",
+         "[date1]\r\nkazu=1\r\ndate0=\"q\"\r\ndate0U= ia\r\ndate0P=pa \r\n"
+         "[date2]\r\nkazu=1\r\ndate0='c'\r\ndate0U=ic\r\ndate0P=\r\ndate1=d\r\n",
+         swap},
+        {"an empty section", "[date1]\r\n" + genre2, swap},
+        {"the section a second time", "[date1]\r\nkazu=0\r\n" + genre2 + "[date1]\r\nkazu=5\r\n",
+         swap},
+        {"no line break at the end", genre2 + "[date1]\r\nkazu=0\r\ndate0=a", intoOne},
+        {"a lead byte at the end", genre2 + "[date1]\r\nkazu=0\r\ndate0=a\x82", intoOne},
+        {"onto itself", genre2, {{"date2", "date2", 1}, {"DATE2", "date2", 0}}},
+        {"a genre name before the keys",
+         "[save]\r\nuser=held\r\nkazu=0\r\ndate0=s\r\n[date1]\r\nuser=x\r\nkazu=0\r\n" + genre2,
+         swap},
+        {"a key of the list before others it does not name",
+         "[date1]\r\ndate0=early\r\nuser=x\r\nkazu=1\r\ndate0=late\r\ndate0U=ia\r\n" + genre2,
+         swap},
+        {"many lines before the keys",
+         "[date1]\r\nn1=1\r\nn2=2\r\nn3=3\r\nn4=4\r\nn5=5\r\nn6=6\r\nn7=7\r\nn8=8\r\nn9=9\r\n"
+         "kazu=1\r\ndate0=a\r\n"
+             + genre2,
+         swap},
+        {"a holding section already there",
+         "[save]\r\nkazu=0\r\ndate0=s\r\n[date1]\r\nkazu=0\r\n" + genre2, swap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(inBatch, c.bytes);
+        writeBytes(oneByOne, c.bytes);
+        beginBatch(inBatch);
+        for (const Step& step : c.steps) {
+            QList<QByteArray> keys = {"kazu"};
+            keys << entryKeys(0, step.last);
+            const QList<ValueCopy> copies = {{step.from, keys, step.to, keys}};
+            for (qsizetype j = 0; j < keys.size(); ++j) {
+                const CopyPlace at = copyValues(inBatch, copies, {0, j});
+                j = at.copy == 0 ? at.pair : keys.size();
+                if (j < keys.size())
+                    writeString(inBatch, step.to, keys[j], readString(inBatch, step.from, keys[j]));
+            }
+            for (const QByteArray& key : keys)
+                writeString(oneByOne, step.to, key, readString(oneByOne, step.from, key));
+        }
+        ASSERT_EQ(endBatch(), 0);
+        EXPECT_EQ(shown(readBytes(inBatch)), shown(readBytes(oneByOne)));
+    }
+}
+
 TEST(Batch, ReplacesTheFileOnceAndNotAtAllWithoutAChange)
 {
     NoSyncs noSyncs;
