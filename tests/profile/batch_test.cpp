@@ -173,7 +173,10 @@ void runBoth(const QString& inBatch, const QString& oneByOne, QRandomGenerator& 
                     : QByteArray(kSections[random.bounded(int(std::size(kSections)))]);
                 const int last = random.bounded(3);
                 const bool down = random.bounded(2) == 0;
-                const QList<QByteArray> from = !shift ? entryKeys(0, last)
+                // A whole genre's copy leads with its count.
+                const QList<QByteArray> whole =
+                    random.bounded(2) == 0 ? QList<QByteArray>{"kazu"} : QList<QByteArray>{};
+                const QList<QByteArray> from = !shift ? whole + entryKeys(0, last)
                     : down                            ? entryKeys(last, 0)
                                                       : entryKeys(1, last + 1);
                 const QList<QByteArray> into = !shift ? from
