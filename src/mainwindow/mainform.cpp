@@ -819,8 +819,12 @@ void mainform::EnterHiddenMode()
     stripSizings_ = 0;
     QPointer<mainform> self(this);
     if (!platform::windows().watchFrame(this, [self] {
-            if (self)
+            // A new frame is a new height to keep: the sizings before it
+            // were for another.
+            if (self) {
+                self->stripSizings_ = 0;
                 self->keepStripHeight();
+            }
         }))
         stripLook_->start(kStripLookMs);
     keepStripHeight();
@@ -834,7 +838,10 @@ void mainform::EnterHiddenMode()
 // hiding where it never tells of a frame: never on a clock, so that an idle
 // strip stays idle. Only a strip that lost that height is sized again: each
 // size asked for is a new frame and a new report, and a window manager that
-// keeps refusing the height is not asked without end.
+// keeps refusing the height is not asked without end. The count starts again
+// with each new frame, and each time the strip has its height: reports of
+// sizes already past, which come in numbers while the window shrinks on a
+// loaded machine, must not use up what a frame changed later needs.
 void mainform::keepStripHeight()
 {
     constexpr int kMostSizings = 16;
@@ -850,9 +857,11 @@ void mainform::keepStripHeight()
         qCDebug(logWindow, "the strip is %d px high with its frame (%d of them frame): sized again",
                 outer, outer - height());
         setHeightTwips(D::kHiddenMaxHeight);
-    } else if (placement_.stripFramed()) {
-        stripLook_->stop();
+        return;
     }
+    stripSizings_ = 0;
+    if (placement_.stripFramed())
+        stripLook_->stop();
 }
 
 void mainform::Lab_MouseMove()

@@ -801,6 +801,18 @@ TEST_F(MainformPaste, TheStripKeepsItsHeightWhenItsFrameChangesLate)
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->height() == stripHeight - 25; }, 10000))
             << form->height();
         EXPECT_FLOAT_EQ(form->heightTwips(), 600);
+        if (c.told) {
+            // A strip put right many times over, as reports of sizes already
+            // past do while it shrinks on a loaded machine, is put right
+            // again after each.
+            for (int k = 0; k < 20; ++k) {
+                const QMargins edge = k % 2 == 0 ? QMargins(1, 24, 1, 4) : fixed;
+                data->tellFrame(edge);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return form->height() == stripHeight - 24 - edge.bottom(); }, 10000))
+                    << "change " << k << ": " << form->height();
+            }
+        }
         QTest::qWait(100);
         reads = data->frameReads;
         QTest::qWait(2500);  // longer than a clock that looked at all
