@@ -129,6 +129,33 @@ QByteArrayView plainHeaderName(QByteArrayView line, qsizetype close)
 
 }  // namespace
 
+PlainKeyTable plainKeyTable(const QList<QByteArray>& keys)
+{
+    PlainKeyTable table;
+    size_t size = 16;
+    while (size < size_t(keys.size()) * 2)
+        size *= 2;
+    table.mask = size - 1;
+    table.cells.assign(size, -1);
+    table.hashes.resize(size_t(keys.size()));
+    table.sameAs.assign(size_t(keys.size()), -1);
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const quint32 hash = plainKeyHash(keys[j]);
+        table.hashes[size_t(j)] = hash;
+        size_t i = hash & table.mask;
+        for (; table.cells[i] >= 0; i = (i + 1) & table.mask) {
+            const int k = table.cells[i];
+            if (table.hashes[size_t(k)] == hash && sameAsciiName(keys[k], keys[j]))
+                break;
+        }
+        if (table.cells[i] >= 0)
+            table.sameAs[size_t(j)] = table.cells[i];
+        else
+            table.cells[i] = int(j);
+    }
+    return table;
+}
+
 quint32 Document::cellHash(quint32 keyHash, int section)
 {
     quint32 h = keyHash ^ (quint32(section) * 0x9E3779B9u);
@@ -495,27 +522,11 @@ std::vector<int> Document::findKeys(int section, const QList<QByteArray>& keys,
 
     // Not indexed yet: the keys wanted in a table of their own, and the
     // section's lines walked once, the first line of a key taking it.
-    size_t size = 16;
-    while (size < size_t(keys.size()) * 2)
-        size *= 2;
-    const size_t mask = size - 1;
-    std::vector<int> wanted(size, -1);
-    std::vector<quint32> hashes(size_t(keys.size()));
-    std::vector<int> sameAs(size_t(keys.size()), -1);  // a key given twice: its first place
-    for (qsizetype j = 0; j < keys.size(); ++j) {
-        const quint32 hash = plainKeyHash(keys[j]);
-        hashes[size_t(j)] = hash;
-        size_t i = hash & mask;
-        for (; wanted[i] >= 0; i = (i + 1) & mask) {
-            const int k = wanted[i];
-            if (hashes[size_t(k)] == hash && sameAsciiName(keys[k], keys[j]))
-                break;
-        }
-        if (wanted[i] >= 0)
-            sameAs[size_t(j)] = wanted[i];
-        else
-            wanted[i] = int(j);
-    }
+    PlainKeyTable table = plainKeyTable(keys);
+    const std::vector<int>& wanted = table.cells;
+    const std::vector<quint32>& hashes = table.hashes;
+    const std::vector<int>& sameAs = table.sameAs;
+    const size_t mask = table.mask;
     t.walked[size_t(section)] += s.last - s.header;
     qsizetype left = std::count(sameAs.begin(), sameAs.end(), -1);
     qsizetype expected = 0;

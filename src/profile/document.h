@@ -34,6 +34,17 @@ quint32 foldedNameHash(QStringView folded);
 // The same of a name of ASCII bytes, folded as it is compared.
 quint32 plainKeyHash(QByteArrayView key);
 
+// A list of plain keys by plainKeyHash, open addressing: `cells` holds the
+// index of the first of each name (-1 where empty), `sameAs[j]` that first
+// index for a key the list names again (else -1).
+struct PlainKeyTable {
+    std::vector<int> cells;
+    size_t mask = 0;
+    std::vector<quint32> hashes;  // per key
+    std::vector<int> sameAs;
+};
+PlainKeyTable plainKeyTable(const QList<QByteArray>& keys);
+
 class Document {
 public:
     Document();  // no file yet: empty, code page 932

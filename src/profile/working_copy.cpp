@@ -351,22 +351,12 @@ bool WorkingCopy::plainDistinct(const QList<QByteArray>& keys) const
     if (!std::all_of(keys.begin(), keys.end(),
                      [](const QByteArray& key) { return isPlainKey(key); }))
         return false;
-    // Open addressing on the folded hash: a genre's list holds 98,301 keys.
-    size_t size = 16;
-    while (size < size_t(keys.size()) * 2)
-        size *= 2;
-    const size_t mask = size - 1;
-    std::vector<int> cells(size, -1);
-    for (qsizetype j = 0; j < keys.size(); ++j) {
-        size_t i = plainKeyHash(keys[j]) & mask;
-        for (; cells[i] >= 0; i = (i + 1) & mask) {
-            if (sameAsciiName(keys[cells[i]], keys[j]))
-                return false;
-        }
-        cells[i] = int(j);
-    }
+    // A genre's list holds 98,301 keys.
+    PlainKeyTable table = plainKeyTable(keys);
+    if (std::any_of(table.sameAs.begin(), table.sameAs.end(), [](int k) { return k >= 0; }))
+        return false;
     distinctKeys_ = keys;
-    distinctCells_ = std::move(cells);
+    distinctCells_ = std::move(table.cells);
     return true;
 }
 
@@ -392,6 +382,15 @@ qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& key
     if (keys.isEmpty() || !plainDistinct(keys))
         return first;
     std::optional<LineRef> s = firstLine(from), t = firstLine(to);
+    // Both lines done: kept as the hints, and the next ones taken.
+    const auto step = [&] {
+        source = s;
+        target = t;
+        if (!nextLine(*s))
+            s.reset();
+        if (!nextLine(*t))
+            t.reset();
+    };
     // A few first lines of keys the list does not name are passed over (a
     // holding section's genre name before the genre's keys).
     for (std::optional<LineRef>* at : {&s, &t}) {
@@ -408,12 +407,7 @@ qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& key
     for (qsizetype j = 0; j < first; ++j) {
         if (!s || !t || !isEntryOf(content(*s), keys[j]) || !isEntryOf(content(*t), keys[j]))
             return first;
-        source = s;
-        target = t;
-        if (!nextLine(*s))
-            s.reset();
-        if (!nextLine(*t))
-            t.reset();
+        step();
     }
     bool appending = false;
     qsizetype j = first;
@@ -447,12 +441,7 @@ qsizetype WorkingCopy::copyInStep(int from, int to, const QList<QByteArray>& key
             append(to, *folded, std::move(line), kReadsBack);
             t = LineRef{to, int(added.lines.size()) - 1, true};
         }
-        source = s;
-        target = t;
-        if (!nextLine(*s))
-            s.reset();
-        if (!nextLine(*t))
-            t.reset();
+        step();
     }
     return j;
 }
