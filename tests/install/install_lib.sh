@@ -172,12 +172,17 @@ check_starts_and_keeps_its_file() {  # program
     done
     if [ -n "$win" ]; then
         ok "the program shows its main window"
-        sleep 0.5
-        xdotool windowactivate --sync "$win" 2>/dev/null || true
-        xdotool key --clearmodifiers alt+F4
-        for _ in $(seq 50); do
-            kill -0 "$palquin_pid" 2>/dev/null || break
-            sleep 0.1
+        # On a loaded machine the window manager may take the window in
+        # after the key went to nothing: the key is given again, to the
+        # window activated anew, while the program runs.
+        for _ in 1 2 3; do
+            sleep 0.5
+            xdotool windowactivate --sync "$win" 2>/dev/null || true
+            xdotool key --clearmodifiers alt+F4
+            for _ in $(seq 30); do
+                kill -0 "$palquin_pid" 2>/dev/null || break 2
+                sleep 0.1
+            done
         done
         if kill -0 "$palquin_pid" 2>/dev/null; then
             fail "the program did not end on alt+F4"
