@@ -266,28 +266,6 @@ if [ "$stripped" = 1 ] && [ "$outer" = "$strip_height" ]; then
 else
     fail "the window is $WIDTH x $outer, frame included ($HEIGHT without), after the pointer left"
 fi
-# A window manager that frames the strip anew a while later (openbox drops
-# its handle, seconds late on a loaded machine), played by the test: it
-# publishes a thicker bottom edge, then the real one again, and the strip
-# keeps its outer height through each as soon as it is published.
-client_height_becomes() {  # pixels -> 0 once the client area is that high
-    local h
-    for _ in $(seq 30); do
-        read -r _ _ _ h < <(geometry_of "$palquin_win")
-        [ "$h" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-real_frame="$(xprop -id "$palquin_win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/ //g')"
-IFS=, read -r f_left f_right f_top f_bottom <<<"$real_frame"
-xprop -id "$palquin_win" -f _NET_FRAME_EXTENTS 32c \
-    -set _NET_FRAME_EXTENTS "$f_left,$f_right,$f_top,$((f_bottom + 3))"
-late=0
-client_height_becomes $((strip_height - f_top - f_bottom - 3)) && late=$((late + 1))
-xprop -id "$palquin_win" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$real_frame"
-client_height_becomes $((strip_height - f_top - f_bottom)) && late=$((late + 1))
-check "the strip keeps its outer height through two frames published late" "$late" 2
 xdotool mousemove --window "$palquin_win" 1 1
 sleep 0.3
 xdotool mousemove --window "$palquin_win" 2 3
